@@ -1,0 +1,47 @@
+#include "app/Bot.h"
+
+#include <cmath>
+
+#include "core/PlayerController.h"
+#include "platform/input/Input.h"
+
+namespace orbit {
+
+void Bot::Drive(World& world) {
+    PlayerController* player = PlayerController::instance.Get();
+    Input& input = world.System<Input>();
+    if (!player) return;
+    const Transform& t = player->GetTransform();
+    const Vec3 position = t.Position();
+    const Vec3 forward = t.Forward();
+    const Vec3 right = t.Right();
+    const double now = world.GetTime().time;
+
+    float steer = 0.35f * static_cast<float>(std::sin(now * 0.7));
+    float closestAhead = 1e9f;
+    for (const char* tag : {"Obstacle", "Tree", "Meteor"}) {
+        for (SceneObject* o : world.FindAllWithTag(tag)) {
+            const Vec3 d = o->GetTransform().Position() - position;
+            const float distance = glm::length(d);
+            // Only what stands near the surface matters: a meteor high up is no threat yet.
+            if (distance > 9.0f || glm::length(o->GetTransform().Position()) > 12.0f) continue;
+            const float ahead = glm::dot(d, forward);
+            if (ahead < -0.5f) continue;
+            const float side = glm::dot(d, right);
+            if (std::fabs(side) > 3.0f) continue;
+            const float urgency = 1.0f - distance / 9.0f;
+            steer += (side >= 0.0f ? -1.0f : 1.0f) * 2.5f * urgency;
+            if (ahead > 0.0f && std::fabs(side) < 1.2f && tag[0] != 'M') closestAhead = std::fmin(closestAhead, ahead);
+        }
+    }
+    if (closestAhead < 7.0f && now >= nextShot_) {
+        player->addRocket();
+        nextShot_ = now + 0.8;
+    }
+    const float s = std::fmax(-1.0f, std::fmin(1.0f, steer));
+    // The stick drives the joystick, arrows and wheel; the tilt serves the tilt scheme.
+    input.SetLeftStick(Vec2(s, 0.0f));
+    input.SetAcceleration(Vec3(s * 0.5f, 0.0f, -1.0f));
+}
+
+}  // namespace orbit

@@ -1,0 +1,56 @@
+#include "app/RunSummary.h"
+
+#include <cstdio>
+#include <ostream>
+
+#include "core/Planet.h"
+#include "core/PlayerCollision.h"
+#include "core/PlayerController.h"
+#include "meta/StoredKeys.h"
+#include "meta/EnergyBars.h"
+#include "platform/loop/World.h"
+#include "platform/store/KeyValueStore.h"
+
+namespace orbit {
+
+namespace {
+std::string JsonString(const std::string& s) {
+    std::string r = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') r += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) continue;
+        r += c;
+    }
+    return r + "\"";
+}
+/// A number as JSON and people read it: no exponent, at most `decimals` decimals.
+std::string Number(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+}  // namespace
+
+void RunSummary::Print(std::ostream& out, int frames) const {
+    const std::string gameTime = Number(world_.GetTime().time, 3);
+    const std::string score = Number(Planet::Score, 0);
+    const int bar = energy::BarsLeft(world_.Store());
+    const std::string best = Number(world_.Store().GetFloat(keys::kHighScore), 0);
+    out << "scene:      " << world_.ActiveSceneName() << "\n"
+        << "frames:     " << frames << "\n"
+        << "game time:  " << gameTime << " s\n"
+        << "score:      " << score << "\n"
+        << "objects:    " << world_.ObjectCount() << "\n"
+        << "bars left:  " << bar << "\n"
+        << "best score: " << best << "\n"
+        << "crashes:    " << PlayerCollision::crashes << "\n"
+        << "rockets:    " << PlayerController::rocketsFired << " fired, " << PlayerCollision::rocketPoints
+        << " points\n";
+    out << "{\"scene\":" << JsonString(world_.ActiveSceneName()) << ",\"frames\":" << frames
+        << ",\"game_time_s\":" << gameTime << ",\"score\":" << score << ",\"objects\":" << world_.ObjectCount()
+        << ",\"bar\":" << bar << ",\"high_score\":" << best << ",\"crashes\":" << PlayerCollision::crashes
+        << ",\"rockets_fired\":" << PlayerController::rocketsFired
+        << ",\"rocket_points\":" << PlayerCollision::rocketPoints << "}\n";
+}
+
+}  // namespace orbit

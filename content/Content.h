@@ -1,0 +1,10 @@
+#pragma once
+
+namespace orbit {
+
+class World;
+
+/// Registers the game's scenes in build order: "Menu 1", then "Main".
+void RegisterScenes(World& world);
+
+}  // namespace orbit

@@ -1,0 +1,33 @@
+#include "content/Library.h"
+
+#include "content/Hazards.h"
+#include "content/Models.h"
+#include "content/Palette.h"
+
+namespace orbit {
+
+Library::Library()
+    : foliageMaterials{palette::Get(palette::Rgb(86, 170, 72)), palette::Get(palette::Rgb(214, 150, 60)),
+                       palette::Get(palette::Rgb(60, 130, 110)), palette::Get(palette::Rgb(230, 120, 150))},
+      planet("Planet", BuildPlanet),
+      playerCar("Car", BuildPlayerCar),
+      meteor("Meteor", BuildMeteor),
+      meteorImpact("MeteorImpact", BuildMeteorImpact),
+      rock("Rock", BuildRock),
+      crate("Crate", BuildCrate),
+      pineTree("PineTree", BuildPineTree),
+      roundTree("RoundTree", BuildRoundTree),
+      playerExplosion("PlayerExplosion", [](SceneObject& r) { BuildExplosion(r, true); }),
+      obstacleExplosion("ObstacleExplosion", [](SceneObject& r) { BuildExplosion(r, false); }),
+      treeExplosion("TreeExplosion", [](SceneObject& r) { BuildExplosion(r, false); }),
+      rocket("Rocket", [](SceneObject& r) { BuildRocket(r, false); }),
+      homingRocket("HomingRocket", [](SceneObject& r) { BuildRocket(r, true); }),
+      rocketNotifier("RocketNotifier", BuildRocketNotifier),
+      scorePopup("ScorePopup", BuildScorePopup) {}
+
+const Library& Library::Get() {
+    static const Library library;
+    return library;
+}
+
+}  // namespace orbit

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/render/Material.h"
+#include "platform/scene/Template.h"
+
+namespace orbit {
+
+/// Every template and shared material of the game, made once per process.
+struct Library {
+    std::vector<std::shared_ptr<Material>> foliageMaterials;
+    Template planet;
+    Template playerCar;
+    Template meteor;
+    Template meteorImpact;
+    Template rock;
+    Template crate;
+    Template pineTree;
+    Template roundTree;
+    Template playerExplosion;
+    Template obstacleExplosion;
+    Template treeExplosion;
+    Template rocket;
+    Template homingRocket;
+    Template rocketNotifier;
+    Template scorePopup;
+
+    std::vector<const Template*> Obstacles() const { return {&rock, &crate}; }
+    std::vector<const Template*> Trees() const { return {&pineTree, &roundTree}; }
+
+    static const Library& Get();
+
+private:
+    Library();
+};
+
+}  // namespace orbit

@@ -1,0 +1,87 @@
+#include "content/Models.h"
+
+#include "content/Library.h"
+#include "content/Palette.h"
+#include "core/FauxGravityAttractor.h"
+#include "core/FauxGravityBody.h"
+#include "core/Planet.h"
+#include "core/PlayerCollision.h"
+#include "core/PlayerController.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/render/MeshRenderer.h"
+
+namespace orbit {
+
+namespace {
+using palette::Rgb;
+
+SceneObject& Part(SceneObject& parent, const char* name, std::shared_ptr<Mesh> mesh, Vec4 color, Vec3 position,
+                  Quat rotation = Identity()) {
+    SceneObject& o = parent.AddChild(name);
+    o.GetTransform().SetLocalPosition(position);
+    o.GetTransform().SetLocalRotation(rotation);
+    o.AddComponent<MeshRenderer>(std::move(mesh), palette::Get(color));
+    return o;
+}
+
+const std::shared_ptr<Mesh>& WheelMesh() {
+    static const auto mesh = Mesh::Cylinder(0.28f, 0.22f, 10);
+    return mesh;
+}
+
+void Wheel(SceneObject& car, const char* name, const char* tag, Vec3 position) {
+    SceneObject& w = car.AddChild(name);
+    w.SetTag(tag);
+    w.GetTransform().SetLocalPosition(position);
+    // The cylinder stands along +Y; lay it on its side so the wheel turns about its own X axis.
+    Part(w, "Tire", WheelMesh(), Rgb(40, 40, 46), Vec3(-0.11f, 0, 0), AngleAxis(-90, Vec3(0, 0, 1)));
+}
+}  // namespace
+
+void BuildPlanet(SceneObject& root) {
+    root.SetTag("Planet");
+    root.AddComponent<SphereCollider>(Planet::Size());
+    root.AddComponent<FauxGravityAttractor>();
+    auto& planet = root.AddComponent<Planet>();
+    planet.rotationSpeed = 50.0f;
+    planet.score2Unclock = 0.0f;
+    planet.obstaclesPrefab = Library::Get().Obstacles();
+    planet.treesPrefab = Library::Get().Trees();
+    planet.foliageMaterials = Library::Get().foliageMaterials;
+    static const auto ground = Mesh::Icosphere(3, Planet::Size(), 0.015f, 7);
+    root.AddComponent<MeshRenderer>(ground, palette::Get(Rgb(112, 190, 96)));
+}
+
+void BuildPlayerCar(SceneObject& root) {
+    root.SetTag("Player");
+    RigidBody::Settings body;
+    body.mass = 1.0f;
+    body.useGravity = false;
+    body.freezeRotation = true;
+    root.AddComponent<RigidBody>(body);
+    // The box reaches down to the bottom of the wheels, so the car rests on them.
+    auto& box = root.AddComponent<BoxCollider>(Vec3(1.1f, 0.76f, 1.9f));
+    box.SetCenter(Vec3(0, -0.1f, 0));
+    root.AddComponent<FauxGravityBody>();
+    root.AddComponent<PlayerController>().rocketPrefab = &Library::Get().rocket;
+    root.AddComponent<PlayerCollision>().deathEffect = &Library::Get().playerExplosion;
+
+    static const auto chassis = Mesh::Box(Vec3(1.1f, 0.4f, 1.9f));
+    static const auto cabin = Mesh::Box(Vec3(0.9f, 0.35f, 0.9f));
+    static const auto head = Mesh::Icosphere(1, 0.17f);
+    static const auto torso = Mesh::Cylinder(0.16f, 0.3f, 8);
+    Part(root, "Body", chassis, Rgb(226, 74, 60), Vec3(0, 0.05f, 0));
+    Part(root, "Cabin", cabin, Rgb(240, 240, 235), Vec3(0, 0.42f, -0.25f));
+    SceneObject& driver = root.AddChild("Driver");
+    driver.SetTag("Driver");
+    driver.GetTransform().SetLocalPosition(Vec3(0, 0.3f, 0.35f));
+    Part(driver, "Torso", torso, Rgb(60, 110, 200), Vec3(0));
+    Part(driver, "Head", head, Rgb(250, 210, 170), Vec3(0, 0.42f, 0));
+    Wheel(root, "WheelFL", "Wheel", Vec3(-0.6f, -0.2f, 0.6f));
+    Wheel(root, "WheelFR", "Wheel", Vec3(0.6f, -0.2f, 0.6f));
+    Wheel(root, "WheelBL", "BWheel", Vec3(-0.6f, -0.2f, -0.6f));
+    Wheel(root, "WheelBR", "BWheel", Vec3(0.6f, -0.2f, -0.6f));
+}
+
+}  // namespace orbit

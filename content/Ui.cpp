@@ -1,0 +1,156 @@
+#include "content/Ui.h"
+
+#include "content/Library.h"
+#include "content/Palette.h"
+#include "content/Textures.h"
+#include "core/GameManager.h"
+#include "core/PlayerController.h"
+#include "platform/loop/World.h"
+#include "platform/ui/ArrowButtons.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/FixedJoystick.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/SteeringWheel.h"
+#include "platform/ui/Text.h"
+#include "services/FinalScoreUI.h"
+#include "services/HighScore.h"
+#include "services/ScoreUI.h"
+
+namespace orbit {
+
+namespace ui {
+
+SceneObject& Element(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size) {
+    SceneObject& o = parent.AddChild(std::move(name));
+    auto& rect = o.AddComponent<RectTransform>();
+    rect.SetAnchorsAndPivot(anchor);
+    rect.anchoredPosition = position;
+    rect.sizeDelta = size;
+    return o;
+}
+
+Text& Label(SceneObject& element, std::string text, float size, Vec4 color) {
+    auto& t = element.AddComponent<Text>();
+    t.text = std::move(text);
+    t.fontSize = size;
+    t.color = color;
+    t.alignment = TextAlignment::MiddleCenter;
+    return t;
+}
+
+SceneObject& Canvas(World& w) {
+    SceneObject& canvas = w.CreateObject("Canvas");
+    canvas.AddComponent<orbit::Canvas>();
+    return canvas;
+}
+
+}  // namespace ui
+
+namespace {
+using palette::Rgb;
+const Vec4 kControlTint(1, 1, 1, 0.35f);
+const Vec4 kHandleTint(1, 1, 1, 0.75f);
+
+RawImage& Picture(SceneObject& o, const std::shared_ptr<Texture>& texture, Vec4 tint) {
+    auto& image = o.AddComponent<RawImage>();
+    image.texture = texture;
+    image.color = tint;
+    return image;
+}
+
+SceneObject& Control(SceneObject& canvas, const char* name) {
+    SceneObject& o = canvas.AddChild(name);
+    o.SetTag("Control");
+    o.AddComponent<RectTransform>().Stretch();
+    return o;
+}
+
+void SteeringControls(SceneObject& canvas) {
+    SceneObject& joy = Control(canvas, "Fixed Joystick");
+    SceneObject& base = ui::Element(joy, "Base", Vec2(0, 0), Vec2(60, 60), Vec2(220));
+    Picture(base, textures::Ring(), kControlTint);
+    auto& stick = base.AddComponent<FixedJoystick>();
+    SceneObject& handle = ui::Element(base, "Handle", Vec2(0.5f), Vec2(0), Vec2(100));
+    Picture(handle, textures::Disc(), kHandleTint);
+    stick.handle = handle.HandleTo(handle.GetComponent<RectTransform>());
+
+    SceneObject& arrows = Control(canvas, "Arrows");
+    auto& pair = arrows.AddComponent<ArrowButtons>();
+    SceneObject& left = ui::Element(arrows, "Left", Vec2(0, 0), Vec2(50, 60), Vec2(150));
+    Picture(left, textures::ArrowLeft(), kHandleTint);
+    SceneObject& right = ui::Element(arrows, "Right", Vec2(0, 0), Vec2(230, 60), Vec2(150));
+    Picture(right, textures::ArrowRight(), kHandleTint);
+    pair.left = left.HandleTo(left.GetComponent<RectTransform>());
+    pair.right = right.HandleTo(right.GetComponent<RectTransform>());
+
+    SceneObject& wheelArea = Control(canvas, "SteeringWheel");
+    SceneObject& wheel = ui::Element(wheelArea, "Wheel", Vec2(0, 0), Vec2(60, 60), Vec2(240));
+    Picture(wheel, textures::Wheel(), kHandleTint);
+    wheel.AddComponent<SteeringWheel>();
+}
+
+void LaunchControl(SceneObject& canvas) {
+    SceneObject& fire = ui::Element(canvas, "Fire", Vec2(1, 0), Vec2(-60, 60), Vec2(170));
+    Picture(fire, textures::Disc(), Rgb(230, 80, 60, 200));
+    SceneObject& icon = ui::Element(fire, "Icon", Vec2(0.5f), Vec2(0), Vec2(90));
+    Picture(icon, textures::ArrowUp(), Vec4(1));
+    fire.AddComponent<Button>().onClick = [] {
+        if (PlayerController* player = PlayerController::instance.Get()) player->addRocket();
+    };
+}
+
+void ScoreLabels(SceneObject& canvas) {
+    SceneObject& score = ui::Element(canvas, "Score", Vec2(0.5f, 1), Vec2(0, -24), Vec2(500, 80));
+    auto& scoreUi = score.AddComponent<ScoreUI>();
+    SceneObject& number = ui::Element(score, "Value", Vec2(0.5f), Vec2(0), Vec2(500, 80));
+    Text& label = ui::Label(number, "0", 64, Vec4(1));
+    scoreUi.text = number.HandleTo(&label);
+    scoreUi.details_textPrefab = &Library::Get().scorePopup;
+
+    SceneObject& best = ui::Element(canvas, "BestScore", Vec2(0, 1), Vec2(24, -24), Vec2(360, 44));
+    SceneObject& caption = ui::Element(best, "Caption", Vec2(0, 0.5f), Vec2(0), Vec2(90, 44));
+    ui::Label(caption, "BEST", 26, Rgb(255, 220, 120)).alignment = TextAlignment::MiddleLeft;
+    SceneObject& value = ui::Element(best, "Value", Vec2(0, 0.5f), Vec2(90, 0), Vec2(270, 44));
+    ui::Label(value, "0", 30, Vec4(1)).alignment = TextAlignment::MiddleLeft;
+    value.AddComponent<HighScore>();
+}
+
+SceneObject& TextButton(SceneObject& parent, const char* name, const char* caption, Vec2 position, Vec4 color,
+                    std::function<void()> onClick) {
+    SceneObject& b = ui::Element(parent, name, Vec2(0.5f, 0), position, Vec2(230, 76));
+    Picture(b, textures::RoundedBox(), color);
+    b.AddComponent<orbit::Button>().onClick = std::move(onClick);
+    SceneObject& text = ui::Element(b, "Text", Vec2(0.5f), Vec2(0), Vec2(230, 76));
+    ui::Label(text, caption, 32, Vec4(1));
+    return b;
+}
+}  // namespace
+
+GameCanvas BuildGameCanvas(World& w) {
+    SceneObject& canvas = ui::Canvas(w);
+    SteeringControls(canvas);
+    LaunchControl(canvas);
+    ScoreLabels(canvas);
+
+    SceneObject& panel = ui::Element(canvas, "GameOver", Vec2(0.5f), Vec2(0), Vec2(620, 420));
+    Picture(panel, textures::RoundedBox(), Rgb(20, 24, 48, 220));
+    panel.AddComponent<GameOver>();
+    SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(600, 70));
+    ui::Label(title, "<b>GAME OVER</b>", 54, Rgb(255, 120, 100));
+    SceneObject& final = ui::Element(panel, "FinalScore", Vec2(0.5f), Vec2(0, 40), Vec2(600, 140));
+    ui::Label(final, "", 36, Vec4(1));
+    final.AddComponent<FinalScoreUI>();
+    TextButton(panel, "Restart", "Restart", Vec2(-125, 110), Rgb(74, 206, 190), [gameOver = panel.Handle()] {
+        if (gameOver) gameOver->GetComponent<GameOver>()->Restart();
+    });
+    TextButton(panel, "Menu", "Menu", Vec2(125, 110), Rgb(120, 130, 170), [] {
+        if (GameManager* gm = GameManager::instance.Get()) gm->Menu();
+    });
+    SceneObject& revive = TextButton(panel, "AdsButton", "Revive", Vec2(0, 24), Rgb(250, 180, 60), nullptr);
+    panel.SetActive(false);
+    return {&panel, &revive};
+}
+
+}  // namespace orbit

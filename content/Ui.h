@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+#include "platform/scene/Math.h"
+
+namespace orbit {
+
+class SceneObject;
+class RectTransform;
+class Text;
+class World;
+
+/// Small builders for user-interface objects.
+namespace ui {
+/// A child element anchored (and pivoted) at `anchor` of its parent, `position` away from it.
+SceneObject& Element(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size);
+/// A text label filling its element.
+Text& Label(SceneObject& element, std::string text, float size, Vec4 color);
+/// The canvas object named "Canvas".
+SceneObject& Canvas(World& w);
+}  // namespace ui
+
+/// Fills the game scene's canvas: the steering controls, the launch control, the score labels,
+/// the game-over panel and its revive button. Returns the panel and the revive button.
+struct GameCanvas {
+    SceneObject* gameOverPanel;
+    SceneObject* reviveButton;
+};
+GameCanvas BuildGameCanvas(World& w);
+
+}  // namespace orbit

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <vector>
+
+namespace orbit::synth {
+
+// The game's sound effects at `kRate`. One-shots start and end at silence; the loops join without
+// a jump.
+
+std::vector<float> Click();
+std::vector<float> Coin();
+std::vector<float> PowerUp();
+std::vector<float> RocketLaunch();
+/// Loop: the hiss of a rocket in flight.
+std::vector<float> RocketFly();
+/// Loop: a falling whistle over a rumble.
+std::vector<float> MeteorFall();
+/// Loop: quick footfalls.
+std::vector<float> AnimalRun();
+std::vector<float> FireExplosion();
+std::vector<float> PlayerExplosion();
+std::vector<float> ObstacleExplosion();
+std::vector<float> TreeExplosion();
+std::vector<float> MeteorExplosion();
+
+}  // namespace orbit::synth

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace orbit {
+
+class AudioClip;
+
+/// The game's sounds and music, synthesised by our own code the first time they are asked for
+/// (deterministic: fixed seeds), mono at `kSampleRate`:
+/// "MainTheme" (music, loops seamlessly), "Click", "RocketLaunch", "RocketFly" (loops),
+/// "MeteorFall" (loops), "AnimalRun" (loops), "Coin", "PowerUp", "FireExlosion", and one per
+/// explosion template: "PlayerExplosion", "ObstacleExplosion", "TreeExplosion", "MeteorExplosion".
+class SoundBank {
+public:
+    static constexpr int kSampleRate = 22050;
+
+    /// Every clip, in the order above.
+    static const std::vector<std::shared_ptr<AudioClip>>& Clips();
+    /// The clip with this name, or null.
+    static std::shared_ptr<AudioClip> Get(std::string_view name);
+};
+
+}  // namespace orbit

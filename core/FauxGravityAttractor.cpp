@@ -1,0 +1,36 @@
+#include "core/FauxGravityAttractor.h"
+
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
+
+namespace orbit {
+
+void FauxGravityAttractor::OnCreate() {
+    instance = Object().HandleTo(this);
+    col = Object().GetComponent<SphereCollider>();
+}
+
+void FauxGravityAttractor::Attract(RigidBody& body) {
+    const Vec3 up = Normalize(body.Position() - GetTransform().Position());
+    body.AddForce(up * gravity);
+    RotateBody(body);
+}
+
+void FauxGravityAttractor::PlaceOnSurface(RigidBody& body) {
+    const Vec3 up = Normalize(body.Position() - GetTransform().Position());
+    const float s = GetTransform().LocalScale().x;
+    const float r = col ? col->Radius() : 0.0f;
+    // Measured from the world origin: the planet stands there in every game scene.
+    body.MovePosition(up * (s * r));
+    RotateBody(body);
+}
+
+void FauxGravityAttractor::RotateBody(RigidBody& body) {
+    const Vec3 up = Normalize(body.Position() - GetTransform().Position());
+    const Vec3 bodyUp = body.GetTransform().Up();
+    const Quat current = body.Rotation();
+    const Quat target = FromToRotation(bodyUp, up) * current;
+    body.MoveRotation(Slerp(current, target, 50.0f * GetWorld().GetTime().deltaTime));
+}
+
+}  // namespace orbit

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/loop/World.h"
+
+namespace orbit {
+
+/// The run's manager: resets the score, spends a bar, ends the run on a crash and restarts it or
+/// returns to the menu 5 seconds later; pauses and resumes the score clock.
+class GameManager : public Behaviour {
+public:
+    static inline Ref<GameManager> instance;
+    Ref<SceneObject> gameOverUI;
+    Ref<SceneObject> adsBtn;
+    bool is_paused = false;
+
+private:
+    Ref<SceneObject> player;
+
+public:
+    bool is_main = false;
+
+    /// Whole seconds since 1970-01-01 00:00:00 UTC (a wrapping 32-bit stamp).
+    static int32_t GetUnixTime();
+
+    void OnCreate() override;
+
+    void EndGame();
+    void PauseGame();
+    void ResumeGame();
+    void Pause();
+    void Resume();
+    void Menu();
+    void Restart();
+};
+
+/// The game-over panel: keeps its normal size and restarts only while energy is left.
+class GameOver : public Behaviour {
+public:
+    void OnFrame() override;
+    void Restart();
+};
+
+}  // namespace orbit

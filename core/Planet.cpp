@@ -1,0 +1,33 @@
+#include "core/Planet.h"
+
+#include "core/GameManager.h"
+#include "core/PlayerController.h"
+#include "world/MeteorSpawner.h"
+
+namespace orbit {
+
+void Planet::OnCreate() {
+    World& w = GetWorld();
+    SceneObject* player = w.FindWithTag("Player");
+    SceneObject* spawnerObject = w.Find("MeteorSpawner");
+    MeteorSpawner* spawner = spawnerObject ? spawnerObject->GetComponent<MeteorSpawner>() : nullptr;
+    if (player)
+        if (auto* pc = player->GetComponent<PlayerController>()) pc->rotationSpeed = rotationSpeed;
+    const bool anyList = !foliageMaterials.empty() || !obstaclesPrefab.empty() || !treesPrefab.empty();
+    if (anyList && !spawner) {
+        w.GetLog().Warning("Planet \"" + Object().Name() + "\": no \"MeteorSpawner\" to hand its lists to");
+    } else if (spawner) {
+        if (!foliageMaterials.empty()) spawner->foliageMaterials = foliageMaterials;
+        if (!obstaclesPrefab.empty()) spawner->obstaclesPrefab = obstaclesPrefab;
+        if (!treesPrefab.empty()) spawner->treesPrefab = treesPrefab;
+    }
+    w.GetEnvironment().fog = w.ActiveSceneName() == "Main" && fog;
+}
+
+void Planet::OnFrame() {
+    // The clock belongs to a run: a planet shown without a run manager (the menu) leaves it alone.
+    const GameManager* gm = GameManager::instance.Get();
+    if (gm && !gm->is_paused) Score += 1.0f;
+}
+
+}  // namespace orbit

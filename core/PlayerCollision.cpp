@@ -1,0 +1,70 @@
+#include "core/PlayerCollision.h"
+
+#include "core/FauxGravityBody.h"
+#include "core/GameManager.h"
+#include "core/Planet.h"
+#include "core/PlayerController.h"
+#include "meta/StoredKeys.h"
+#include "platform/physics/Collider.h"
+#include "platform/services/Haptics.h"
+#include "platform/store/KeyValueStore.h"
+#include "services/AudioManager.h"
+#include "services/ScoreUI.h"
+
+namespace orbit {
+
+namespace {
+bool IsHazard(const SceneObject& o) {
+    return o.CompareTag("Meteor") || o.CompareTag("Rocket") || o.CompareTag("Obstacle") || o.CompareTag("Tree");
+}
+}  // namespace
+
+void PlayerCollision::OnFirstFrame() {
+    if (Haptics* h = GetWorld().FindSystem<Haptics>()) h->Initialise();
+    vib_enabled = GetWorld().Store().GetInt(keys::kVibration, 0);
+}
+
+void PlayerCollision::OnContact(const Contact& contact) {
+    const SceneObject& other = contact.other->Object();
+    if (!IsHazard(other)) return;
+    World& w = GetWorld();
+    const Transform& self = GetTransform();
+    if (deathEffect) {
+        SceneObject& effect = w.Instantiate(*deathEffect, self.Position(), self.Rotation());
+        clone = effect.Handle();
+        w.Destroy(effect, 1.0f);
+        if (AudioManager* audio = AudioManager::instance.Get())
+            audio->Play(deathEffect->Name() == "AnimalExplosion" ? "FireExlosion" : deathEffect->Name());
+    }
+    if (other.CompareTag("Rocket")) {
+        if (const PlayerController* player = PlayerController::instance.Get()) extraPts = player->extraPts;
+        int points = 0;
+        if (Object().CompareTag("Obstacle")) points = extraPts * 1000;
+        if (Object().CompareTag("Tree")) points = extraPts * 10000;
+        if (Object().CompareTag("Animal")) points = -extraPts * 5000;
+        if (points != 0) {
+            Planet::Score += static_cast<float>(points);
+            rocketPoints += points;
+            if (SceneObject* label = w.Find("Score"))
+                if (auto* score = label->GetComponent<ScoreUI>()) score->addScore(points);
+        }
+    }
+    if (Object().CompareTag("Player")) {
+        ++crashes;
+        StartRoutine(DestroyObj());
+        if (vib_enabled == 0)
+            if (Haptics* h = w.FindSystem<Haptics>()) h->Peek();
+        if (GameManager* gm = GameManager::instance.Get()) gm->EndGame();
+        if (SceneObject* driver = w.Find("Driver")) driver->SetActive(false);
+    } else {
+        w.Destroy(Object());
+    }
+}
+
+Routine PlayerCollision::DestroyObj() {
+    co_await WaitSeconds{0.3f};
+    if (auto* box = Object().GetComponent<BoxCollider>()) box->SetEnabled(false);
+    if (auto* body = Object().GetComponent<FauxGravityBody>()) body->placeOnSurface = true;
+}
+
+}  // namespace orbit

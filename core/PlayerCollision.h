@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/loop/World.h"
+
+namespace orbit {
+
+/// The contact rules of the player's vehicle and of destructible scenery: hazards end the run or
+/// blow the scenery up, and rocket hits on scenery give or take points.
+class PlayerCollision : public Behaviour {
+public:
+    const Template* deathEffect = nullptr;
+
+private:
+    Ref<SceneObject> clone;
+    int vib_enabled = 0;
+    int extraPts = 1;
+
+public:
+    void OnFirstFrame() override;
+    void OnContact(const Contact& contact) override;
+
+    /// Crashes of player vehicles and points won or lost by rocket hits in this process (the run
+    /// summary).
+    static inline int crashes = 0;
+    static inline long long rocketPoints = 0;
+
+private:
+    Routine DestroyObj();
+};
+
+}  // namespace orbit

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/scene/Math.h"
+
+namespace orbit {
+
+class KeyValueStore;
+
+/// The energy rules shared by the run manager, the game-over panel and the menu.
+namespace energy {
+inline constexpr int kMaxBars = 5;
+inline constexpr int32_t kRefillSeconds = 7200;
+inline constexpr float kDeferredDelay = 5.0f;
+inline const Vec4 kFullColor{74 / 255.0f, 206 / 255.0f, 190 / 255.0f, 1.0f};
+inline const Vec4 kEmptyColor{200 / 255.0f, 105 / 255.0f, 97 / 255.0f, 1.0f};
+
+/// Bars left, as the run manager and the game-over panel read them (5 when absent).
+int32_t BarsLeft(const KeyValueStore& store);
+
+/// Spends one bar for a run that starts at `now`: the count drops (never below 0) and the slot
+/// chosen from the count is stamped.
+void SpendBar(KeyValueStore& store, int32_t now);
+
+/// A spent slot (non-zero stamp) refills once more than the refill delay has passed.
+bool SlotRefilled(int32_t stamp, int32_t now);
+}  // namespace energy
+
+}  // namespace orbit

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+/// Every key of the persistent store that the game reads or writes, formed in one place.
+namespace orbit::keys {
+
+inline constexpr std::string_view kBar = "Bar";
+inline constexpr std::string_view kHighScore = "HighScore";
+inline constexpr std::string_view kCoin = "Coin";
+inline constexpr std::string_view kPlanet = "Planet";
+inline constexpr std::string_view kLockedPlanet = "Locked_Planet";
+inline constexpr std::string_view kVehicle = "Vehicle";
+inline constexpr std::string_view kAudio = "Audio";
+inline constexpr std::string_view kVibration = "Vibration";
+
+/// Energy bar slot 1..5: 0 when full, else the Unix time it was spent.
+std::string TimeBar(int slot);
+
+/// Ownership of a vehicle or part, by item id: 1 when owned.
+std::string VehicleItem(int itemId);
+std::string WeaponItem(int itemId);
+std::string HeadlightItem(int itemId);
+std::string RoofItem(int itemId);
+std::string BullbarItem(int itemId);
+std::string TireItem(int itemId);
+
+/// The part fitted to a vehicle, by vehicle id: the part's item id.
+std::string Weapon(int vehicleId);
+std::string Headlight(int vehicleId);
+std::string Roof(int vehicleId);
+std::string Bullbar(int vehicleId);
+std::string Tire(int vehicleId);
+
+/// The key a horizontal selector of the user-interface kit saves under: its save name followed by
+/// "HSelectorValue". The control-scheme selector's save name is "Controls".
+std::string SelectorValue(std::string_view saveName);
+inline constexpr std::string_view kControlsSaveName = "Controls";
+inline constexpr std::string_view kControlsHSelectorValue = "ControlsHSelectorValue";
+
+/// The key of a radial dial: its id in plain decimal (1.0 is "1") followed by "Radial".
+std::string Radial(float dialId);
+
+}  // namespace orbit::keys

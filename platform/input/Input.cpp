@@ -1,0 +1,219 @@
+#include "platform/input/Input.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace orbit {
+
+namespace {
+size_t Index(Key k) {
+    return static_cast<size_t>(k);
+}
+size_t Index(GamepadButton b) {
+    return static_cast<size_t>(b);
+}
+
+float StickAxis(float v) {
+    return std::fabs(v) > Input::kStickDeadZone ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
+}
+}  // namespace
+
+Input::Input(World& world) : world_(world) {
+    touches_.reserve(10);
+    pendingTouches_.reserve(32);
+    pendingKeys_.reserve(16);
+    pendingButtons_.reserve(8);
+}
+
+void Input::BeginFrame() {
+    frame_ = world_.GetTime().frameCount;
+    Advance();
+}
+
+void Input::Sync() const {
+    if (world_.GetTime().frameCount == frame_)
+        return;
+    frame_ = world_.GetTime().frameCount;
+    Advance();
+}
+
+void Input::ApplyKey(Edges& e, bool held) {
+    if (held && !e.held)
+        e.down = true;
+    if (!held && e.held)
+        e.up = true;
+    e.held = held;
+}
+
+void Input::Advance() const {
+    // Age last frame: lifted touches leave, the rest stand still until an event moves them.
+    std::erase_if(touches_, [](const Touch& t) { return !t.Down(); });
+    for (Touch& t : touches_) {
+        t.phase = TouchPhase::Stationary;
+        t.deltaPosition = Vec2(0.0f);
+    }
+    for (Edges& e : keys_)
+        e.down = e.up = false;
+    for (Edges& e : buttons_)
+        e.down = e.up = false;
+    pointer_.down = pointer_.up = false;
+
+    for (const Touch& t : pendingTouches_)
+        ApplyTouch(t);
+    pendingTouches_.clear();
+    for (const KeyEvent& k : pendingKeys_)
+        ApplyKey(keys_[static_cast<size_t>(k.index)], k.held);
+    pendingKeys_.clear();
+    for (const KeyEvent& b : pendingButtons_)
+        ApplyKey(buttons_[static_cast<size_t>(b.index)], b.held);
+    pendingButtons_.clear();
+    stick_ = nextStick_;
+    acceleration_ = nextAcceleration_;
+}
+
+void Input::ApplyTouch(const Touch& event) const {
+    auto it = std::find_if(touches_.begin(), touches_.end(),
+                           [&](const Touch& t) { return t.id == event.id; });
+    if (event.phase == TouchPhase::Began) {
+        if (it == touches_.end()) {
+            touches_.push_back(event);
+        } else {
+            *it = event;
+        }
+        if (primaryId_ < 0) {
+            primaryId_ = event.id;
+            ApplyKey(pointer_, true);
+        }
+    } else {
+        // A move or lift of a touch that is not down (a lost event) is ignored.
+        if (it == touches_.end() || !it->Down())
+            return;
+        it->deltaPosition += event.position - it->position;
+        it->position = event.position;
+        // A touch that began this frame reads Began until the next frame, however it moved.
+        if (event.phase != TouchPhase::Moved || it->phase != TouchPhase::Began)
+            it->phase = event.phase;
+    }
+    if (event.id != primaryId_)
+        return;
+    pointerPosition_ = event.position;
+    if (event.phase == TouchPhase::Ended || event.phase == TouchPhase::Canceled) {
+        primaryId_ = -1;
+        ApplyKey(pointer_, false);
+    }
+}
+
+int Input::TouchCount() const {
+    Sync();
+    return static_cast<int>(touches_.size());
+}
+
+const Touch& Input::GetTouch(int i) const {
+    Sync();
+    assert(i >= 0 && i < static_cast<int>(touches_.size()) && "touch index out of range");
+    return touches_[static_cast<size_t>(i)];
+}
+
+const Touch* Input::FindTouch(int id) const {
+    Sync();
+    for (const Touch& t : touches_)
+        if (t.id == id)
+            return &t;
+    return nullptr;
+}
+
+bool Input::PointerDown() const {
+    Sync();
+    return pointer_.down;
+}
+
+bool Input::PointerHeld() const {
+    Sync();
+    return pointer_.held;
+}
+
+bool Input::PointerUp() const {
+    Sync();
+    return pointer_.up;
+}
+
+Vec2 Input::PointerPosition() const {
+    Sync();
+    return pointerPosition_;
+}
+
+bool Input::KeyHeld(Key key) const {
+    Sync();
+    return keys_[Index(key)].held;
+}
+
+bool Input::KeyDown(Key key) const {
+    Sync();
+    return keys_[Index(key)].down;
+}
+
+bool Input::KeyUp(Key key) const {
+    Sync();
+    return keys_[Index(key)].up;
+}
+
+Vec2 Input::LeftStick() const {
+    Sync();
+    return stick_;
+}
+
+bool Input::ButtonHeld(GamepadButton b) const {
+    Sync();
+    return buttons_[Index(b)].held;
+}
+
+bool Input::ButtonDown(GamepadButton b) const {
+    Sync();
+    return buttons_[Index(b)].down;
+}
+
+Vec3 Input::Acceleration() const {
+    Sync();
+    return acceleration_;
+}
+
+float Input::HorizontalAxis() const {
+    Sync();
+    const float keys = static_cast<float>((KeyHeld(Key::Right) || KeyHeld(Key::D)) -
+                                          (KeyHeld(Key::Left) || KeyHeld(Key::A)));
+    return keys != 0.0f ? keys : StickAxis(stick_.x);
+}
+
+float Input::VerticalAxis() const {
+    Sync();
+    const float keys = static_cast<float>((KeyHeld(Key::Up) || KeyHeld(Key::W)) -
+                                          (KeyHeld(Key::Down) || KeyHeld(Key::S)));
+    return keys != 0.0f ? keys : StickAxis(stick_.y);
+}
+
+void Input::InjectTouch(int id, Vec2 position, TouchPhase phase) {
+    Touch t;
+    t.id = id;
+    t.position = position;
+    t.phase = phase == TouchPhase::Stationary ? TouchPhase::Moved : phase;
+    pendingTouches_.push_back(t);
+}
+
+void Input::SetKey(Key key, bool held) {
+    pendingKeys_.push_back({static_cast<int>(Index(key)), held});
+}
+
+void Input::SetButton(GamepadButton b, bool held) {
+    pendingButtons_.push_back({static_cast<int>(Index(b)), held});
+}
+
+void Input::SetLeftStick(Vec2 value) {
+    nextStick_ = value;
+}
+
+void Input::SetAcceleration(Vec3 g) {
+    nextAcceleration_ = g;
+}
+
+}  // namespace orbit

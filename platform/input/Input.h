@@ -1,0 +1,116 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "platform/input/Key.h"
+#include "platform/input/Touch.h"
+#include "platform/loop/World.h"
+#include "platform/scene/Math.h"
+
+namespace orbit {
+
+/// What the player does this frame: touches, the primary pointer, keys, a gamepad and the
+/// accelerometer. Game code reads only this; the device layer (`SdlInput`), bots and tests feed it
+/// through the setters below, so every source looks the same.
+///
+/// Timing: whatever is fed in takes effect at the start of a frame: `BeginFrame()` (called by the
+/// device layer while the frame polls input) or, when nobody called it, the first read in a new
+/// frame. Edges (a key or button going down or up, a touch beginning or ending, the pointer going
+/// down or up) then last exactly that one frame.
+///
+/// Pixels have the origin at the bottom-left corner. The mouse's left button is touch id 0; fingers
+/// get ids from 1 up. The primary pointer is the touch that began while no other touch was down; it
+/// stays primary until it ends.
+class Input : public WorldSystem {
+public:
+    /// Gamepad stick values below this (in either direction) count as rest in the combined axes.
+    static constexpr float kStickDeadZone = 0.2f;
+
+    explicit Input(World& world);
+
+    /// Ages last frame's edges and applies what was fed in since. Called once per frame by the
+    /// device layer; reads call it themselves when a new frame began without it.
+    void BeginFrame();
+
+    // Touches.
+    int TouchCount() const;
+    /// Touch `i` of this frame, 0 <= i < TouchCount(), in the order they began.
+    const Touch& GetTouch(int i) const;
+    /// The touch with this id this frame, or null.
+    const Touch* FindTouch(int id) const;
+
+    // The primary pointer.
+    /// The pointer went down this frame.
+    bool PointerDown() const;
+    /// The pointer is down (including the frame it went down, excluding the frame it went up).
+    bool PointerHeld() const;
+    /// The pointer went up this frame.
+    bool PointerUp() const;
+    /// Pixels; the last known position when the pointer is up.
+    Vec2 PointerPosition() const;
+
+    // Keyboard.
+    bool KeyHeld(Key key) const;
+    bool KeyDown(Key key) const;
+    bool KeyUp(Key key) const;
+
+    // Gamepad.
+    /// Left stick, each axis in -1..+1, +y up; (0, 0) with no gamepad.
+    Vec2 LeftStick() const;
+    bool ButtonHeld(GamepadButton b) const;
+    bool ButtonDown(GamepadButton b) const;
+
+    /// Accelerometer in units of g in the screen's frame (+x right, +y up, +z out of the screen
+    /// towards the player); lying flat reads (0, 0, -1).
+    Vec3 Acceleration() const;
+
+    /// Desktop steering: right minus left from the arrow keys and A/D, or the gamepad's left stick
+    /// when it is pushed past the dead zone; -1..+1.
+    float HorizontalAxis() const;
+    /// As `HorizontalAxis`, from up/down arrows, W/S and the stick's y.
+    float VerticalAxis() const;
+
+    // Feeding (device layer, bots, tests); each takes effect at the start of the next frame.
+    /// A touch event: Began adds the touch, Moved moves it, Ended or Canceled lifts it.
+    void InjectTouch(int id, Vec2 position, TouchPhase phase);
+    void SetKey(Key key, bool held);
+    void SetButton(GamepadButton b, bool held);
+    void SetLeftStick(Vec2 value);
+    void SetAcceleration(Vec3 g);
+
+private:
+    struct KeyEvent {
+        int index;
+        bool held;
+    };
+    struct Edges {
+        bool held = false;
+        bool down = false;
+        bool up = false;
+    };
+
+    void Sync() const;
+    void Advance() const;
+    void ApplyTouch(const Touch& event) const;
+    static void ApplyKey(Edges& e, bool held);
+
+    World& world_;
+    // Frame state is advanced lazily from const reads, hence mutable.
+    mutable long long frame_ = 0;
+    mutable std::vector<Touch> touches_;
+    mutable std::vector<Touch> pendingTouches_;
+    mutable std::array<Edges, static_cast<size_t>(Key::Count)> keys_{};
+    mutable std::array<Edges, static_cast<size_t>(GamepadButton::Count)> buttons_{};
+    mutable std::vector<KeyEvent> pendingKeys_;
+    mutable std::vector<KeyEvent> pendingButtons_;
+    mutable Vec2 stick_{0.0f};
+    mutable Vec3 acceleration_{0.0f, 0.0f, -1.0f};
+    Vec2 nextStick_{0.0f};
+    Vec3 nextAcceleration_{0.0f, 0.0f, -1.0f};
+    mutable int primaryId_ = -1;
+    mutable Edges pointer_{};
+    mutable Vec2 pointerPosition_{0.0f};
+};
+
+}  // namespace orbit

@@ -1,0 +1,306 @@
+#include "platform/input/SdlInput.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/input/Input.h"
+#include "platform/loop/World.h"
+
+namespace orbit {
+
+namespace {
+
+constexpr float kSimulatedMaxTilt = 0.5f;    // g; steers like a full joystick
+constexpr float kSimulatedTiltSpeed = 2.0f;  // g per second
+
+bool MapKey(SDL_Scancode code, Key& key) {
+    switch (code) {
+        case SDL_SCANCODE_LEFT:
+            key = Key::Left;
+            return true;
+        case SDL_SCANCODE_RIGHT:
+            key = Key::Right;
+            return true;
+        case SDL_SCANCODE_UP:
+            key = Key::Up;
+            return true;
+        case SDL_SCANCODE_DOWN:
+            key = Key::Down;
+            return true;
+        case SDL_SCANCODE_A:
+            key = Key::A;
+            return true;
+        case SDL_SCANCODE_D:
+            key = Key::D;
+            return true;
+        case SDL_SCANCODE_W:
+            key = Key::W;
+            return true;
+        case SDL_SCANCODE_S:
+            key = Key::S;
+            return true;
+        case SDL_SCANCODE_Q:
+            key = Key::Q;
+            return true;
+        case SDL_SCANCODE_E:
+            key = Key::E;
+            return true;
+        case SDL_SCANCODE_F:
+            key = Key::F;
+            return true;
+        case SDL_SCANCODE_R:
+            key = Key::R;
+            return true;
+        case SDL_SCANCODE_SPACE:
+            key = Key::Space;
+            return true;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            key = Key::Enter;
+            return true;
+        case SDL_SCANCODE_ESCAPE:
+        case SDL_SCANCODE_AC_BACK:
+            key = Key::Escape;
+            return true;
+        case SDL_SCANCODE_0:
+            key = Key::Digit0;
+            return true;
+        default:
+            break;
+    }
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) {
+        key = static_cast<Key>(static_cast<int>(Key::Digit1) + (code - SDL_SCANCODE_1));
+        return true;
+    }
+    return false;
+}
+
+bool MapButton(Uint8 button, GamepadButton& out) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            out = GamepadButton::A;
+            return true;
+        case SDL_CONTROLLER_BUTTON_B:
+            out = GamepadButton::B;
+            return true;
+        case SDL_CONTROLLER_BUTTON_X:
+            out = GamepadButton::X;
+            return true;
+        case SDL_CONTROLLER_BUTTON_Y:
+            out = GamepadButton::Y;
+            return true;
+        case SDL_CONTROLLER_BUTTON_START:
+            out = GamepadButton::Start;
+            return true;
+        default:
+            return false;
+    }
+}
+
+float AxisValue(Sint16 v) {
+    return std::max(-1.0f, static_cast<float>(v) / 32767.0f);
+}
+
+// The accelerometer reports the push that holds the device up, in m/s^2, along the device's
+// portrait axes; the game wants gravity, in g, along the screen's axes.
+Vec3 ScreenGravity(const float data[3]) {
+    const Vec3 d = -Vec3(data[0], data[1], data[2]) / static_cast<float>(SDL_STANDARD_GRAVITY);
+    switch (SDL_GetDisplayOrientation(0)) {
+        case SDL_ORIENTATION_LANDSCAPE:
+            return {-d.y, d.x, d.z};
+        case SDL_ORIENTATION_LANDSCAPE_FLIPPED:
+            return {d.y, -d.x, d.z};
+        case SDL_ORIENTATION_PORTRAIT_FLIPPED:
+            return {-d.x, -d.y, d.z};
+        default:
+            return d;
+    }
+}
+
+}  // namespace
+
+struct SdlInput::Devices {
+    std::vector<SDL_GameController*> controllers;
+    SDL_Sensor* accelerometer = nullptr;
+};
+
+SdlInput::SdlInput() : devices_(std::make_unique<Devices>()) {
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
+    for (int i = 0; i < SDL_NumSensors(); ++i) {
+        if (SDL_SensorGetDeviceType(i) != SDL_SENSOR_ACCEL)
+            continue;
+        devices_->accelerometer = SDL_SensorOpen(i);
+        if (devices_->accelerometer)
+            break;
+    }
+    haveSensor_ = devices_->accelerometer != nullptr;
+}
+
+SdlInput::~SdlInput() {
+    for (SDL_GameController* c : devices_->controllers)
+        SDL_GameControllerClose(c);
+    if (devices_->accelerometer)
+        SDL_SensorClose(devices_->accelerometer);
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
+}
+
+int SdlInput::FingerId(long long sdlFinger) {
+    if (auto it = fingers_.find(sdlFinger); it != fingers_.end())
+        return it->second;
+    int id = 1;
+    while (std::any_of(fingers_.begin(), fingers_.end(),
+                       [id](const auto& f) { return f.second == id; }))
+        ++id;
+    fingers_[sdlFinger] = id;
+    return id;
+}
+
+void SdlInput::ReleaseFinger(long long sdlFinger) {
+    fingers_.erase(sdlFinger);
+}
+
+PollResult SdlInput::Poll(World& world) {
+    // Only feeding until BeginFrame: a read here would begin the frame early.
+    Input& input = world.System<Input>();
+    PollResult result;
+
+    // Mouse coordinates are in window units, top-left origin; the game wants pixels, bottom-left.
+    auto mousePixels = [&world](Uint32 windowId, int x, int y) {
+        const Vec2 screen = world.ScreenSize();
+        Vec2 window = screen;
+        if (SDL_Window* w = SDL_GetWindowFromID(windowId)) {
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(w, &ww, &wh);
+            if (ww > 0 && wh > 0)
+                window = Vec2(static_cast<float>(ww), static_cast<float>(wh));
+        }
+        const Vec2 scale = screen / window;
+        return Vec2(static_cast<float>(x) * scale.x, screen.y - static_cast<float>(y) * scale.y);
+    };
+    auto fingerPixels = [&world](float x, float y) {
+        const Vec2 screen = world.ScreenSize();
+        return Vec2(x * screen.x, (1.0f - y) * screen.y);
+    };
+
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+            case SDL_APP_TERMINATING:
+                result.quit = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    int w = e.window.data1, h = e.window.data2;
+                    if (SDL_Window* win = SDL_GetWindowFromID(e.window.windowID))
+                        SDL_GL_GetDrawableSize(win, &w, &h);
+                    result.resized = true;
+                    result.screenSize = Vec2(static_cast<float>(w), static_cast<float>(h));
+                    world.SetScreenSize(result.screenSize);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                    break;
+                input.InjectTouch(
+                    0, mousePixels(e.button.windowID, e.button.x, e.button.y),
+                    e.type == SDL_MOUSEBUTTONDOWN ? TouchPhase::Began : TouchPhase::Ended);
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID || !(e.motion.state & SDL_BUTTON_LMASK))
+                    break;
+                input.InjectTouch(0, mousePixels(e.motion.windowID, e.motion.x, e.motion.y),
+                                  TouchPhase::Moved);
+                break;
+            case SDL_FINGERDOWN:
+                if (e.tfinger.touchId == SDL_MOUSE_TOUCHID)
+                    break;
+                input.InjectTouch(FingerId(e.tfinger.fingerId),
+                                  fingerPixels(e.tfinger.x, e.tfinger.y), TouchPhase::Began);
+                break;
+            case SDL_FINGERMOTION:
+                if (e.tfinger.touchId == SDL_MOUSE_TOUCHID ||
+                    !fingers_.contains(e.tfinger.fingerId))
+                    break;
+                input.InjectTouch(FingerId(e.tfinger.fingerId),
+                                  fingerPixels(e.tfinger.x, e.tfinger.y), TouchPhase::Moved);
+                break;
+            case SDL_FINGERUP:
+                if (e.tfinger.touchId == SDL_MOUSE_TOUCHID ||
+                    !fingers_.contains(e.tfinger.fingerId))
+                    break;
+                input.InjectTouch(FingerId(e.tfinger.fingerId),
+                                  fingerPixels(e.tfinger.x, e.tfinger.y), TouchPhase::Ended);
+                ReleaseFinger(e.tfinger.fingerId);
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                Key key;
+                if (e.key.repeat == 0 && MapKey(e.key.keysym.scancode, key))
+                    input.SetKey(key, e.type == SDL_KEYDOWN);
+                break;
+            }
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which))
+                    devices_->controllers.push_back(c);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED: {
+                auto& list = devices_->controllers;
+                auto it = std::find_if(list.begin(), list.end(), [&](SDL_GameController* c) {
+                    return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) ==
+                           e.cdevice.which;
+                });
+                if (it != list.end()) {
+                    SDL_GameControllerClose(*it);
+                    list.erase(it);
+                    stick_ = Vec2(0.0f);
+                    input.SetLeftStick(stick_);
+                }
+                break;
+            }
+            case SDL_CONTROLLERAXISMOTION: {
+                if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+                    stick_.x = AxisValue(e.caxis.value);
+                if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+                    stick_.y = -AxisValue(e.caxis.value);
+                input.SetLeftStick(stick_);
+                break;
+            }
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP: {
+                GamepadButton b;
+                if (MapButton(e.cbutton.button, b))
+                    input.SetButton(b, e.type == SDL_CONTROLLERBUTTONDOWN);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    if (haveSensor_) {
+        float data[3] = {0.0f, 0.0f, 0.0f};
+        if (SDL_SensorGetData(devices_->accelerometer, data, 3) == 0)
+            input.SetAcceleration(ScreenGravity(data));
+    }
+    input.BeginFrame();
+
+    if (!haveSensor_) {
+        // Desktop tilt: Q/E (or the left stick) lean the simulated device; it applies next frame.
+        float target =
+            static_cast<float>(input.KeyHeld(Key::E) - input.KeyHeld(Key::Q)) * kSimulatedMaxTilt;
+        if (target == 0.0f && std::fabs(input.LeftStick().x) > Input::kStickDeadZone)
+            target = input.LeftStick().x * kSimulatedMaxTilt;
+        const float step = kSimulatedTiltSpeed * world.GetTime().frameDeltaTime;
+        simulatedTilt_ += std::clamp(target - simulatedTilt_, -step, step);
+        input.SetAcceleration(
+            Vec3(simulatedTilt_, 0.0f, -std::sqrt(1.0f - simulatedTilt_ * simulatedTilt_)));
+    }
+    return result;
+}
+
+}  // namespace orbit

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orbit {
+
+/// Severity of a log line.
+enum class LogLevel { Info, Warning, Error };
+
+/// One line written to the log.
+struct LogLine {
+    LogLevel level;
+    std::string text;
+};
+
+/// The game's log: lines go to standard error and are kept so tests can read them back.
+class Log {
+public:
+    void Info(std::string_view text) { Write(LogLevel::Info, text); }
+    void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+    void Error(std::string_view text) { Write(LogLevel::Error, text); }
+    void Write(LogLevel level, std::string_view text);
+
+    /// Every line written so far, oldest first.
+    const std::vector<LogLine>& Lines() const { return lines_; }
+    /// True when some line at `level` equals `text` exactly.
+    bool Has(LogLevel level, std::string_view text) const;
+    /// Number of lines at `level` that contain `fragment`.
+    int Count(LogLevel level, std::string_view fragment) const;
+    void Clear() { lines_.clear(); }
+
+    /// Lines are still kept, but not printed (tests and benchmarks keep their output clean).
+    void SetEcho(bool echo) { echo_ = echo; }
+
+private:
+    std::vector<LogLine> lines_;
+    bool echo_ = true;
+};
+
+}  // namespace orbit

@@ -1,0 +1,286 @@
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+#include "platform/loop/Log.h"
+#include "platform/loop/Random.h"
+#include "platform/loop/Routine.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/scene/Behaviour.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Template.h"
+#include "platform/store/KeyValueStore.h"
+
+namespace orbit {
+
+
+/// Game time as the frame loop keeps it.
+struct Time {
+    double time = 0.0;            ///< seconds of game time since the world started
+    float deltaTime = 0.0f;       ///< this frame's length; the fixed step inside a fixed step
+    float frameDeltaTime = 0.0f;  ///< this frame's length, wherever it is read
+    long long frameCount = 0;     ///< frames begun so far
+    bool inFixedStep = false;
+};
+
+/// The scene-wide look that the renderer reads.
+struct Environment {
+    bool fog = false;
+    Vec3 fogColor{0.55f, 0.7f, 0.9f};
+    float fogDensity = 0.02f;
+    Vec3 skyTop{0.10f, 0.14f, 0.32f};
+    Vec3 skyBottom{0.38f, 0.55f, 0.85f};
+};
+
+/// The wall clock, replaceable in tests: seconds since 1970-01-01 00:00:00 UTC.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual double UnixSeconds() const;
+};
+
+/// What the app plugs into the frame: input before the steps, rendering after them.
+class FrameHooks {
+public:
+    virtual ~FrameHooks() = default;
+    virtual void PollInput(World&) {}
+    virtual void Render(World&) {}
+};
+
+/// A subsystem of the engine that lives as long as its world: input, audio, haptics, services.
+class WorldSystem {
+public:
+    virtual ~WorldSystem() = default;
+    /// Once per frame, after the frame's objects are swept and before it is drawn.
+    virtual void OnFrameEnd() {}
+};
+
+/// Everything the game runs in: the scene's objects, the frame loop, time, routines, deferred calls,
+/// random numbers, the log, the physics of the current scene and the persistent store. Tests make
+/// their own; the latest one made is `World::Current()` (game statics reach the engine through it).
+class World {
+public:
+    static constexpr float kFixedStep = 0.02f;
+
+    /// `store` may be null: an in-memory store is made.
+    explicit World(std::unique_ptr<KeyValueStore> store = nullptr, uint64_t seed = 1);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World& Current();
+
+    Log& GetLog() { return log_; }
+    Random& GetRandom() { return random_; }
+    KeyValueStore& Store() { return *store_; }
+    const Time& GetTime() const { return time_; }
+    PhysicsWorld& Physics() { return *physics_; }
+    Environment& GetEnvironment() { return environment_; }
+    const Clock& GetClock() const { return *clock_; }
+    /// Replaces the wall clock (tests); null restores the system clock.
+    void SetClock(std::unique_ptr<Clock> clock);
+    void SetHooks(FrameHooks* hooks) { hooks_ = hooks; }
+
+    /// Size of the screen (or offscreen target) in pixels; 1280 x 720 until the app sets it.
+    Vec2 ScreenSize() const { return screenSize_; }
+    void SetScreenSize(Vec2 size) { screenSize_ = size; }
+
+    /// The world's system of type T, made on first use when T can be made from a World&.
+    template <typename T>
+    T& System();
+    /// The system of type T, or null when there is none.
+    template <typename T>
+    T* FindSystem() const;
+    /// Installs (or replaces) the system of type T: real devices in the app, fakes in tests.
+    template <typename T>
+    T& SetSystem(std::unique_ptr<T> system);
+
+    // Scenes.
+    using SceneBuilder = std::function<void(World&)>;
+    /// Registers a scene; its build index is the registration order.
+    void RegisterScene(std::string name, SceneBuilder build);
+    bool HasScene(std::string_view name) const;
+    /// Name of the scene with this build index, or null.
+    const std::string* SceneName(int buildIndex) const;
+    /// Loads at the start of the next frame; false when no such scene is registered.
+    bool LoadScene(std::string_view name);
+    bool LoadScene(int buildIndex);
+    /// Loads at once (start-up and tests), instead of at the next frame.
+    bool LoadSceneNow(std::string_view name);
+    const std::string& ActiveSceneName() const { return activeScene_; }
+    int ActiveSceneIndex() const { return activeIndex_; }
+
+    // Objects.
+    /// A new empty object (at the world origin, or under `parent` at its origin).
+    SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+    /// A copy of `t` named "<name>(Clone)", placed in the world (under `parent` when given); the
+    /// creation steps of its components run before this returns.
+    SceneObject& Instantiate(const Template& t, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
+    /// Marks `obj` and its descendants for removal at the end of the frame (or `delay` seconds later).
+    void Destroy(SceneObject& obj, float delay = 0.0f);
+    /// The root of `obj` survives scene loads.
+    void KeepAcrossScenes(SceneObject& obj);
+
+    /// First active object with this name, in creation order.
+    SceneObject* Find(std::string_view name) const;
+    SceneObject* FindWithTag(std::string_view tag) const;
+    /// Every active object with this tag, in creation order (reuses `out`'s storage).
+    void FindAllWithTag(std::string_view tag, std::vector<SceneObject*>& out) const;
+    std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
+    template <typename T>
+    T* FindObjectOfType() const;
+    template <typename T>
+    void FindObjectsOfType(std::vector<T*>& out) const;
+    /// Objects in the scene, destroyed-but-not-yet-removed ones included.
+    size_t ObjectCount() const { return objects_.size(); }
+    const std::vector<std::shared_ptr<SceneObject>>& Objects() const { return objects_; }
+
+    // The frame.
+    /// Runs one frame of `dt` seconds in the house plan's order.
+    void Frame(float dt);
+    /// Runs `n` frames of `dt`.
+    void Run(int n, float dt);
+
+    // Routines and deferred calls (through Behaviour).
+    void StartRoutine(Behaviour& owner, Routine routine);
+    void StopAllRoutines(Behaviour& owner);
+    void CallLater(Behaviour& owner, std::function<void()> fn, float delay);
+    void CancelDeferredCalls(Behaviour& owner);
+    bool HasDeferredCalls(const Behaviour& owner) const;
+    size_t RoutineCount() const;
+
+    // Engine internals used by scene objects.
+    void ComponentAdded(SceneObject& obj, Component& c);
+    void ActiveChanged(SceneObject& obj);
+    void BehaviourEnabled(Behaviour& b);
+
+private:
+    struct RoutineEntry {
+        Behaviour* owner;
+        Routine::Handle handle;
+    };
+    struct DeferredCall {
+        Behaviour* owner;
+        double due;
+        std::function<void()> fn;
+    };
+    struct DelayedDestroy {
+        std::weak_ptr<SceneObject> obj;
+        double due;
+    };
+
+    void BeginConstruction() { ++constructionDepth_; }
+    void EndConstruction();
+    void MarkDestroyed(SceneObject& obj);
+    void RunFirstFrames();
+    void RunRoutines();
+    void RunDeferredCalls();
+    void DispatchContacts();
+    void EndOfFrame();
+    void RemoveObject(SceneObject& obj);
+    void CarryOutSceneLoad();
+    void EnterPhysics(SceneObject& obj);
+
+    struct SystemSlot {
+        std::type_index type;
+        std::unique_ptr<WorldSystem> system;
+    };
+    std::vector<SystemSlot> systems_;
+    Vec2 screenSize_{1280.0f, 720.0f};
+
+    World* previous_ = nullptr;
+    Log log_;
+    Random random_;
+    std::unique_ptr<KeyValueStore> store_;
+    std::unique_ptr<Clock> clock_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    Environment environment_;
+    FrameHooks* hooks_ = nullptr;
+    Time time_;
+    double accumulator_ = 0.0;
+
+    struct SceneEntry {
+        std::string name;
+        SceneBuilder build;
+    };
+    std::vector<SceneEntry> scenes_;
+    std::string activeScene_;
+    int activeIndex_ = -1;
+    int pendingScene_ = -1;
+
+    std::vector<std::shared_ptr<SceneObject>> objects_;
+    std::vector<Behaviour*> behaviours_;
+    std::vector<Behaviour*> pendingFirstFrame_;
+    int constructionDepth_ = 0;
+    std::vector<Component*> pendingEnter_;
+    std::vector<Behaviour*> pendingCreate_;
+    bool anyDestroyed_ = false;
+    std::vector<DelayedDestroy> delayedDestroys_;
+
+    std::vector<RoutineEntry> routines_;
+    Routine::Handle runningRoutine_;
+    bool stopRunning_ = false;
+    std::vector<DeferredCall> deferred_;
+    std::vector<ContactEvent> contactEvents_;
+};
+
+template <typename T>
+T* World::FindSystem() const {
+    for (const SystemSlot& s : systems_)
+        if (s.type == std::type_index(typeid(T))) return static_cast<T*>(s.system.get());
+    return nullptr;
+}
+
+template <typename T>
+T& World::SetSystem(std::unique_ptr<T> system) {
+    static_assert(std::is_base_of_v<WorldSystem, T>);
+    T& ref = *system;
+    for (SystemSlot& s : systems_)
+        if (s.type == std::type_index(typeid(T))) {
+            s.system = std::move(system);
+            return ref;
+        }
+    systems_.push_back({std::type_index(typeid(T)), std::move(system)});
+    return ref;
+}
+
+template <typename T>
+T& World::System() {
+    if (T* t = FindSystem<T>()) return *t;
+    if constexpr (std::is_constructible_v<T, World&>) {
+        return SetSystem(std::make_unique<T>(*this));
+    } else {
+        assert(false && "this system must be installed with SetSystem first");
+        std::abort();
+    }
+}
+
+template <typename T>
+T* World::FindObjectOfType() const {
+    for (const auto& o : objects_) {
+        if (o->IsDestroyed() || !o->ActiveInHierarchy()) continue;
+        if (T* t = o->GetComponent<T>()) return t;
+    }
+    return nullptr;
+}
+
+template <typename T>
+void World::FindObjectsOfType(std::vector<T*>& out) const {
+    out.clear();
+    for (const auto& o : objects_) {
+        if (o->IsDestroyed() || !o->ActiveInHierarchy()) continue;
+        for (const auto& c : o->Components())
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+}
+
+}  // namespace orbit

@@ -1,0 +1,98 @@
+#pragma once
+
+// Bullet-side state of the physics layer, shared by its .cpp files only.
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RigidBody.h"
+
+namespace orbit {
+
+inline btVector3 ToBt(Vec3 v) {
+    return btVector3(v.x, v.y, v.z);
+}
+inline btQuaternion ToBt(Quat q) {
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline Vec3 FromBt(const btVector3& v) {
+    return Vec3(v.x(), v.y(), v.z());
+}
+inline Quat FromBt(const btQuaternion& q) {
+    return Quat(q.w(), q.x(), q.y(), q.z());
+}
+
+struct Collider::Internal {
+    Collider* collider = nullptr;
+    PhysicsWorld* physics = nullptr;
+    uint32_t id = 0;  ///< stable order of creation: keys the touching pairs
+    std::unique_ptr<btConvexInternalShape> shape;
+    RigidBody* body = nullptr;                  ///< the owner, or null for a static collider
+    std::unique_ptr<btCollisionObject> object;  ///< static colliders only
+    size_t staticIndex = 0;
+    bool inBullet = false;  ///< static object in the collision world
+    // State last handed to Bullet, compared in the per-step sync.
+    bool enabled = false;
+    bool trigger = false;
+    Vec3 scale{0.0f};
+    Vec3 position{0.0f};
+    Quat rotation = Identity();
+};
+
+struct RigidBody::Internal {
+    RigidBody* owner = nullptr;
+    PhysicsWorld* physics = nullptr;
+    std::unique_ptr<btRigidBody> rb;
+    /// Holds the colliders when they cannot be the shape themselves (also stands in for none).
+    std::unique_ptr<btCompoundShape> compound;
+    std::vector<Collider*> colliders;  ///< every collider that belongs to this body
+    std::vector<Collider*> parts;      ///< the ones that touch, in child order of the shape
+    size_t index = 0;
+    bool inWorld = false;
+    bool active = false;  ///< object active in the hierarchy when last applied
+};
+
+struct PhysicsWorld::Impl {
+    Impl();
+
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+    float dampingStep = 0.02f;  ///< the step length the drag of every body is mapped for
+    uint32_t nextId = 1;
+    std::vector<Collider::Internal*> statics;
+    std::vector<RigidBody::Internal*> bodies;
+    std::vector<Collider*> scratch;
+
+    struct Touch {
+        uint64_t key;
+        int order;
+        ContactEvent event;
+    };
+    std::vector<Touch> touches;
+    std::vector<uint64_t> touching;  ///< pairs touching after the last step, sorted
+    std::vector<uint64_t> nowTouching;
+
+    void Attach(Collider& c);
+    void Detach(Collider& c);
+    void MakeStatic(Collider::Internal& ci);
+    void RemoveStatic(Collider::Internal& ci);
+    void SyncStatic(Collider::Internal& ci);
+    void SyncStatics();
+    void RefreshBody(RigidBody::Internal& bi);
+    void SyncBody(RigidBody::Internal& bi);
+    void ApplyDamping(RigidBody::Internal& bi);
+    void SetBodyPose(RigidBody::Internal& bi, Vec3 p, Quat q, bool teleport);
+    void CollectEvents(std::vector<ContactEvent>& events);
+    Collider* ColliderOf(const btCollisionObject* o, int childIndex) const;
+};
+
+}  // namespace orbit

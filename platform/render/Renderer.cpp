@@ -1,0 +1,786 @@
+#include "platform/render/Renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/render/GlApi.h"
+#include "platform/render/GpuResources.h"
+#include "platform/render/Overlay2D.h"
+#include "platform/render/RenderSet.h"
+#include "platform/render/Window.h"
+
+namespace orbit {
+
+namespace {
+
+constexpr float kAmbientStrength = 0.6f;
+// The mesh fragment shader declares its point-light arrays with this many entries.
+static_assert(Renderer::kMaxPointLights == 8);
+
+// Attribute locations shared by the programs.
+enum : GLuint {
+    kPosition = 0,
+    kNormal = 1,
+    kColor = 2,
+    kUv = 3,
+    kModel0 = 4,  // 4..7: the model matrix's columns
+    kTint = 8,
+    kEmission = 9,
+    kParticle0 = 0,  // position and size, then colour
+    kOverlay0 = 0,   // centre and size, uv rectangle, colour, rotation and fill
+};
+
+struct MeshInstance {
+    glm::mat4 model;
+    Vec4 tint;
+    Vec4 emission;
+};
+
+struct ParticleInstance {
+    Vec4 positionSize;
+    Vec4 color;
+};
+
+struct OverlayInstance {
+    Vec4 centerSize;
+    Vec4 uvRect;
+    Vec4 color;
+    Vec4 rotationFill;
+};
+
+struct Vertex {
+    Vec3 position;
+    Vec3 normal;
+    Vec4 color;
+    Vec2 uv;
+};
+
+const char* const kMeshVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUv;
+layout(location = 4) in vec4 aModel0;
+layout(location = 5) in vec4 aModel1;
+layout(location = 6) in vec4 aModel2;
+layout(location = 7) in vec4 aModel3;
+layout(location = 8) in vec4 aTint;
+layout(location = 9) in vec4 aEmission;
+uniform mat4 uViewProjection;
+out vec3 vWorldPosition;
+out vec3 vNormal;
+out vec4 vColor;
+out vec2 vUv;
+out vec3 vEmission;
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    vWorldPosition = world.xyz;
+    // The inverse transpose of rotation x scale is the matrix itself divided by scale squared.
+    mat3 m = mat3(model);
+    vNormal = m * (aNormal / vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2])));
+    vColor = aColor * aTint;
+    vUv = aUv;
+    vEmission = aEmission.rgb;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+const char* const kFog = R"(
+uniform vec3 uCameraPosition;
+uniform int uFog;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+vec3 ApplyFog(vec3 color, vec3 worldPosition) {
+    if (uFog == 0) return color;
+    float f = exp(-uFogDensity * length(worldPosition - uCameraPosition));
+    return mix(uFogColor, color, f);
+}
+)";
+
+const char* const kMeshFragment = R"(
+in vec3 vWorldPosition;
+in vec3 vNormal;
+in vec4 vColor;
+in vec2 vUv;
+in vec3 vEmission;
+uniform sampler2D uTexture;
+uniform int uUnlit;
+uniform vec3 uAmbient;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+uniform int uPointCount;
+uniform vec4 uPointPositionRange[8];
+uniform vec3 uPointColor[8];
+out vec4 fragColor;
+void main() {
+    vec4 base = texture(uTexture, vec2(vUv.x, 1.0 - vUv.y)) * vColor;
+    vec3 color = base.rgb;
+    if (uUnlit == 0) {
+        vec3 n = normalize(vNormal);
+        vec3 light = uAmbient + uSunColor * max(dot(n, -uSunDirection), 0.0);
+        for (int i = 0; i < uPointCount; ++i) {
+            vec3 toLight = uPointPositionRange[i].xyz - vWorldPosition;
+            float d = length(toLight);
+            float fall = clamp(1.0 - (d * d) / (uPointPositionRange[i].w * uPointPositionRange[i].w), 0.0, 1.0);
+            light += uPointColor[i] * fall * fall * max(dot(n, toLight / max(d, 1e-4)), 0.0);
+        }
+        color *= light;
+    }
+    fragColor = vec4(ApplyFog(color + vEmission, vWorldPosition), base.a);
+}
+)";
+
+const char* const kSkyVertex = R"(
+out float vHeight;
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));
+    vHeight = p.y * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(
+in float vHeight;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyBottom;
+out vec4 fragColor;
+void main() { fragColor = vec4(mix(uSkyBottom, uSkyTop, clamp(vHeight, 0.0, 1.0)), 1.0); }
+)";
+
+const char* const kParticleVertex = R"(
+layout(location = 0) in vec4 aPositionSize;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewProjection;
+uniform vec3 uCameraRight;
+uniform vec3 uCameraUp;
+out vec2 vCorner;
+out vec4 vColor;
+out vec3 vWorldPosition;
+void main() {
+    vCorner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 2.0 - 1.0;
+    vec3 world = aPositionSize.xyz +
+                 (uCameraRight * vCorner.x + uCameraUp * vCorner.y) * (0.5 * aPositionSize.w);
+    vColor = aColor;
+    vWorldPosition = world;
+    gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)";
+
+const char* const kParticleFragment = R"(
+in vec2 vCorner;
+in vec4 vColor;
+in vec3 vWorldPosition;
+out vec4 fragColor;
+void main() {
+    float a = vColor.a * (1.0 - smoothstep(0.5, 1.0, length(vCorner)));
+    if (a <= 0.0) discard;
+    fragColor = vec4(ApplyFog(vColor.rgb, vWorldPosition), a);
+}
+)";
+
+const char* const kOverlayVertex = R"(
+layout(location = 0) in vec4 aCenterSize;
+layout(location = 1) in vec4 aUvRect;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aRotationFill;
+uniform vec2 uScreenSize;
+out vec2 vLocal;
+out vec2 vUv;
+out vec4 vColor;
+out float vFill;
+void main() {
+    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    vLocal = corner - 0.5;
+    vec2 p = vLocal * aCenterSize.zw;
+    float c = cos(aRotationFill.x);
+    float s = sin(aRotationFill.x);
+    vec2 pixel = aCenterSize.xy + vec2(c * p.x - s * p.y, s * p.x + c * p.y);
+    vUv = mix(aUvRect.xy, aUvRect.zw, corner);
+    vColor = aColor;
+    vFill = aRotationFill.y;
+    gl_Position = vec4(pixel / uScreenSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kOverlayFragment = R"(
+in vec2 vLocal;
+in vec2 vUv;
+in vec4 vColor;
+in float vFill;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+    if (vFill < 1.0) {
+        // Angle from the top, clockwise, in turns.
+        float turn = atan(vLocal.x, vLocal.y) / 6.28318530718;
+        if (turn < 0.0) turn += 1.0;
+        if (turn > vFill) discard;
+    }
+    fragColor = texture(uTexture, vec2(vUv.x, 1.0 - vUv.y)) * vColor;
+}
+)";
+
+[[noreturn]] void ShaderFailure(const std::string& what, const std::string& log) {
+    std::fprintf(stderr, "render: %s failed: %s\n", what.c_str(), log.c_str());
+    std::abort();
+}
+
+bool Drawable(const SceneObject& o) {
+    return !o.IsDestroyed() && o.ActiveInHierarchy();
+}
+
+// The six planes of a view's clip volume, pointing inwards.
+class Frustum {
+public:
+    explicit Frustum(const glm::mat4& viewProjection) {
+        const glm::mat4 m = glm::transpose(viewProjection);  // rows as columns
+        const Vec4 planes[] = {m[3] + m[0], m[3] - m[0], m[3] + m[1],
+                               m[3] - m[1], m[3] + m[2], m[3] - m[2]};
+        for (size_t i = 0; i < 6; ++i)
+            planes_[i] = planes[i] / glm::length(Vec3(planes[i]));
+    }
+    /// False only when the sphere lies wholly outside one plane.
+    bool Sees(Vec3 center, float radius) const {
+        for (const Vec4& p : planes_)
+            if (glm::dot(Vec3(p), center) + p.w < -radius)
+                return false;
+        return true;
+    }
+
+private:
+    std::array<Vec4, 6> planes_;
+};
+
+}  // namespace
+
+struct Renderer::Impl {
+    Window& window;
+    const GlApi& gl;
+    std::shared_ptr<GpuDevice> device = std::make_shared<GpuDevice>();
+
+    struct Program {
+        GLuint id = 0;
+        GLint Uniform(const GlApi& g, const char* name) const {
+            return g.GetUniformLocation(id, name);
+        }
+    };
+    Program meshProgram, skyProgram, particleProgram, overlayProgram;
+    GLuint emptyVertexArray = 0;
+    GLuint particleVertexArray = 0, particleBuffer = 0;
+    GLuint overlayVertexArray = 0, overlayBuffer = 0;
+    GLuint instanceBuffer = 0;
+    size_t instanceCapacity = 0, particleCapacity = 0, overlayCapacity = 0;
+
+    struct DrawItem {
+        bool transparent;
+        const Mesh* mesh;
+        const Texture* texture;
+        bool unlit;
+        const Material* material;
+        glm::mat4 model;
+    };
+    struct Group {
+        const Mesh* mesh;
+        const Texture* texture;
+        bool unlit;
+        bool transparent;
+        size_t first;
+        size_t count;
+    };
+    std::vector<DrawItem> items;
+    std::vector<Group> groups;
+    std::vector<MeshInstance> instances;
+    std::vector<ParticleInstance> particles;
+    std::vector<OverlayInstance> overlay;
+
+    Impl(Window& w) : window(w), gl(w.Gl()) {}
+
+    std::string Header() const {
+        return window.IsEs() ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                             : "#version 330 core\n";
+    }
+
+    GLuint Compile(GLenum type, const std::string& source, const char* what) {
+        const GLuint shader = gl.CreateShader(type);
+        const char* text = source.c_str();
+        gl.ShaderSource(shader, 1, &text, nullptr);
+        gl.CompileShader(shader);
+        GLint ok = 0;
+        gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            std::array<char, 2048> log{};
+            gl.GetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
+            ShaderFailure(std::string("compiling the ") + what + " shader", log.data());
+        }
+        return shader;
+    }
+
+    Program Link(const char* what, const std::string& vertex, const std::string& fragment) {
+        const GLuint vs = Compile(GL_VERTEX_SHADER, Header() + vertex, what);
+        const GLuint fs = Compile(GL_FRAGMENT_SHADER, Header() + fragment, what);
+        Program p{gl.CreateProgram()};
+        gl.AttachShader(p.id, vs);
+        gl.AttachShader(p.id, fs);
+        gl.LinkProgram(p.id);
+        gl.DeleteShader(vs);
+        gl.DeleteShader(fs);
+        GLint ok = 0;
+        gl.GetProgramiv(p.id, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            std::array<char, 2048> log{};
+            gl.GetProgramInfoLog(p.id, static_cast<GLsizei>(log.size()), nullptr, log.data());
+            ShaderFailure(std::string("linking the ") + what + " program", log.data());
+        }
+        return p;
+    }
+
+    // Per-instance vec4 attributes [first, first + count) read from `buffer` at `offset`.
+    void InstanceAttributes(GLuint first, GLuint count, GLsizei stride, size_t offset) {
+        for (GLuint i = 0; i < count; ++i) {
+            gl.EnableVertexAttribArray(first + i);
+            gl.VertexAttribPointer(first + i, 4, GL_FLOAT, GL_FALSE, stride,
+                                   reinterpret_cast<const void*>(offset + i * sizeof(Vec4)));
+            gl.VertexAttribDivisor(first + i, 1);
+        }
+    }
+
+    void Init() {
+        meshProgram = Link("mesh", kMeshVertex, std::string(kFog) + kMeshFragment);
+        skyProgram = Link("sky", kSkyVertex, kSkyFragment);
+        particleProgram = Link("particle", kParticleVertex, std::string(kFog) + kParticleFragment);
+        overlayProgram = Link("overlay", kOverlayVertex, kOverlayFragment);
+        gl.GenVertexArrays(1, &emptyVertexArray);
+        gl.GenBuffers(1, &instanceBuffer);
+
+        gl.GenVertexArrays(1, &particleVertexArray);
+        gl.GenBuffers(1, &particleBuffer);
+        gl.BindVertexArray(particleVertexArray);
+        gl.BindBuffer(GL_ARRAY_BUFFER, particleBuffer);
+        InstanceAttributes(kParticle0, 2, sizeof(ParticleInstance), 0);
+
+        gl.GenVertexArrays(1, &overlayVertexArray);
+        gl.GenBuffers(1, &overlayBuffer);
+        gl.BindVertexArray(overlayVertexArray);
+        gl.BindBuffer(GL_ARRAY_BUFFER, overlayBuffer);
+        InstanceAttributes(kOverlay0, 4, sizeof(OverlayInstance), 0);
+        gl.BindVertexArray(0);
+
+        gl.UseProgram(meshProgram.id);
+        gl.Uniform1i(meshProgram.Uniform(gl, "uTexture"), 0);
+        gl.UseProgram(overlayProgram.id);
+        gl.Uniform1i(overlayProgram.Uniform(gl, "uTexture"), 0);
+    }
+
+    ~Impl() {
+        DeleteDead();
+        device->alive = false;
+        for (const Program* p : {&meshProgram, &skyProgram, &particleProgram, &overlayProgram})
+            gl.DeleteProgram(p->id);
+        const GLuint arrays[] = {emptyVertexArray, particleVertexArray, overlayVertexArray};
+        gl.DeleteVertexArrays(3, arrays);
+        const GLuint buffers[] = {instanceBuffer, particleBuffer, overlayBuffer};
+        gl.DeleteBuffers(3, buffers);
+    }
+
+    void DeleteDead() {
+        GpuDevice& d = *device;
+        if (!d.deadBuffers.empty())
+            gl.DeleteBuffers(static_cast<GLsizei>(d.deadBuffers.size()), d.deadBuffers.data());
+        if (!d.deadVertexArrays.empty())
+            gl.DeleteVertexArrays(static_cast<GLsizei>(d.deadVertexArrays.size()),
+                                  d.deadVertexArrays.data());
+        if (!d.deadTextures.empty())
+            gl.DeleteTextures(static_cast<GLsizei>(d.deadTextures.size()), d.deadTextures.data());
+        d.deadBuffers.clear();
+        d.deadVertexArrays.clear();
+        d.deadTextures.clear();
+    }
+
+    // Grows `buffer` to hold `bytes` and uploads `data` into it.
+    void Upload(GLuint buffer, size_t& capacity, const void* data, size_t bytes) {
+        gl.BindBuffer(GL_ARRAY_BUFFER, buffer);
+        if (bytes > capacity) {
+            capacity = std::max(bytes, capacity * 2);
+            gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr,
+                          GL_STREAM_DRAW);
+        }
+        if (bytes > 0)
+            gl.BufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+    }
+
+    Mesh::Gpu& Prepare(const Mesh& mesh) {
+        if (mesh.gpu && mesh.gpu->device != device) {
+            ReleaseGpu(mesh.gpu);
+            mesh.gpu = nullptr;
+        }
+        if (!mesh.gpu) {
+            auto* g = new Mesh::Gpu{device};
+            gl.GenVertexArrays(1, &g->vertexArray);
+            gl.GenBuffers(1, &g->vertexBuffer);
+            gl.GenBuffers(1, &g->indexBuffer);
+            gl.BindVertexArray(g->vertexArray);
+            gl.BindBuffer(GL_ARRAY_BUFFER, g->vertexBuffer);
+            const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+            const std::tuple<GLuint, GLint, size_t> layout[] = {
+                {kPosition, 3, offsetof(Vertex, position)},
+                {kNormal, 3, offsetof(Vertex, normal)},
+                {kColor, 4, offsetof(Vertex, color)},
+                {kUv, 2, offsetof(Vertex, uv)}};
+            for (const auto& [location, size, offset] : layout) {
+                gl.EnableVertexAttribArray(location);
+                gl.VertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride,
+                                       reinterpret_cast<const void*>(offset));
+            }
+            gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->indexBuffer);
+            gl.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+            InstanceAttributes(kModel0, 6, sizeof(MeshInstance), 0);
+            gl.BindVertexArray(0);
+            mesh.gpu = g;
+        }
+        Mesh::Gpu& g = *mesh.gpu;
+        if (g.version != mesh.Version()) {
+            assert(mesh.normals.size() == mesh.positions.size() &&
+                   "a mesh needs a normal per position");
+            const bool colors = mesh.colors.size() == mesh.positions.size();
+            const bool uvs = mesh.uvs.size() == mesh.positions.size();
+            std::vector<Vertex> vertices(mesh.positions.size());
+            for (size_t i = 0; i < vertices.size(); ++i)
+                vertices[i] = {mesh.positions[i], mesh.normals[i],
+                               colors ? mesh.colors[i] : Vec4(1.0f),
+                               uvs ? mesh.uvs[i] : Vec2(0.0f)};
+            gl.BindVertexArray(g.vertexArray);
+            gl.BindBuffer(GL_ARRAY_BUFFER, g.vertexBuffer);
+            gl.BufferData(GL_ARRAY_BUFFER,
+                          static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
+                          vertices.data(), GL_STATIC_DRAW);
+            gl.BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                          static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
+                          mesh.indices.data(), GL_STATIC_DRAW);
+            gl.BindVertexArray(0);
+            g.indexCount = static_cast<GLsizei>(mesh.indices.size());
+            g.radius = mesh.BoundingRadius();
+            g.version = mesh.Version();
+        }
+        return g;
+    }
+
+    void Bind(const Texture* texture) {
+        const Texture& t = texture ? *texture : *Texture::White();
+        if (t.gpu && t.gpu->device != device) {
+            ReleaseGpu(t.gpu);
+            t.gpu = nullptr;
+        }
+        if (!t.gpu) {
+            t.gpu = new Texture::Gpu{device};
+            gl.GenTextures(1, &t.gpu->texture);
+        }
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, t.gpu->texture);
+        if (t.gpu->version == t.Version())
+            return;
+        gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.Width(), t.Height(), 0, GL_RGBA,
+                      GL_UNSIGNED_BYTE, t.Pixels().data());
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        t.gpu->version = t.Version();
+    }
+
+    static Camera* FindCamera(World& world) {
+        if (SceneObject* tagged = world.FindWithTag("MainCamera"))
+            if (Camera* c = tagged->GetComponent<Camera>(); c && c->Enabled())
+                return c;
+        for (Camera* c : world.System<RenderSet>().Cameras())
+            if (c->Enabled() && Drawable(c->Object()))
+                return c;
+        return nullptr;
+    }
+
+    void DrawSky(const Environment& env, RenderStats& stats) {
+        gl.Disable(GL_DEPTH_TEST);
+        gl.Disable(GL_BLEND);
+        gl.UseProgram(skyProgram.id);
+        gl.Uniform3fv(skyProgram.Uniform(gl, "uSkyTop"), 1, &env.skyTop.x);
+        gl.Uniform3fv(skyProgram.Uniform(gl, "uSkyBottom"), 1, &env.skyBottom.x);
+        gl.BindVertexArray(emptyVertexArray);
+        gl.DrawArrays(GL_TRIANGLES, 0, 3);
+        stats.drawCalls++;
+    }
+
+    void SetFog(const Program& p, const Environment& env, Vec3 cameraPosition) {
+        gl.Uniform3fv(p.Uniform(gl, "uCameraPosition"), 1, &cameraPosition.x);
+        gl.Uniform1i(p.Uniform(gl, "uFog"), env.fog ? 1 : 0);
+        gl.Uniform3fv(p.Uniform(gl, "uFogColor"), 1, &env.fogColor.x);
+        gl.Uniform1f(p.Uniform(gl, "uFogDensity"), env.fogDensity);
+    }
+
+    void SetLights(World& world, const Environment& env, Vec3 cameraPosition) {
+        Vec3 sunDirection(0, -1, 0), sunColor(0.0f);
+        struct Point {
+            float distance;
+            Vec4 positionRange;
+            Vec3 color;
+        };
+        std::array<Point, kMaxPointLights> points{};
+        int pointCount = 0;
+        bool haveSun = false;
+        for (const Light* l : world.System<RenderSet>().Lights()) {
+            if (!l->Enabled() || !Drawable(l->Object()))
+                continue;
+            const Vec3 color = Vec3(l->color) * l->intensity;
+            if (l->type == Light::Type::Directional) {
+                if (haveSun)
+                    continue;
+                haveSun = true;
+                sunDirection = l->GetTransform().Forward();
+                sunColor = color;
+                continue;
+            }
+            // Keep the nearest point lights to the camera.
+            const Vec3 p = l->GetTransform().Position();
+            const Point candidate{glm::length(p - cameraPosition),
+                                  Vec4(p, std::max(l->range, 1e-3f)), color};
+            if (pointCount < kMaxPointLights) {
+                points[static_cast<size_t>(pointCount++)] = candidate;
+                continue;
+            }
+            auto farthest = std::max_element(
+                points.begin(), points.end(),
+                [](const Point& a, const Point& b) { return a.distance < b.distance; });
+            if (candidate.distance < farthest->distance)
+                *farthest = candidate;
+        }
+        std::array<Vec4, kMaxPointLights> positionRange{};
+        std::array<Vec3, kMaxPointLights> colors{};
+        for (size_t i = 0; i < static_cast<size_t>(pointCount); ++i) {
+            positionRange[i] = points[i].positionRange;
+            colors[i] = points[i].color;
+        }
+        const Vec3 ambient = (env.skyTop + env.skyBottom) * (0.5f * kAmbientStrength);
+        gl.Uniform3fv(meshProgram.Uniform(gl, "uAmbient"), 1, &ambient.x);
+        gl.Uniform3fv(meshProgram.Uniform(gl, "uSunDirection"), 1, &sunDirection.x);
+        gl.Uniform3fv(meshProgram.Uniform(gl, "uSunColor"), 1, &sunColor.x);
+        gl.Uniform1i(meshProgram.Uniform(gl, "uPointCount"), pointCount);
+        gl.Uniform4fv(meshProgram.Uniform(gl, "uPointPositionRange"), kMaxPointLights,
+                      &positionRange[0].x);
+        gl.Uniform3fv(meshProgram.Uniform(gl, "uPointColor"), kMaxPointLights, &colors[0].x);
+    }
+
+    void DrawMeshes(World& world, const glm::mat4& viewProjection, Vec3 cameraPosition,
+                    RenderStats& stats) {
+        items.clear();
+        const Frustum frustum(viewProjection);
+        for (const MeshRenderer* r : world.System<RenderSet>().Renderers()) {
+            if (!r->IsVisible() || r->Object().IsDestroyed() || r->mesh->indices.empty())
+                continue;
+            const Mesh::Gpu& gpu = Prepare(*r->mesh);
+            const Transform& t = r->GetTransform();
+            const Vec3 position = t.Position();
+            const Vec3 scale = t.LossyScale();
+            const float reach =
+                gpu.radius * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+            if (!frustum.Sees(position, reach))
+                continue;
+            const Material& m = *r->material;
+            const glm::mat4 model = glm::scale(
+                glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(t.Rotation()), scale);
+            items.push_back(
+                {m.transparent, r->mesh.get(), m.mainTexture.get(), m.unlit, &m, model});
+        }
+        if (items.empty())
+            return;
+        std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+            return std::tie(a.transparent, a.mesh, a.texture, a.unlit) <
+                   std::tie(b.transparent, b.mesh, b.texture, b.unlit);
+        });
+        groups.clear();
+        instances.resize(items.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            const DrawItem& it = items[i];
+            instances[i] = {it.model, it.material->color, Vec4(it.material->emission, 0.0f)};
+            if (!groups.empty()) {
+                Group& g = groups.back();
+                if (g.mesh == it.mesh && g.texture == it.texture && g.unlit == it.unlit &&
+                    g.transparent == it.transparent) {
+                    g.count++;
+                    continue;
+                }
+            }
+            groups.push_back({it.mesh, it.texture, it.unlit, it.transparent, i, 1});
+        }
+        Upload(instanceBuffer, instanceCapacity, instances.data(),
+               instances.size() * sizeof(MeshInstance));
+
+        gl.UseProgram(meshProgram.id);
+        gl.UniformMatrix4fv(meshProgram.Uniform(gl, "uViewProjection"), 1, GL_FALSE,
+                            &viewProjection[0][0]);
+        SetFog(meshProgram, world.GetEnvironment(), cameraPosition);
+        SetLights(world, world.GetEnvironment(), cameraPosition);
+        const GLint unlitLocation = meshProgram.Uniform(gl, "uUnlit");
+        gl.Enable(GL_DEPTH_TEST);
+        gl.DepthFunc(GL_LEQUAL);
+        gl.Enable(GL_CULL_FACE);
+        gl.CullFace(GL_BACK);
+        // Our triangles wind counter-clockwise about their outward normal in the world's frame,
+        // which the left-handed view shows clockwise.
+        gl.FrontFace(GL_CW);
+        gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        gl.Disable(GL_BLEND);
+        gl.DepthMask(GL_TRUE);
+        bool blending = false;
+        for (const Group& g : groups) {
+            // Groups are sorted solid first, so this switches once.
+            if (g.transparent && !blending) {
+                blending = true;
+                gl.Enable(GL_BLEND);
+                gl.DepthMask(GL_FALSE);
+            }
+            const Mesh::Gpu& gpu = *g.mesh->gpu;
+            gl.BindVertexArray(gpu.vertexArray);
+            gl.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+            InstanceAttributes(kModel0, 6, sizeof(MeshInstance), g.first * sizeof(MeshInstance));
+            Bind(g.texture);
+            gl.Uniform1i(unlitLocation, g.unlit ? 1 : 0);
+            gl.DrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr,
+                                     static_cast<GLsizei>(g.count));
+            stats.drawCalls++;
+            stats.instances += static_cast<int>(g.count);
+            stats.triangles += static_cast<int>(g.count) * gpu.indexCount / 3;
+        }
+        gl.DepthMask(GL_TRUE);
+        gl.Disable(GL_CULL_FACE);
+        gl.Disable(GL_BLEND);
+    }
+
+    void DrawParticles(World& world, const Camera& camera, const glm::mat4& viewProjection,
+                       RenderStats& stats) {
+        particles.clear();
+        for (const ParticleSystem* ps : world.System<RenderSet>().ParticleSystems()) {
+            if (!Drawable(ps->Object()))
+                continue;
+            for (const ParticleSystem::Particle& p : ps->Particles())
+                particles.push_back({Vec4(ps->WorldPosition(p), ps->SizeOf(p)), ps->ColorOf(p)});
+        }
+        if (particles.empty())
+            return;
+        Upload(particleBuffer, particleCapacity, particles.data(),
+               particles.size() * sizeof(ParticleInstance));
+        const Transform& t = camera.GetTransform();
+        const Vec3 right = t.Right(), up = t.Up();
+        gl.UseProgram(particleProgram.id);
+        gl.UniformMatrix4fv(particleProgram.Uniform(gl, "uViewProjection"), 1, GL_FALSE,
+                            &viewProjection[0][0]);
+        gl.Uniform3fv(particleProgram.Uniform(gl, "uCameraRight"), 1, &right.x);
+        gl.Uniform3fv(particleProgram.Uniform(gl, "uCameraUp"), 1, &up.x);
+        SetFog(particleProgram, world.GetEnvironment(), t.Position());
+        gl.Enable(GL_DEPTH_TEST);
+        gl.DepthMask(GL_FALSE);
+        gl.Enable(GL_BLEND);
+        gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        gl.BindVertexArray(particleVertexArray);
+        gl.DrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(particles.size()));
+        gl.DepthMask(GL_TRUE);
+        gl.Disable(GL_BLEND);
+        stats.drawCalls++;
+        stats.instances += static_cast<int>(particles.size());
+        stats.triangles += static_cast<int>(particles.size()) * 2;
+    }
+
+    void DrawOverlay(World& world, Vec2 screen, RenderStats& stats) {
+        Overlay2D* layer = world.FindSystem<Overlay2D>();
+        if (!layer)
+            return;
+        layer->Fill(world);
+        const std::vector<Quad2D>& quads = layer->Quads();
+        if (quads.empty())
+            return;
+        overlay.resize(quads.size());
+        for (size_t i = 0; i < quads.size(); ++i) {
+            const Quad2D& q = quads[i];
+            overlay[i] = {Vec4(q.center, q.size), Vec4(q.uvMin, q.uvMax), q.color,
+                          Vec4(q.rotationDegrees * kDegToRad, q.radialFill, 0, 0)};
+        }
+        Upload(overlayBuffer, overlayCapacity, overlay.data(),
+               overlay.size() * sizeof(OverlayInstance));
+        gl.UseProgram(overlayProgram.id);
+        gl.Uniform2f(overlayProgram.Uniform(gl, "uScreenSize"), screen.x, screen.y);
+        gl.Disable(GL_DEPTH_TEST);
+        gl.Enable(GL_BLEND);
+        gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        gl.BindVertexArray(overlayVertexArray);
+        gl.BindBuffer(GL_ARRAY_BUFFER, overlayBuffer);
+        // Consecutive quads with one texture go in one call; push order is kept.
+        for (size_t first = 0; first < quads.size();) {
+            size_t end = first + 1;
+            while (end < quads.size() && quads[end].texture == quads[first].texture)
+                ++end;
+            InstanceAttributes(kOverlay0, 4, sizeof(OverlayInstance),
+                               first * sizeof(OverlayInstance));
+            Bind(quads[first].texture);
+            gl.DrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(end - first));
+            stats.drawCalls++;
+            stats.instances += static_cast<int>(end - first);
+            stats.triangles += static_cast<int>(end - first) * 2;
+            first = end;
+        }
+        gl.Disable(GL_BLEND);
+    }
+};
+
+Renderer::Renderer(Window& window) : impl_(std::make_unique<Impl>(window)) {
+    impl_->Init();
+}
+
+Renderer::~Renderer() = default;
+
+void Renderer::Render(World& world) {
+    Impl& r = *impl_;
+    const GlApi& gl = r.gl;
+    r.DeleteDead();
+    stats_ = {};
+    const Vec2 size = r.window.DrawableSize();
+    if (size.x <= 0.0f || size.y <= 0.0f)
+        return;
+    world.SetScreenSize(size);
+    gl.Viewport(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y));
+    gl.DepthMask(GL_TRUE);
+    gl.ClearColor(0, 0, 0, 1);
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    r.DrawSky(world.GetEnvironment(), stats_);
+    if (const Camera* camera = Impl::FindCamera(world)) {
+        const glm::mat4 viewProjection =
+            camera->ProjectionMatrix(size.x / size.y) * camera->ViewMatrix();
+        const Vec3 position = camera->GetTransform().Position();
+        r.DrawMeshes(world, viewProjection, position, stats_);
+        r.DrawParticles(world, *camera, viewProjection, stats_);
+    }
+    r.DrawOverlay(world, size, stats_);
+    gl.BindVertexArray(0);
+}
+
+void Renderer::RenderClear(Vec3 color) {
+    const GlApi& gl = impl_->gl;
+    stats_ = {};
+    const Vec2 size = impl_->window.DrawableSize();
+    gl.Viewport(0, 0, static_cast<GLsizei>(size.x), static_cast<GLsizei>(size.y));
+    gl.DepthMask(GL_TRUE);
+    gl.ClearColor(color.x, color.y, color.z, 1);
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void Renderer::Finish() {
+    impl_->gl.Finish();
+}
+
+}  // namespace orbit

@@ -1,0 +1,174 @@
+#include "platform/render/Window.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "platform/render/GlApi.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
+
+namespace orbit {
+
+namespace {
+
+struct ContextKind {
+    const char* name;
+    int profile;
+    int major;
+    int minor;
+};
+
+constexpr ContextKind kKinds[] = {
+    {"OpenGL ES 3.0", SDL_GL_CONTEXT_PROFILE_ES, 3, 0},
+    {"OpenGL 3.3 core", SDL_GL_CONTEXT_PROFILE_CORE, 3, 3},
+};
+
+void* GetProc(const char* name) {
+    return SDL_GL_GetProcAddress(name);
+}
+
+// Video and the GL driver stay loaded for the rest of the process once started: unloading the
+// driver with each window would make every new window load it again, and strands the state the
+// driver keeps for the process.
+bool StartVideo(std::string& error) {
+    static bool started = false;
+    if (started)
+        return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+        error = std::string("render: cannot start SDL video (driver ") +
+                (driver ? driver : "default") + "): " + SDL_GetError();
+        return false;
+    }
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
+        error = std::string("render: cannot load the OpenGL library: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    started = true;
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string& error) {
+    if (!StartVideo(error))
+        return nullptr;
+    std::unique_ptr<Window> w(new Window());
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (settings.resizable)
+        flags |= SDL_WINDOW_RESIZABLE;
+    if (settings.hidden)
+        flags |= SDL_WINDOW_HIDDEN;
+    if (settings.fullscreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+
+    std::string tried;
+    for (const ContextKind& kind : kKinds) {
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, kind.profile);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kind.major);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kind.minor);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        // The window must be made after the attributes: they choose its pixel format.
+        w->window_ =
+            SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             settings.width, settings.height, flags);
+        if (!w->window_) {
+            tried +=
+                std::string(tried.empty() ? "" : "; ") + kind.name + ": window: " + SDL_GetError();
+            continue;
+        }
+        w->context_ = SDL_GL_CreateContext(w->window_);
+        if (w->context_) {
+            w->es_ = kind.profile == SDL_GL_CONTEXT_PROFILE_ES;
+            break;
+        }
+        tried += std::string(tried.empty() ? "" : "; ") + kind.name + ": " + SDL_GetError();
+        SDL_DestroyWindow(w->window_);
+        w->window_ = nullptr;
+    }
+    if (!w->context_) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        error = std::string("render: no OpenGL context on video driver ") +
+                (driver ? driver : "?") + " (asked for OpenGL ES 3.0, then OpenGL 3.3 core; " +
+                tried + ")";
+        return nullptr;
+    }
+
+    w->gl_ = std::make_unique<GlApi>();
+    if (const char* missing = w->gl_->Load(&GetProc)) {
+        error = std::string("render: the OpenGL context lacks ") + missing;
+        return nullptr;
+    }
+    SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);
+    w->fullscreen_ = settings.fullscreen;
+    const auto* version = reinterpret_cast<const char*>(w->gl_->GetString(GL_VERSION));
+    const auto* renderer = reinterpret_cast<const char*>(w->gl_->GetString(GL_RENDERER));
+    w->description_ = std::string(version ? version : "?") + " on " + (renderer ? renderer : "?");
+    return w;
+}
+
+Window::~Window() {
+    if (context_)
+        SDL_GL_DeleteContext(context_);
+    if (window_)
+        SDL_DestroyWindow(window_);
+}
+
+Vec2 Window::DrawableSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    return Vec2(static_cast<float>(w), static_cast<float>(h));
+}
+
+void Window::SetFullscreen(bool fullscreen) {
+    if (fullscreen == fullscreen_)
+        return;
+    if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+        fullscreen_ = fullscreen;
+}
+
+void Window::Present() {
+    SDL_GL_SwapWindow(window_);
+}
+
+bool Window::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) const {
+    const Vec2 size = DrawableSize();
+    width = static_cast<int>(size.x);
+    height = static_cast<int>(size.y);
+    if (width <= 0 || height <= 0)
+        return false;
+    rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    gl_->PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl_->ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return gl_->GetError() == GL_NO_ERROR;
+}
+
+bool Window::SavePng(const std::string& path, std::string& error) const {
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    if (!ReadPixels(rgba, width, height)) {
+        error = "render: cannot read the frame for " + path;
+        return false;
+    }
+    const size_t row = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> flipped(rgba.size());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&flipped[static_cast<size_t>(height - 1 - y) * row],
+                    &rgba[static_cast<size_t>(y) * row], row);
+    if (!stbi_write_png(path.c_str(), width, height, 4, flipped.data(), static_cast<int>(row))) {
+        error = "render: cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace orbit

@@ -1,0 +1,86 @@
+#include "platform/scene/Transform.h"
+
+#include "platform/physics/RigidBody.h"
+#include "platform/scene/SceneObject.h"
+
+namespace orbit {
+
+namespace {
+const Transform* ParentTransform(const SceneObject& o) {
+    return o.Parent() ? &o.Parent()->GetTransform() : nullptr;
+}
+}  // namespace
+
+void Transform::Changed() {
+    if (RigidBody* body = owner_.Body()) body->PoseChanged();
+}
+
+void Transform::SetLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    Changed();
+}
+
+void Transform::SetLocalRotation(Quat q) {
+    localRotation_ = glm::normalize(q);
+    Changed();
+}
+
+void Transform::SetLocalScale(Vec3 s) {
+    localScale_ = s;
+    Changed();
+}
+
+Vec3 Transform::Position() const {
+    const Transform* p = ParentTransform(owner_);
+    return p ? p->TransformPoint(localPosition_) : localPosition_;
+}
+
+Quat Transform::Rotation() const {
+    const Transform* p = ParentTransform(owner_);
+    return p ? glm::normalize(p->Rotation() * localRotation_) : localRotation_;
+}
+
+Vec3 Transform::LossyScale() const {
+    const Transform* p = ParentTransform(owner_);
+    return p ? p->LossyScale() * localScale_ : localScale_;
+}
+
+Vec3 Transform::TransformPoint(Vec3 local) const {
+    return Position() + Rotation() * (LossyScale() * local);
+}
+
+Vec3 Transform::InverseTransformPoint(Vec3 world) const {
+    const Vec3 s = LossyScale();
+    const Vec3 safe(s.x != 0 ? s.x : 1, s.y != 0 ? s.y : 1, s.z != 0 ? s.z : 1);
+    return (glm::inverse(Rotation()) * (world - Position())) / safe;
+}
+
+void Transform::SetPosition(Vec3 p) {
+    const Transform* parent = ParentTransform(owner_);
+    localPosition_ = parent ? parent->InverseTransformPoint(p) : p;
+    Changed();
+}
+
+void Transform::SetRotation(Quat q) {
+    const Transform* parent = ParentTransform(owner_);
+    localRotation_ = glm::normalize(parent ? glm::inverse(parent->Rotation()) * q : q);
+    Changed();
+}
+
+void Transform::SetPositionAndRotation(Vec3 p, Quat q) {
+    SetWorldPoseFromPhysics(p, q);
+    Changed();
+}
+
+void Transform::SetWorldPoseFromPhysics(Vec3 p, Quat q) {
+    const Transform* parent = ParentTransform(owner_);
+    if (parent) {
+        localPosition_ = parent->InverseTransformPoint(p);
+        localRotation_ = glm::normalize(glm::inverse(parent->Rotation()) * q);
+    } else {
+        localPosition_ = p;
+        localRotation_ = glm::normalize(q);
+    }
+}
+
+}  // namespace orbit

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/store/KeyValueStore.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace orbit {
+
+/// The key–value store over one SQLite connection: each key is a row holding its type ("int" or
+/// "float") and its value; statements are prepared once and every write commits on its own.
+class SqliteStore final : public KeyValueStore {
+public:
+    /// Outcome of opening a file: a store, or the problem and whether it lies in the file itself.
+    struct Opened {
+        std::unique_ptr<SqliteStore> store;
+        /// SQLite's message or the integrity check's first finding; empty when `store` is set.
+        std::string problem;
+        /// The file itself is not a usable store (as opposed to a place that cannot be opened).
+        bool damaged = false;
+    };
+
+    /// Opens or creates the database at `path` and checks that it is intact and usable.
+    static Opened Open(const std::string& path, Log& log);
+
+    ~SqliteStore() override;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    int32_t GetInt(std::string_view key, int32_t fallback = 0) const override;
+    void SetInt(std::string_view key, int32_t value) override;
+    float GetFloat(std::string_view key, float fallback = 0.0f) const override;
+    void SetFloat(std::string_view key, float value) override;
+    bool HasKey(std::string_view key) const override;
+
+private:
+    SqliteStore(sqlite3* db, Log& log) : db_(db), log_(log) {}
+
+    enum class Kind { None, Int, Float };
+
+    /// Checks and sets up a freshly opened connection; leaves `problem` empty on success.
+    void Prepare(Opened& opened);
+    /// The kind of value stored under `key` (None when absent or unreadable), and its value.
+    Kind Find(std::string_view key, int64_t& value) const;
+    void Write(std::string_view key, Kind kind, int64_t value);
+    void ReportFailure(bool& failing, const char* action, std::string_view key) const;
+
+    sqlite3* db_;
+    Log& log_;
+    sqlite3_stmt* get_ = nullptr;
+    sqlite3_stmt* set_ = nullptr;
+    // A failing disk fails every call: report the first failure, then again only after a success.
+    mutable bool readFailing_ = false;
+    bool writeFailing_ = false;
+};
+
+}  // namespace orbit

@@ -1,0 +1,51 @@
+#include "platform/ui/FontLibrary.h"
+
+#include <cstdlib>
+
+namespace orbit {
+
+std::vector<Font::Files> FontLibrary::DefaultCandidates() {
+    std::vector<Font::Files> out;
+    if (const char* env = std::getenv("ORBIT_FONT"); env && *env)
+        out.push_back({env, "", "", ""});
+    for (const char* dir : {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/TTF/",
+                            "/usr/share/fonts/dejavu/", "/usr/share/fonts/dejavu-sans-fonts/"}) {
+        const std::string d = dir;
+        out.push_back({d + "DejaVuSans.ttf", d + "DejaVuSans-Bold.ttf",
+                       d + "DejaVuSans-Oblique.ttf", d + "DejaVuSans-BoldOblique.ttf"});
+    }
+    const std::string lib = "/usr/share/fonts/truetype/liberation/LiberationSans-";
+    out.push_back(
+        {lib + "Regular.ttf", lib + "Bold.ttf", lib + "Italic.ttf", lib + "BoldItalic.ttf"});
+    const std::string free = "/usr/share/fonts/truetype/freefont/FreeSans";
+    out.push_back(
+        {free + ".ttf", free + "Bold.ttf", free + "Oblique.ttf", free + "BoldOblique.ttf"});
+    const std::string roboto = "/system/fonts/Roboto-";
+    out.push_back({roboto + "Regular.ttf", roboto + "Bold.ttf", roboto + "Italic.ttf",
+                   roboto + "BoldItalic.ttf"});
+    return out;
+}
+
+FontLoadResult FontLibrary::LoadFont(const std::vector<Font::Files>& candidates) {
+    tried_ = true;
+    for (const Font::Files& files : candidates) {
+        if (auto font = Font::Load(files)) {
+            font_ = std::move(font);
+            return {true, {}};
+        }
+    }
+    font_.reset();
+    std::string error = "ui: no usable font found (set ORBIT_FONT to a .ttf file); tried:";
+    for (const Font::Files& files : candidates)
+        error += " " + files.regular;
+    world_.GetLog().Error(error);
+    return {false, error};
+}
+
+Font* FontLibrary::Get() {
+    if (!tried_)
+        (void)LoadFont();
+    return font_.get();
+}
+
+}  // namespace orbit

@@ -1,0 +1,29 @@
+#include "services/FinalScoreUI.h"
+
+#include <cmath>
+
+#include "core/Planet.h"
+#include "meta/StoredKeys.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/ui/NumberFormat.h"
+#include "platform/ui/Text.h"
+#include "services/SocialPlatforms.h"
+
+namespace orbit {
+
+void FinalScoreUI::OnEnabled() {
+    KeyValueStore& store = GetWorld().Store();
+    float best = store.GetFloat(keys::kHighScore);
+    const float score = Planet::Score;
+    if (score > best) {
+        store.SetFloat(keys::kHighScore, score);
+        best = score;
+    }
+    if (SocialPlatforms* social = SocialPlatforms::instance.Get())
+        social->ReportScore(static_cast<long long>(std::trunc(static_cast<double>(score))));
+    if (auto* label = Object().GetComponent<Text>())
+        label->text = "Score : <i><b>" + FormatN0(score) + "</b></i> \n HighScore : <i><b>" + FormatN0(best) +
+                      "</b></i> \n";
+}
+
+}  // namespace orbit

@@ -1,0 +1,37 @@
+#include "services/ScoreUI.h"
+
+#include "core/Planet.h"
+#include "platform/ui/NumberFormat.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+
+namespace orbit {
+
+void ScoreUI::OnFirstFrame() {
+    rt = Object().GetComponent<RectTransform>();
+    if (rt) startPos = rt->anchoredPosition;
+}
+
+void ScoreUI::OnFrame() {
+    if (text) text->text = FormatN0(Planet::Score);
+    if (rt) rt->anchoredPosition = startPos;
+}
+
+void ScoreUI::addScore(int score) {
+    if (!details_textPrefab) return;
+    World& w = GetWorld();
+    SceneObject& popup = w.Instantiate(*details_textPrefab, Vec3(0.0f), Identity());
+    popup.SetParent(&Object(), false);
+    const std::string number = FormatN0(score);
+    if (auto* label = popup.GetComponentInChildren<Text>()) {
+        if (score >= 1) {
+            label->text = "+ " + number;
+        } else {
+            label->text = number;
+            label->color = Vec4(255, 105, 97, 255) / 255.0f;
+        }
+    }
+    w.Destroy(popup, 1.0f);
+}
+
+}  // namespace orbit

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/loop/World.h"
+
+namespace orbit {
+
+class RectTransform;
+class Text;
+
+/// The running score label ("Score"): shows the run score every frame and pops up bonuses.
+class ScoreUI : public Behaviour {
+public:
+    Ref<Text> text;
+    const Template* details_textPrefab = nullptr;
+
+private:
+    RectTransform* rt = nullptr;
+    Vec2 startPos{0.0f};
+
+public:
+    void OnFirstFrame() override;
+    void OnFrame() override;
+    /// Shows a pop-up for a score change of `score` points (the score itself is already changed).
+    void addScore(int score);
+};
+
+}  // namespace orbit

@@ -1,0 +1,50 @@
+#include "services/SocialPlatforms.h"
+
+#include "meta/StoredKeys.h"
+#include "platform/services/GameServices.h"
+#include "platform/services/Leaderboard.h"
+#include "platform/store/KeyValueStore.h"
+
+namespace orbit {
+
+void SocialPlatforms::OnFirstFrame() {
+    World& w = GetWorld();
+    instance = Object().HandleTo(this);
+    GameServices* services = w.FindSystem<GameServices>();
+    if (!services) {
+        w.GetLog().Warning("SocialPlatforms: no game services; sign-in and scores are off");
+        return;
+    }
+    Ref<SocialPlatforms> self = instance;
+    services->Authenticate([self, services](bool success) {
+        if (!self) return;
+        Log& log = self->GetWorld().GetLog();
+        if (!success) {
+            log.Info("Authentication failed");
+            return;
+        }
+        log.Info("Authentication successful");
+        log.Info("Username: " + services->LocalUserName() + "\nUser ID: " + services->LocalUserId() +
+                 "\nIsUnderage: " + (services->IsUnderage() ? "True" : "False"));
+    });
+    auto board = services->CreateLeaderboard();
+    board->SetId(leaderboard_id);
+    if (const auto& score = board->LocalUserScore(); score && *score != 0)
+        w.Store().SetFloat(keys::kHighScore, static_cast<float>(*score));
+}
+
+void SocialPlatforms::ReportScore(long long score) {
+    World& w = GetWorld();
+    GameServices* services = w.FindSystem<GameServices>();
+    if (!services) return;
+    Ref<SocialPlatforms> self = Object().HandleTo(this);
+    services->ReportScore(score, leaderboard_id, [self](bool success) {
+        if (self) self->GetWorld().GetLog().Info(success ? "Reported score successfully" : "Failed to report score");
+    });
+}
+
+void SocialPlatforms::OpenLeaderboard() {
+    if (GameServices* services = GetWorld().FindSystem<GameServices>()) services->ShowLeaderboardUI(leaderboard_id);
+}
+
+}  // namespace orbit

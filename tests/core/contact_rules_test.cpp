@@ -1,0 +1,218 @@
+#include "core/FauxGravityAttractor.h"
+#include "core/FauxGravityBody.h"
+#include "core/GameManager.h"
+#include "core/Planet.h"
+#include "core/PlayerCollision.h"
+#include "core/PlayerController.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/services/RecordingHaptics.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/ui/Text.h"
+#include "services/AudioManager.h"
+#include "services/ScoreUI.h"
+#include "tests/support/TestWorld.h"
+
+namespace orbit {
+namespace {
+
+/// A game scene with a player, the run manager, the score label and a sound registry; contacts
+/// are handed to the rules directly, as the physics step would.
+class ContactRulesTest : public test::WorldTest {
+protected:
+    ContactRulesTest() {
+        haptics = &RecordingHaptics::Install(world);
+        world.RegisterScene("Game", [this](World& w) { Build(w); });
+    }
+    void Build(World& w) {
+        auto& audio = w.CreateObject("AudioManager").AddComponent<AudioManager>();
+        for (const char* name : {"FireExlosion", "PlayerExplosion", "TreeExplosion", "AnimalExplosion"}) {
+            Sound s;
+            s.name = name;
+            s.clip = std::make_shared<AudioClip>(name, std::vector<float>(2205, 0.1f), 22050);
+            s.volume = 1.0f;
+            s.pitch = 1.0f;
+            audio.sounds.push_back(s);
+        }
+        SceneObject& planet = w.CreateObject("Planet");
+        planet.AddComponent<SphereCollider>(10.0f);
+        planet.AddComponent<FauxGravityAttractor>();
+        SceneObject& car = w.CreateObject("Player");
+        car.SetTag("Player");
+        car.GetTransform().SetPosition(Vec3(0, 10.5f, 0));
+        RigidBody::Settings s;
+        s.useGravity = false;
+        car.AddComponent<RigidBody>(s);
+        car.AddComponent<BoxCollider>();
+        car.AddComponent<FauxGravityBody>();
+        car.AddComponent<PlayerController>();
+        car.AddComponent<PlayerCollision>().deathEffect = &playerExplosion;
+        car.AddChild("Driver");
+        SceneObject& label = w.CreateObject("Score");
+        auto& score = label.AddComponent<ScoreUI>();
+        score.details_textPrefab = &popup;
+        SceneObject& panel = w.CreateObject("panel");
+        panel.SetActive(false);
+        auto& gm = w.CreateObject("manager").AddComponent<GameManager>();
+        gm.gameOverUI = panel.Handle();
+    }
+    void SetUp() override {
+        world.LoadSceneNow("Game");
+        world.Frame(0.02f);
+    }
+    /// An object with the given tag and a collider, to touch or be touched.
+    Collider& Thing(const char* tag, const Template* death = nullptr) {
+        SceneObject& o = world.CreateObject(tag);
+        o.SetTag(tag);
+        o.GetTransform().SetPosition(Vec3(5, 5, 5));
+        auto& c = o.AddComponent<BoxCollider>();
+        if (death) o.AddComponent<PlayerCollision>().deathEffect = death;
+        return c;
+    }
+    void Touch(Collider& self, Collider& other) {
+        for (const auto& comp : self.Object().Components())
+            if (auto* b = dynamic_cast<Behaviour*>(comp.get())) b->OnContact(Contact{&other, Vec3(0), Vec3(0)});
+    }
+    SceneObject& Player() { return *world.FindWithTag("Player"); }
+    Collider& PlayerBox() { return *Player().GetComponent<BoxCollider>(); }
+    int Copies(const char* name) {
+        int n = 0;
+        for (const auto& o : world.Objects()) n += o->Name() == std::string(name) + "(Clone)" && !o->IsDestroyed();
+        return n;
+    }
+    std::vector<std::string> PopupTexts() {
+        std::vector<std::string> out;
+        for (SceneObject* c : world.Find("Score")->Children())
+            if (auto* t = c->GetComponent<Text>()) out.push_back(t->text);
+        return out;
+    }
+    bool Playing(const char* sound) {
+        for (const Sound& s : AudioManager::instance->sounds)
+            if (s.name == sound) return s.source->IsPlaying();
+        return false;
+    }
+
+    Template playerExplosion{"PlayerExplosion", [](SceneObject&) {}};
+    Template treeExplosion{"TreeExplosion", [](SceneObject&) {}};
+    Template animalExplosion{"AnimalExplosion", [](SceneObject&) {}};
+    Template popup{"Popup", [](SceneObject& r) { r.AddComponent<Text>(); }};
+    RecordingHaptics* haptics;
+};
+
+TEST_F(ContactRulesTest, PlayerCrashesOnHazardsOnly) {
+    Collider& animal = Thing("Animal");
+    Touch(PlayerBox(), animal);
+    EXPECT_EQ(Copies("PlayerExplosion"), 0);
+    EXPECT_FALSE(GameManager::instance->gameOverUI->ActiveSelf());
+    for (const char* hazard : {"Meteor", "Obstacle", "Tree", "Rocket"}) {
+        SetUp();
+        Touch(PlayerBox(), Thing(hazard));
+        EXPECT_EQ(Copies("PlayerExplosion"), 1) << hazard;
+        EXPECT_TRUE(Playing("PlayerExplosion")) << hazard;
+        EXPECT_TRUE(GameManager::instance->gameOverUI->ActiveSelf()) << hazard;
+        EXPECT_EQ(world.Find("Driver"), nullptr) << hazard;
+        EXPECT_FALSE(Player().IsDestroyed());
+    }
+}
+
+TEST_F(ContactRulesTest, CrashSequencePinsTheWreckAfterAFewTenths) {
+    const int peeks = haptics->peekCount;
+    Touch(PlayerBox(), Thing("Meteor"));
+    EXPECT_EQ(haptics->peekCount, peeks + 1);
+    Seconds(0.28);
+    EXPECT_TRUE(PlayerBox().Enabled());
+    // A second hazard within the 0.3 s repeats the whole sequence.
+    Touch(PlayerBox(), Thing("Tree"));
+    EXPECT_EQ(Copies("PlayerExplosion"), 2);
+    EXPECT_EQ(haptics->peekCount, peeks + 2);
+    Seconds(0.05);
+    EXPECT_FALSE(PlayerBox().Enabled());
+    EXPECT_TRUE(Player().GetComponent<FauxGravityBody>()->placeOnSurface);
+    // The scene still changes 5 s after the first end of the run.
+    Ref<GameManager> run = GameManager::instance;
+    Seconds(4.6);
+    EXPECT_TRUE(run);
+    Seconds(0.1);
+    EXPECT_FALSE(run);
+}
+
+TEST_F(ContactRulesTest, NoVibrationWhenSwitchedOff) {
+    world.Store().SetInt("Vibration", 1);
+    SetUp();
+    const int peeks = haptics->peekCount;
+    Touch(PlayerBox(), Thing("Obstacle"));
+    EXPECT_EQ(haptics->peekCount, peeks);
+}
+
+TEST_F(ContactRulesTest, RocketHitsOnSceneryScoreWithThePopup) {
+    struct Case {
+        const char* tag;
+        int multiplier;
+        int points;
+        const char* popup;
+    };
+    for (const Case c : {Case{"Obstacle", 1, 1000, "+ 1,000"}, Case{"Tree", 2, 20000, "+ 20,000"},
+                         Case{"Animal", 1, -5000, "-5,000"}, Case{"Car", 1, 0, nullptr}}) {
+        SetUp();
+        PlayerController::instance->extraPts = c.multiplier;
+        Collider& target = Thing(c.tag, &treeExplosion);
+        const float before = Planet::Score;
+        Touch(target, Thing("Rocket"));
+        EXPECT_EQ(Planet::Score - before, static_cast<float>(c.points)) << c.tag;
+        const auto texts = PopupTexts();
+        if (c.popup) {
+            ASSERT_EQ(texts.size(), 1u) << c.tag;
+            EXPECT_EQ(texts[0], c.popup);
+        } else {
+            EXPECT_TRUE(texts.empty()) << c.tag;
+        }
+        EXPECT_TRUE(target.Object().IsDestroyed()) << c.tag;
+        EXPECT_EQ(Copies("TreeExplosion"), 1) << c.tag;
+    }
+}
+
+TEST_F(ContactRulesTest, SceneryHitByMeteorOrSceneryIsDestroyedWithoutPoints) {
+    Collider& tree = Thing("Tree", &treeExplosion);
+    const float before = Planet::Score;
+    Touch(tree, Thing("Meteor"));
+    EXPECT_TRUE(tree.Object().IsDestroyed());
+    EXPECT_EQ(Planet::Score, before);
+    Collider& other = Thing("Obstacle", &treeExplosion);
+    Touch(other, Thing("Animal"));
+    EXPECT_FALSE(other.Object().IsDestroyed());
+}
+
+TEST_F(ContactRulesTest, AnimalExplosionPlaysFireSound) {
+    Collider& animal = Thing("Animal", &animalExplosion);
+    Touch(animal, Thing("Obstacle"));
+    EXPECT_TRUE(Playing("FireExlosion"));
+    EXPECT_FALSE(Playing("AnimalExplosion"));
+}
+
+TEST_F(ContactRulesTest, EffectsAreRemovedAfterOneSecond) {
+    Touch(PlayerBox(), Thing("Meteor"));
+    Seconds(0.9);
+    EXPECT_EQ(Copies("PlayerExplosion"), 1);
+    Seconds(0.15);
+    EXPECT_EQ(Copies("PlayerExplosion"), 0);
+}
+
+TEST_F(ContactRulesTest, RealContactThroughThePhysicsStep) {
+    // A meteor falling onto the (parked) vehicle ends the run through the engine's contact events.
+    PlayerController::instance->moveSpeed = 0.0f;
+    SceneObject& m = world.CreateObject("meteor");
+    m.SetTag("Meteor");
+    m.GetTransform().SetPosition(Vec3(0, 14, 0));
+    RigidBody::Settings s;
+    s.useGravity = false;
+    m.AddComponent<RigidBody>(s).SetVelocity(Vec3(0, -10, 0));
+    m.AddComponent<SphereCollider>(0.5f);
+    Seconds(1.0, 0.02f);
+    EXPECT_TRUE(GameManager::instance->gameOverUI->ActiveSelf());
+}
+
+}  // namespace
+}  // namespace orbit

@@ -1,0 +1,197 @@
+#include "core/FauxGravityAttractor.h"
+#include "core/FauxGravityBody.h"
+#include "core/GameManager.h"
+#include "core/Planet.h"
+#include "meta/StoredKeys.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/store/KeyValueStore.h"
+#include "tests/support/TestWorld.h"
+#include "world/MeteorSpawner.h"
+
+namespace orbit {
+namespace {
+
+/// A game scene "Game" and a menu "Menu 1", as small as the run manager needs.
+class RunTest : public test::WorldTest {
+protected:
+    RunTest() {
+        world.RegisterScene("Menu 1", [](World& w) { w.CreateObject("menu marker"); });
+        world.RegisterScene("Game", [this](World& w) { BuildGame(w, true); });
+        world.RegisterScene("Main", [this](World& w) { BuildGame(w, false); });
+    }
+    void BuildGame(World& w, bool isMain) {
+        SceneObject& player = w.CreateObject("Player");
+        player.SetTag("Player");
+        player.GetTransform().SetPosition(Vec3(0, 10.5f, 0));
+        RigidBody::Settings s;
+        s.useGravity = false;
+        player.AddComponent<RigidBody>(s);
+        player.AddComponent<BoxCollider>();
+        player.AddComponent<FauxGravityBody>();
+        SceneObject& planet = w.CreateObject("Planet");
+        planet.AddComponent<SphereCollider>(10.0f);
+        planet.AddComponent<FauxGravityAttractor>();
+        planet.AddComponent<Planet>().fog = fog;
+        SceneObject& panel = w.CreateObject("panel");
+        panel.AddComponent<GameOver>();
+        panel.SetActive(false);
+        SceneObject& ads = w.CreateObject("ads");
+        auto& gm = w.CreateObject("manager").AddComponent<GameManager>();
+        gm.is_main = isMain;
+        gm.gameOverUI = panel.Handle();
+        gm.adsBtn = ads.Handle();
+    }
+    GameManager& Manager() { return *GameManager::instance; }
+    KeyValueStore& Store() { return world.Store(); }
+    bool fog = false;
+};
+
+TEST_F(RunTest, RunStartResetsScoreAndSpendsABar) {
+    Planet::Score = 123.0f;
+    world.LoadSceneNow("Game");
+    EXPECT_EQ(Planet::Score, 0.0f);
+    EXPECT_EQ(Store().GetInt("Bar"), 4);
+    EXPECT_EQ(Store().GetInt("TimeBar-1"), static_cast<int32_t>(now));
+    Frames(10);
+    EXPECT_EQ(Planet::Score, 10.0f);  // one point per frame
+}
+
+TEST_F(RunTest, SceneNotMainSpendsNothing) {
+    world.LoadSceneNow("Main");
+    EXPECT_FALSE(Store().HasKey("Bar"));
+}
+
+TEST_F(RunTest, EndOfRunRestartsOrGoesToMenuAfterFiveSeconds) {
+    struct Case {
+        int bar;  // -1: absent
+        const char* expected;
+    };
+    for (const Case c : {Case{-1, "Main"}, Case{1, "Main"}, Case{0, "Menu 1"}}) {
+        world.LoadSceneNow("Main");  // a scene that spends no energy
+        if (c.bar >= 0) Store().SetInt("Bar", c.bar);
+        Manager().EndGame();
+        EXPECT_TRUE(Manager().gameOverUI->ActiveSelf());
+        Ref<GameManager> run = GameManager::instance;
+        Seconds(4.95);
+        EXPECT_TRUE(run) << c.bar;
+        Seconds(0.1);
+        EXPECT_FALSE(run) << c.bar;
+        EXPECT_EQ(world.ActiveSceneName(), c.expected) << c.bar;
+    }
+}
+
+TEST_F(RunTest, ScoreKeepsCountingAfterTheEnd) {
+    world.LoadSceneNow("Game");
+    Manager().EndGame();
+    Frames(30);
+    EXPECT_EQ(Planet::Score, 30.0f);
+}
+
+TEST_F(RunTest, ReviveFlow) {
+    world.LoadSceneNow("Game");
+    Manager().EndGame();
+    Seconds(2.0);
+    Manager().PauseGame();  // the video starts
+    EXPECT_FALSE(Manager().gameOverUI->ActiveSelf());
+    const float score = Planet::Score;
+    Seconds(6.0);
+    EXPECT_EQ(world.ActiveSceneName(), "Game");
+    EXPECT_EQ(Planet::Score, score);  // clock stopped
+    EXPECT_FALSE(Manager().HasDeferredCalls());
+
+    // A skipped video ends the run again with a full new delay.
+    Manager().EndGame();
+    Ref<GameManager> before = GameManager::instance;
+    EXPECT_TRUE(Manager().gameOverUI->ActiveSelf());
+    Seconds(4.9);
+    EXPECT_TRUE(before);
+    Seconds(0.2);
+    EXPECT_FALSE(before);
+}
+
+TEST_F(RunTest, ResumeGameHidesReviveButtonForTheRun) {
+    world.LoadSceneNow("Game");
+    Manager().EndGame();
+    Manager().PauseGame();
+    Manager().ResumeGame();
+    EXPECT_FALSE(Manager().adsBtn->ActiveSelf());
+    EXPECT_FALSE(Manager().is_paused);
+    Manager().EndGame();
+    EXPECT_TRUE(Manager().gameOverUI->ActiveSelf());
+    EXPECT_FALSE(Manager().adsBtn->ActiveSelf());
+}
+
+TEST_F(RunTest, PauseFreezesPlayerAndClock) {
+    world.LoadSceneNow("Game");
+    Frames(5);
+    Manager().Pause();
+    SceneObject* player = world.FindWithTag("Player");
+    EXPECT_FALSE(player->GetComponent<BoxCollider>()->Enabled());
+    EXPECT_TRUE(player->GetComponent<FauxGravityBody>()->placeOnSurface);
+    const float score = Planet::Score;
+    Planet::Score += 500;  // bonus points still land
+    Frames(20);
+    EXPECT_EQ(Planet::Score, score + 500);
+    Manager().Resume();
+    EXPECT_TRUE(player->GetComponent<BoxCollider>()->Enabled());
+    EXPECT_FALSE(player->GetComponent<FauxGravityBody>()->placeOnSurface);
+    Frames(1);
+    EXPECT_EQ(Planet::Score, score + 501);
+}
+
+TEST_F(RunTest, GameOverPanelRestartNeedsEnergyAndKeepsScale) {
+    world.LoadSceneNow("Game");
+    SceneObject* panel = Manager().gameOverUI.Get();
+    panel->SetActive(true);
+    panel->GetTransform().SetLocalScale(Vec3(3.0f));
+    Frames(1);
+    EXPECT_EQ(panel->GetTransform().LocalScale(), Vec3(1.0f));
+    Store().SetInt("Bar", 0);
+    panel->GetComponent<GameOver>()->Restart();
+    Ref<SceneObject> h = panel->Handle();
+    Frames(2);
+    EXPECT_TRUE(h);  // nothing happened
+    Store().SetInt("Bar", 2);
+    h->GetComponent<GameOver>()->Restart();
+    Frames(2);
+    EXPECT_FALSE(h);
+    EXPECT_EQ(Store().GetInt("Bar"), 1);  // the new run spent one
+}
+
+TEST_F(RunTest, FogOnlyInMainWhenAsked) {
+    struct Case {
+        const char* scene;
+        bool fogField;
+        bool expected;
+    };
+    for (const Case c : {Case{"Main", true, true}, Case{"Main", false, false}, Case{"Game", true, false}}) {
+        fog = c.fogField;
+        world.GetEnvironment().fog = !c.expected;
+        world.LoadSceneNow(c.scene);
+        EXPECT_EQ(world.GetEnvironment().fog, c.expected) << c.scene << c.fogField;
+    }
+}
+
+TEST_F(RunTest, PlanetHandsListsToSpawnerAndTurnRateToPlayer) {
+    Template a("A", [](SceneObject&) {}), b("B", [](SceneObject&) {});
+    world.RegisterScene("Lists", [&](World& w) {
+        auto& spawner = w.CreateObject("MeteorSpawner").AddComponent<MeteorSpawner>();
+        spawner.obstaclesPrefab = {&a};
+        spawner.treesPrefab = {&a};
+        auto& planet = w.CreateObject("planet").AddComponent<Planet>();
+        planet.obstaclesPrefab = {&b};  // trees and foliage left empty: the spawner keeps its own
+    });
+    world.LoadSceneNow("Lists");
+    auto* spawner = world.Find("MeteorSpawner")->GetComponent<MeteorSpawner>();
+    EXPECT_EQ(spawner->obstaclesPrefab, (std::vector<const Template*>{&b}));
+    EXPECT_EQ(spawner->treesPrefab, (std::vector<const Template*>{&a}));
+}
+
+TEST_F(RunTest, UnixTimeTruncatesTheClock) {
+    now = 1234567890.999;
+    EXPECT_EQ(GameManager::GetUnixTime(), 1234567890);
+}
+
+}  // namespace
+}  // namespace orbit

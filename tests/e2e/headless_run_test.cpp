@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/support/Process.h"
+
+namespace orbit {
+namespace {
+
+using test::RunGameBinary;
+using test::TempDir;
+
+TEST(HeadlessRunTest, MainCountsTheScoreAndSpendsABar) {
+    TempDir data;
+    const auto r = RunGameBinary({"--headless", "--frames", "120", "--data-dir", data.Path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string json = r.LastLine();
+    EXPECT_NE(json.find("\"scene\":\"Main\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"frames\":120"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"score\":120"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"bar\":4"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"game_time_s\":2"), std::string::npos) << json;
+    // The next launch finds the bar spent: the store is on disk.
+    const auto again = RunGameBinary({"--headless", "--frames", "1", "--data-dir", data.Path()});
+    EXPECT_NE(again.LastLine().find("\"bar\":3"), std::string::npos) << again.LastLine();
+}
+
+TEST(HeadlessRunTest, BadCommandLinesFailClearly) {
+    TempDir data;
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option \"--bogus\""},
+        {{"--frames", "many"}, "--frames needs a whole number"},
+        {{"--headless", "--scene", "Nowhere", "--data-dir", data.Path()}, "no scene named \"Nowhere\""},
+        {{"--headless", "--data-dir", "/proc/orbit-rush-cannot-be-here"}, "/proc/orbit-rush-cannot-be-here"},
+    };
+    for (const Case& c : cases) {
+        const auto r = RunGameBinary(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST(HeadlessRunTest, DamagedSaveIsSetAsideAndTheGameGoesOn) {
+    TempDir data;
+    {
+        std::ofstream f(data.Path() + "/orbit-rush.db");
+        f << "this is not a saved game, but it must not be lost";
+    }
+    const auto r = RunGameBinary({"--headless", "--frames", "2", "--data-dir", data.Path()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("was damaged"), std::string::npos) << r.err;
+    int setAside = 0;
+    for (const auto& e : std::filesystem::directory_iterator(data.Path()))
+        if (e.path().filename().string().find("orbit-rush.db.damaged-") == 0) ++setAside;
+    EXPECT_EQ(setAside, 1);
+    EXPECT_NE(r.LastLine().find("\"bar\":4"), std::string::npos);
+}
+
+TEST(HeadlessRunTest, HelpAndVersion) {
+    EXPECT_NE(RunGameBinary({"--help"}).out.find("--data-dir"), std::string::npos);
+    const auto v = RunGameBinary({"--version"});
+    EXPECT_EQ(v.exitCode, 0);
+    EXPECT_EQ(v.out.rfind("orbit-rush ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace orbit

@@ -1,0 +1,134 @@
+#include "core/GameManager.h"
+#include "meta/EnergyBars.h"
+#include "meta/Menu.h"
+#include "meta/StoredKeys.h"
+#include "meta/UnixTime.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/ui/RawImage.h"
+#include "tests/support/TestWorld.h"
+
+namespace orbit {
+namespace {
+
+class EnergyTest : public test::WorldTest {
+protected:
+    /// Builds a menu with five painted bars and runs its recount.
+    Menu& Recount() {
+        SceneObject& cam = world.CreateObject("Main Camera");
+        Menu& menu = cam.AddComponent<Menu>();
+        images.clear();
+        for (int i = 0; i < 5; ++i) {
+            SceneObject& bar = world.CreateObject("bar");
+            images.push_back(&bar.AddComponent<RawImage>());
+            images.back()->color = kEditor;
+            menu.bars.push_back(bar.Handle());
+        }
+        world.Frame(0.02f);
+        return menu;
+    }
+    /// 'F' full colour, 'E' empty colour, '-' the editor's colour, per bar.
+    std::string Picture() const {
+        std::string s;
+        for (const RawImage* i : images)
+            s += i->color == energy::kFullColor ? 'F' : i->color == energy::kEmptyColor ? 'E' : '-';
+        return s;
+    }
+    void Spend() { energy::SpendBar(world.Store(), UnixTimeNow()); }
+    KeyValueStore& Store() { return world.Store(); }
+
+    const Vec4 kEditor{1, 1, 1, 1};
+    std::vector<RawImage*> images;
+};
+
+TEST_F(EnergyTest, EmptyStoreCountsFiveAndPaintsNothing) {
+    Menu& m = Recount();
+    EXPECT_EQ(m.BarsCounted(), 5);
+    EXPECT_EQ(Store().GetInt("Bar"), 5);
+    EXPECT_EQ(Picture(), "-----");
+}
+
+TEST_F(EnergyTest, SpendStampsSlotsInOrderAndStopsAtZero) {
+    for (int i = 0; i < 5; ++i) {
+        now += 1;
+        Spend();
+        EXPECT_EQ(Store().GetInt("Bar"), 4 - i);
+        EXPECT_EQ(Store().GetInt(keys::TimeBar(i + 1)), static_cast<int32_t>(now));
+    }
+    now += 1;
+    Spend();
+    EXPECT_EQ(Store().GetInt("Bar"), 0);
+    EXPECT_EQ(Store().GetInt("TimeBar-5"), static_cast<int32_t>(now));
+}
+
+TEST_F(EnergyTest, RefillNeedsMoreThanTwoHours) {
+    Spend();  // slot 1 at `now`
+    now += 7200;
+    Menu& m = Recount();
+    EXPECT_EQ(m.BarsCounted(), 4);
+    EXPECT_EQ(Picture(), "E----");
+    now += 1;
+    Menu& again = Recount();
+    EXPECT_EQ(again.BarsCounted(), 5);
+    EXPECT_EQ(Store().GetInt("TimeBar-1"), 0);
+    EXPECT_EQ(Picture(), "F----");  // painted full by the refill
+}
+
+TEST_F(EnergyTest, NoFullSlotLeavesCountAlone) {
+    for (int i = 0; i < 5; ++i) Spend();
+    Menu& m = Recount();
+    EXPECT_EQ(m.BarsCounted(), 0);
+    EXPECT_EQ(Store().GetInt("Bar"), 0);
+    EXPECT_EQ(Picture(), "EEEEE");
+}
+
+TEST_F(EnergyTest, SpentSlotChosenFromTheCount) {
+    Spend();  // slot 1
+    now += 100;
+    Spend();  // slot 2
+    now += 7200 - 100 + 1;  // slot 1 refills, slot 2 does not
+    EXPECT_EQ(Recount().BarsCounted(), 4);
+    Spend();  // count 4 -> 3 stamps slot 2 again
+    EXPECT_EQ(Store().GetInt("Bar"), 3);
+    EXPECT_EQ(Store().GetInt("TimeBar-2"), static_cast<int32_t>(now));
+    EXPECT_EQ(Store().GetInt("TimeBar-1"), 0);
+    EXPECT_EQ(Recount().BarsCounted(), 4);
+}
+
+TEST_F(EnergyTest, RefillsWorkAcrossThe2038Wrap) {
+    now = 2147483647.0 - 3600;  // an hour before the 32-bit stamp wraps
+    Spend();
+    EXPECT_LT(Store().GetInt("TimeBar-1"), 0 + 2147483647);
+    now += 7200;  // past the wrap: the stamp of now is negative
+    EXPECT_LT(UnixTimeNow(), 0);
+    EXPECT_EQ(Recount().BarsCounted(), 4);
+    now += 1;
+    EXPECT_EQ(Recount().BarsCounted(), 5);
+}
+
+TEST_F(EnergyTest, ClockSetBackStillWaits) {
+    Spend();
+    now -= 86400;
+    EXPECT_EQ(Recount().BarsCounted(), 4);
+    now += 86400 + 7201;
+    EXPECT_EQ(Recount().BarsCounted(), 5);
+}
+
+TEST_F(EnergyTest, BothUnixTimesAreOne) {
+    now = 1767225600.75;
+    EXPECT_EQ(Menu::GetUnixTime(), 1767225600);
+    EXPECT_EQ(GameManager::GetUnixTime(), Menu::GetUnixTime());
+}
+
+TEST(StoredKeysTest, NamesUsePlainDecimal) {
+    EXPECT_EQ(keys::TimeBar(3), "TimeBar-3");
+    EXPECT_EQ(keys::WeaponItem(12), "Weapon_item_12");
+    EXPECT_EQ(keys::RoofItem(7), "Roof_item_7");
+    EXPECT_EQ(keys::Tire(0), "Tire_0");
+    EXPECT_EQ(keys::Headlight(2), "Headlight_2");
+    EXPECT_EQ(keys::SelectorValue(keys::kControlsSaveName), keys::kControlsHSelectorValue);
+    EXPECT_EQ(keys::Radial(1.0f), "1Radial");
+    EXPECT_EQ(keys::Radial(2.5f), "2.5Radial");
+}
+
+}  // namespace
+}  // namespace orbit

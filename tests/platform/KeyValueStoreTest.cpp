@@ -1,0 +1,526 @@
+#include "platform/store/KeyValueStore.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "platform/loop/Log.h"
+
+namespace orbit {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Overwrites `count` bytes from `offset` with a fixed pseudo-random pattern.
+void Scribble(const std::string& path, size_t offset, size_t count) {
+    std::string bytes = ReadFile(path);
+    ASSERT_LE(offset + count, bytes.size());
+    uint32_t state = 12345;
+    for (size_t i = offset; i < offset + count; ++i) {
+        state = state * 1664525u + 1013904223u;
+        bytes[i] = static_cast<char>(state >> 24);
+    }
+    WriteFile(path, bytes);
+}
+
+void ExecSql(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// A store closed cleanly, holding two keys.
+void MakeStore(const std::string& path) {
+    Log log;
+    log.SetEcho(false);
+    StoreOpenResult opened = OpenSqliteStore(path, log);
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    opened.store->SetInt("coins", 250);
+    opened.store->SetFloat("volume", 0.5f);
+}
+
+std::string UtcStamp(std::time_t when) {
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    return stamp;
+}
+
+bool IsStampedAsideName(const std::string& name, const std::string& path) {
+    const std::string prefix = path + ".damaged-";
+    if (name.size() != prefix.size() + 15 || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t i = 0; i < 15; ++i) {
+        const char c = name[prefix.size() + i];
+        if (i == 8 ? c != '-' : (c < '0' || c > '9'))
+            return false;
+    }
+    return true;
+}
+
+std::set<std::string> Listing(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        names.insert(entry.path().string());
+    return names;
+}
+
+uint32_t Bits(float value) {
+    return std::bit_cast<uint32_t>(value);
+}
+
+class KeyValueStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "orbit-store-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        log_.SetEcho(false);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (const auto& entry : fs::recursive_directory_iterator(dir_, ec))
+            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+
+    std::string File(const std::string& name) const { return dir_ + "/" + name; }
+
+    StoreOpenResult Open(const std::string& path) { return OpenSqliteStore(path, log_); }
+
+    int Errors() const { return log_.Count(LogLevel::Error, ""); }
+
+    std::string dir_;
+    Log log_;
+};
+
+TEST_F(KeyValueStoreTest, ValuesRoundTripExactlyThroughTheFile) {
+    const std::string path = File("store.db");
+    const int32_t ints[] = {0, -1, 42, std::numeric_limits<int32_t>::min(),
+                            std::numeric_limits<int32_t>::max()};
+    const float floats[] = {0.1f,
+                            -0.0f,
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::max(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::bit_cast<float>(0x7fc00001u)};  // a NaN with a payload
+    {
+        StoreOpenResult opened = Open(path);
+        ASSERT_NE(opened.store, nullptr) << opened.error;
+        EXPECT_TRUE(opened.error.empty());
+        EXPECT_TRUE(opened.setAside.empty());
+        for (size_t i = 0; i < std::size(ints); ++i)
+            opened.store->SetInt("int" + std::to_string(i), ints[i]);
+        for (size_t i = 0; i < std::size(floats); ++i)
+            opened.store->SetFloat("float" + std::to_string(i), floats[i]);
+    }
+    StoreOpenResult reopened = Open(path);
+    ASSERT_NE(reopened.store, nullptr) << reopened.error;
+    const KeyValueStore& store = *reopened.store;
+    for (size_t i = 0; i < std::size(ints); ++i) {
+        EXPECT_EQ(store.GetInt("int" + std::to_string(i), 7), ints[i]) << i;
+        EXPECT_TRUE(store.HasKey("int" + std::to_string(i)));
+    }
+    for (size_t i = 0; i < std::size(floats); ++i)
+        EXPECT_EQ(Bits(store.GetFloat("float" + std::to_string(i), 7.0f)), Bits(floats[i])) << i;
+    EXPECT_EQ(Errors(), 0);
+}
+
+TEST_F(KeyValueStoreTest, AbsentKeysGiveTheFallback) {
+    StoreOpenResult opened = Open(File("store.db"));
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    EXPECT_FALSE(opened.store->HasKey("coins"));
+    EXPECT_EQ(opened.store->GetInt("coins", -3), -3);
+    EXPECT_EQ(opened.store->GetInt("coins"), 0);
+    EXPECT_EQ(opened.store->GetFloat("volume", 0.75f), 0.75f);
+    EXPECT_EQ(opened.store->GetFloat("volume"), 0.0f);
+}
+
+TEST_F(KeyValueStoreTest, OverwriteKeepsTheLatestValueAcrossReopen) {
+    const std::string path = File("store.db");
+    {
+        StoreOpenResult opened = Open(path);
+        ASSERT_NE(opened.store, nullptr) << opened.error;
+        opened.store->SetInt("coins", 10);
+        opened.store->SetInt("coins", 20);
+        EXPECT_EQ(opened.store->GetInt("coins"), 20);
+    }
+    EXPECT_EQ(Open(path).store->GetInt("coins"), 20);
+}
+
+TEST_F(KeyValueStoreTest, AKeyHoldsOneTypeAndTheOtherReadGivesTheFallback) {
+    StoreOpenResult opened = Open(File("store.db"));
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    KeyValueStore& store = *opened.store;
+
+    store.SetInt("best", 5);
+    EXPECT_TRUE(store.HasKey("best"));
+    EXPECT_EQ(store.GetFloat("best", 1.5f), 1.5f);
+    EXPECT_EQ(store.GetInt("best", -1), 5);
+
+    // The latest write decides the type.
+    store.SetFloat("best", 2.5f);
+    EXPECT_EQ(store.GetInt("best", -1), -1);
+    EXPECT_EQ(store.GetFloat("best", 1.5f), 2.5f);
+}
+
+TEST_F(KeyValueStoreTest, InMemoryStoresAreSeparateAndLeaveNoFile) {
+    const fs::path before = fs::current_path();
+    StoreOpenResult first = Open(":memory:");
+    StoreOpenResult second = Open(":memory:");
+    ASSERT_NE(first.store, nullptr) << first.error;
+    ASSERT_NE(second.store, nullptr) << second.error;
+    first.store->SetInt("coins", 3);
+    EXPECT_EQ(first.store->GetInt("coins"), 3);
+    EXPECT_FALSE(second.store->HasKey("coins"));
+    EXPECT_FALSE(fs::exists(before / ":memory:"));
+}
+
+TEST_F(KeyValueStoreTest, WriteSurvivesAKillRightAfterItReturns) {
+    const std::string path = File("store.db");
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        Log childLog;
+        childLog.SetEcho(false);
+        StoreOpenResult opened = OpenSqliteStore(path, childLog);
+        if (opened.store == nullptr)
+            _exit(1);
+        opened.store->SetInt("coins", 1);
+        opened.store->SetInt("coins", 250);
+        opened.store->SetFloat("volume", 0.35f);
+        kill(getpid(), SIGKILL);
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    EXPECT_TRUE(fs::exists(path + "-wal")) << "the child should not have closed the store";
+
+    StoreOpenResult reopened = Open(path);
+    ASSERT_NE(reopened.store, nullptr) << reopened.error;
+    EXPECT_TRUE(reopened.setAside.empty());
+    EXPECT_EQ(reopened.store->GetInt("coins"), 250);
+    EXPECT_EQ(reopened.store->GetFloat("volume"), 0.35f);
+}
+
+// Every write fails (as on a full disk) while the process may not grow any file.
+TEST_F(KeyValueStoreTest, FailedWritesKeepTheOldValueAndAreLoggedOncePerOutage) {
+    const std::string path = File("store.db");
+    MakeStore(path);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        Log childLog;
+        childLog.SetEcho(false);
+        StoreOpenResult opened = OpenSqliteStore(path, childLog);
+        if (opened.store == nullptr)
+            _exit(10);
+        KeyValueStore& store = *opened.store;
+        signal(SIGXFSZ, SIG_IGN);
+        const auto limitFiles = [](rlim_t bytes) {
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = bytes;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        };
+        const auto errors = [&] { return childLog.Count(LogLevel::Error, "store: cannot write"); };
+
+        limitFiles(0);
+        for (int i = 0; i < 5; ++i)
+            store.SetInt("coins", 900 + i);
+        store.SetFloat("volume", 0.9f);
+        if (store.GetInt("coins") != 250 || store.GetFloat("volume") != 0.5f)
+            _exit(11);
+        if (errors() != 1)
+            _exit(12);
+        if (childLog.Count(LogLevel::Error, "\"coins\"") != 1)
+            _exit(13);
+
+        limitFiles(RLIM_INFINITY);
+        store.SetInt("coins", 300);
+        if (store.GetInt("coins") != 300 || errors() != 1)
+            _exit(14);
+
+        limitFiles(0);
+        store.SetInt("coins", 999);
+        store.SetInt("coins", 998);
+        if (store.GetInt("coins") != 300 || errors() != 2)
+            _exit(15);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed check " << WEXITSTATUS(status);
+
+    StoreOpenResult reopened = Open(path);
+    ASSERT_NE(reopened.store, nullptr) << reopened.error;
+    EXPECT_EQ(reopened.store->GetInt("coins"), 300);
+    EXPECT_EQ(reopened.store->GetFloat("volume"), 0.5f);
+}
+
+struct DamageCase {
+    const char* name;
+    void (*damage)(const std::string& path);
+};
+
+class KeyValueStoreDamageTest : public KeyValueStoreTest,
+                                public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(KeyValueStoreDamageTest, DamagedFileIsSetAsideReportedOnceAndReplaced) {
+    const std::string path = File("store.db");
+    GetParam().damage(path);
+    const std::string damagedBytes = ReadFile(path);
+    ASSERT_FALSE(damagedBytes.empty());
+
+    StoreOpenResult opened = Open(path);
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    EXPECT_TRUE(opened.error.empty());
+    EXPECT_TRUE(IsStampedAsideName(opened.setAside, path)) << opened.setAside;
+    EXPECT_TRUE(ReadFile(opened.setAside) == damagedBytes);
+
+    ASSERT_EQ(Errors(), 1);
+    const std::string& report = log_.Lines().back().text;
+    EXPECT_EQ(report.rfind("store: ", 0), 0u) << report;
+    EXPECT_NE(report.find(path + " "), std::string::npos) << report;
+    EXPECT_NE(report.find(opened.setAside), std::string::npos) << report;
+
+    EXPECT_FALSE(opened.store->HasKey("coins"));
+    opened.store->SetInt("coins", 7);
+    opened.store.reset();
+
+    StoreOpenResult reopened = Open(path);
+    ASSERT_NE(reopened.store, nullptr) << reopened.error;
+    EXPECT_TRUE(reopened.setAside.empty());
+    EXPECT_EQ(reopened.store->GetInt("coins"), 7);
+    EXPECT_EQ(Errors(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, KeyValueStoreDamageTest,
+    ::testing::Values(DamageCase{"RandomText",
+                                 [](const std::string& path) {
+                                     std::string text;
+                                     for (int i = 0; i < 200; ++i)
+                                         text += "best=1200 coins=35 volume=0.8\n";
+                                     WriteFile(path, text);
+                                 }},
+                      DamageCase{"GarbageOverHeader",
+                                 [](const std::string& path) {
+                                     MakeStore(path);
+                                     Scribble(path, 0, 100);
+                                 }},
+                      DamageCase{"GarbageOverSchemaPage",
+                                 [](const std::string& path) {
+                                     MakeStore(path);
+                                     Scribble(path, 100, 3996);
+                                 }},
+                      DamageCase{"GarbageOverDataPage",
+                                 [](const std::string& path) {
+                                     MakeStore(path);
+                                     Scribble(path, 4096, 4096);
+                                 }},
+                      DamageCase{"WrongFreelistCount",  // found by the integrity check alone
+                                 [](const std::string& path) {
+                                     MakeStore(path);
+                                     std::string bytes = ReadFile(path);
+                                     bytes[39] = 5;
+                                     WriteFile(path, bytes);
+                                 }},
+                      DamageCase{"TableOfAnotherShape",
+                                 [](const std::string& path) {
+                                     ExecSql(path,
+                                             "CREATE TABLE entries (name TEXT, score REAL);"
+                                             "INSERT INTO entries VALUES ('coins', 35.5);");
+                                 }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(KeyValueStoreTest, SidecarFilesGoWithTheDamagedFile) {
+    const std::string path = File("store.db");
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        Log childLog;
+        childLog.SetEcho(false);
+        StoreOpenResult opened = OpenSqliteStore(path, childLog);
+        if (opened.store == nullptr)
+            _exit(1);
+        opened.store->SetInt("coins", 250);
+        kill(getpid(), SIGKILL);
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(fs::exists(path + "-wal"));
+    Scribble(path, 0, 4096);
+    const std::string damagedBytes = ReadFile(path);
+    const std::string wal = ReadFile(path + "-wal");
+    ASSERT_FALSE(wal.empty());
+
+    StoreOpenResult opened = Open(path);
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    ASSERT_FALSE(opened.setAside.empty());
+    EXPECT_TRUE(ReadFile(opened.setAside) == damagedBytes);
+    EXPECT_TRUE(ReadFile(opened.setAside + "-wal") == wal);
+    EXPECT_TRUE(fs::exists(opened.setAside + "-shm"));
+    // The old journal must not leak its frames into the fresh store.
+    EXPECT_FALSE(opened.store->HasKey("coins"));
+    EXPECT_EQ(Errors(), 1);
+}
+
+TEST_F(KeyValueStoreTest, SetAsideNameTakesASuffixWhenTheNameIsTaken) {
+    const std::string path = File("store.db");
+    // Cover the next seconds too, in case the clock ticks over during the test.
+    const std::time_t now = std::time(nullptr);
+    std::set<std::string> expected;
+    for (int s = 0; s < 3; ++s) {
+        const std::string taken = path + ".damaged-" + UtcStamp(now + s);
+        WriteFile(taken, "earlier damage");
+        expected.insert(taken + "-2");
+    }
+    WriteFile(path, "not a database, not at all, just text that is long enough\n");
+
+    StoreOpenResult opened = Open(path);
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    EXPECT_EQ(expected.count(opened.setAside), 1u) << opened.setAside;
+    for (int s = 0; s < 3; ++s)
+        EXPECT_EQ(ReadFile(path + ".damaged-" + UtcStamp(now + s)), "earlier damage");
+}
+
+struct PlaceCase {
+    const char* name;
+    std::string (*place)(const std::string& dir);  // makes the place; returns the store path
+};
+
+class KeyValueStorePlaceTest : public KeyValueStoreTest,
+                               public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(KeyValueStorePlaceTest, UnopenablePlaceGivesNoStoreAndMovesNothing) {
+    const std::string path = GetParam().place(dir_);
+    if (path.empty())
+        GTEST_SKIP() << "permissions do not bind this user";
+    const std::set<std::string> before = Listing(dir_);
+
+    StoreOpenResult opened = Open(path);
+    EXPECT_EQ(opened.store, nullptr);
+    EXPECT_TRUE(opened.setAside.empty());
+    EXPECT_EQ(opened.error.rfind("store: ", 0), 0u) << opened.error;
+    EXPECT_NE(opened.error.find(path), std::string::npos) << opened.error;
+    EXPECT_EQ(Errors(), 1);
+    EXPECT_TRUE(log_.Has(LogLevel::Error, opened.error));
+    EXPECT_EQ(Listing(dir_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, KeyValueStorePlaceTest,
+                         ::testing::Values(PlaceCase{"MissingFolder",
+                                                     [](const std::string& dir) {
+                                                         return dir + "/missing/store.db";
+                                                     }},
+                                           PlaceCase{"FolderIsAFile",
+                                                     [](const std::string& dir) {
+                                                         WriteFile(dir + "/plain", "a plain file");
+                                                         return dir + "/plain/store.db";
+                                                     }},
+                                           PlaceCase{"PathIsAFolder",
+                                                     [](const std::string& dir) {
+                                                         fs::create_directory(dir + "/store.db");
+                                                         return dir + "/store.db";
+                                                     }},
+                                           PlaceCase{"ReadOnlyFolderWithAStore",
+                                                     [](const std::string& dir) {
+                                                         if (geteuid() == 0)
+                                                             return std::string();
+                                                         fs::create_directory(dir + "/locked");
+                                                         MakeStore(dir + "/locked/store.db");
+                                                         chmod((dir + "/locked").c_str(), 0555);
+                                                         return dir + "/locked/store.db";
+                                                     }},
+                                           PlaceCase{"ReadOnlyFile",
+                                                     [](const std::string& dir) {
+                                                         if (geteuid() == 0)
+                                                             return std::string();
+                                                         MakeStore(dir + "/store.db");
+                                                         chmod((dir + "/store.db").c_str(), 0444);
+                                                         return dir + "/store.db";
+                                                     }}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Sets XDG_DATA_HOME and HOME for one test and puts back what was there.
+class DefaultDataFolderTest : public KeyValueStoreTest {
+protected:
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        KeyValueStoreTest::TearDown();
+    }
+
+    void SetEnv(const std::string& name, const std::string& value) {
+        if (!saved_.contains(name)) {
+            const char* old = std::getenv(name.c_str());
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST_F(DefaultDataFolderTest, IsCreatedUnderTheUserDataHome) {
+    SetEnv("HOME", File("home"));
+    SetEnv("XDG_DATA_HOME", File("data"));
+    const std::string folder = DefaultDataFolder();
+    EXPECT_EQ(folder, File("data") + "/orbit-rush/");
+    EXPECT_TRUE(fs::is_directory(folder));
+}
+
+TEST_F(DefaultDataFolderTest, AnEmptyOrRelativeDataHomeFallsBackToTheHomeFolder) {
+    SetEnv("HOME", File("home"));
+    for (const char* dataHome : {"", "relative/data"}) {
+        SetEnv("XDG_DATA_HOME", dataHome);
+        const std::string folder = DefaultDataFolder();
+        EXPECT_EQ(folder, File("home") + "/.local/share/orbit-rush/") << '"' << dataHome << '"';
+        EXPECT_TRUE(fs::is_directory(folder));
+    }
+}
+
+TEST_F(DefaultDataFolderTest, IsEmptyWhenItCannotBeCreated) {
+    WriteFile(File("plain"), "a plain file");
+    SetEnv("XDG_DATA_HOME", File("plain"));
+    EXPECT_EQ(DefaultDataFolder(), "");
+}
+
+}  // namespace
+}  // namespace orbit

@@ -1,0 +1,146 @@
+#include "core/Planet.h"
+#include "platform/services/RecordingGameServices.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "services/FinalScoreUI.h"
+#include "services/HighScore.h"
+#include "services/ScoreUI.h"
+#include "services/SocialPlatforms.h"
+#include "tests/support/TestWorld.h"
+
+namespace orbit {
+namespace {
+
+class ScoreDisplayTest : public test::WorldTest {
+protected:
+    ScoreDisplayTest() {
+        services = &RecordingGameServices::Install(world);
+        world.CreateObject("SocialPlatforms").AddComponent<SocialPlatforms>();
+        SceneObject& label = world.CreateObject("Score");
+        label.AddComponent<RectTransform>().anchoredPosition = Vec2(3, 4);
+        scoreUi = &label.AddComponent<ScoreUI>();
+        scoreUi->text = label.HandleTo(&label.AddComponent<Text>());
+        scoreUi->details_textPrefab = &popup;
+        world.Frame(1.0f / 60);
+    }
+    Text* LastPopup() {
+        auto& kids = scoreUi->Object().Children();
+        return kids.empty() ? nullptr : kids.back()->GetComponent<Text>();
+    }
+    /// Shows the game-over text once, as the panel's activation does.
+    std::string ShowFinal() {
+        SceneObject& panel = world.CreateObject("panel");
+        panel.SetActive(false);
+        panel.AddComponent<Text>();
+        panel.AddComponent<FinalScoreUI>();
+        panel.SetActive(true);
+        return panel.GetComponent<Text>()->text;
+    }
+    Template popup{"Popup", [](SceneObject& r) { r.AddComponent<Text>().color = Vec4(1, 1, 0, 1); }};
+    RecordingGameServices* services;
+    ScoreUI* scoreUi;
+};
+
+TEST_F(ScoreDisplayTest, LabelShowsTheScoreEveryFrameAndStaysPut) {
+    Planet::Score = 1234567.4f;
+    scoreUi->Object().GetComponent<RectTransform>()->anchoredPosition = Vec2(50, 50);
+    world.Frame(1.0f / 60);
+    EXPECT_EQ(scoreUi->text->text, "1,234,567");
+    EXPECT_EQ(scoreUi->Object().GetComponent<RectTransform>()->anchoredPosition, Vec2(3, 4));
+}
+
+TEST_F(ScoreDisplayTest, PopupTextColourAndLifetime) {
+    scoreUi->addScore(5000);
+    ASSERT_NE(LastPopup(), nullptr);
+    EXPECT_EQ(LastPopup()->text, "+ 5,000");
+    EXPECT_EQ(LastPopup()->color, Vec4(1, 1, 0, 1));
+    EXPECT_EQ(LastPopup()->GetTransform().LocalPosition(), Vec3(0.0f));
+    scoreUi->addScore(-5000);
+    EXPECT_EQ(LastPopup()->text, "-5,000");
+    EXPECT_EQ(LastPopup()->color, Vec4(255, 105, 97, 255) / 255.0f);
+    Seconds(0.95);
+    EXPECT_EQ(scoreUi->Object().ChildCount(), 2u);
+    Seconds(0.1);
+    EXPECT_EQ(scoreUi->Object().ChildCount(), 0u);
+}
+
+TEST_F(ScoreDisplayTest, FinalTextUpdatesBestAndReportsTruncated) {
+    Planet::Score = 2.9f;
+    EXPECT_EQ(ShowFinal(), "Score : <i><b>3</b></i> \n HighScore : <i><b>3</b></i> \n");
+    EXPECT_FLOAT_EQ(world.Store().GetFloat("HighScore"), 2.9f);
+    world.Frame(1.0f / 60);
+    ASSERT_EQ(services->reports.size(), 1u);
+    EXPECT_EQ(services->reports[0].score, 2);
+
+    // Equal to the best: unchanged; one point higher replaces it; lower is still reported.
+    world.Store().SetFloat("HighScore", 100.0f);
+    Planet::Score = 100.0f;
+    ShowFinal();
+    EXPECT_EQ(world.Store().GetFloat("HighScore"), 100.0f);
+    Planet::Score = 101.0f;
+    ShowFinal();
+    EXPECT_EQ(world.Store().GetFloat("HighScore"), 101.0f);
+    Planet::Score = 5.0f;
+    EXPECT_EQ(ShowFinal(), "Score : <i><b>5</b></i> \n HighScore : <i><b>101</b></i> \n");
+    EXPECT_EQ(services->reports.back().score, 5);
+}
+
+TEST_F(ScoreDisplayTest, BestScoreLabel) {
+    EXPECT_EQ(HighScore::Score(), 0.0f);
+    world.Store().SetFloat("HighScore", 98765.0f);
+    SceneObject& best = world.CreateObject("best");
+    best.AddComponent<Text>();
+    best.AddComponent<HighScore>();
+    world.Frame(1.0f / 60);
+    EXPECT_EQ(best.GetComponent<Text>()->text, "98,765");
+}
+
+class LeaderboardTest : public test::WorldTest {
+protected:
+    LeaderboardTest() { services = &RecordingGameServices::Install(world); }
+    void Start() {
+        world.CreateObject("SocialPlatforms").AddComponent<SocialPlatforms>();
+        world.Frame(1.0f / 60);
+        world.Frame(1.0f / 60);
+    }
+    RecordingGameServices* services;
+};
+
+TEST_F(LeaderboardTest, SignInLogLines) {
+    Start();
+    EXPECT_TRUE(world.GetLog().Has(LogLevel::Info, "Authentication successful"));
+    EXPECT_TRUE(world.GetLog().Has(LogLevel::Info, "Username: Tester\nUser ID: tester-1\nIsUnderage: False"));
+}
+
+TEST_F(LeaderboardTest, SignInFailureIsLoggedAndReportsStillGo) {
+    services->authenticateSucceeds = false;
+    Start();
+    EXPECT_TRUE(world.GetLog().Has(LogLevel::Info, "Authentication failed"));
+    SocialPlatforms::instance->ReportScore(7);
+    EXPECT_EQ(services->reports.size(), 1u);
+}
+
+TEST_F(LeaderboardTest, BoardScoreAtStartReplacesStoredBestUnlessZero) {
+    world.Store().SetFloat("HighScore", 500.0f);
+    services->boardScore = 0;
+    Start();
+    EXPECT_EQ(world.Store().GetFloat("HighScore"), 500.0f);
+    services->boardScore = 120;
+    Start();
+    EXPECT_EQ(world.Store().GetFloat("HighScore"), 120.0f);
+}
+
+TEST_F(LeaderboardTest, ReportsLogTheirAnswer) {
+    Start();
+    SocialPlatforms::instance->ReportScore(42);
+    services->reportSucceeds = false;
+    SocialPlatforms::instance->ReportScore(43);
+    world.Frame(1.0f / 60);
+    world.Frame(1.0f / 60);
+    EXPECT_TRUE(world.GetLog().Has(LogLevel::Info, "Reported score successfully"));
+    EXPECT_TRUE(world.GetLog().Has(LogLevel::Info, "Failed to report score"));
+    EXPECT_EQ(services->reports.size(), 2u);
+}
+
+}  // namespace
+}  // namespace orbit

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orbit::test {
+
+/// What a finished child process left behind.
+struct ProcessResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+    /// The last non-empty line of standard output.
+    std::string LastLine() const;
+};
+
+/// Runs the game's executable with `args` and waits for it.
+ProcessResult RunGameBinary(const std::vector<std::string>& args);
+
+/// A fresh folder under the system's temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace orbit::test

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/FauxGravityBody.h"
+
+namespace orbit {
+
+class ParticleSystem;
+class RawImage;
+class SphereCollider;
+
+/// A rocket: pulled by the planet, homing on an obstacle or tree ahead when its template says so,
+/// stopped by its first contact and removed a tenth of a second later with its on-screen notifier.
+class Rocket : public FauxGravityBody {
+public:
+    Ref<SphereCollider> sphereCol;
+    Ref<ParticleSystem> trail;
+    Ref<RawImage> rocketNotifier;
+    const Template* rocketNotifierPrefab = nullptr;
+    bool isTrageted = false;
+
+private:
+    Ref<SceneObject> target;
+    Ref<SceneObject> Player;
+
+public:
+    void OnCreate() override;
+    void OnFrame() override;
+    void OnContact(const Contact& contact) override;
+    void OnDestroyed() override;
+
+    SceneObject* Target() const { return target.Get(); }
+
+private:
+    void ChooseTarget();
+};
+
+}  // namespace orbit
