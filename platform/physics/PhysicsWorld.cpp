@@ -280,6 +280,13 @@ void PhysicsWorld::Impl::RefreshBody(RigidBody::Internal& bi) {
         compound.recalculateLocalAabb();
     }
     rb.setCollisionShape(shape);
+    // Fast bodies (meteors, rockets) would pass through thin things or sink deep in one step: sweep
+    // them when they move more than half their size.
+    btVector3 centre;
+    btScalar radius = 0;
+    if (!bi.parts.empty()) shape->getBoundingSphere(centre, radius);
+    rb.setCcdMotionThreshold(radius * 0.5f);
+    rb.setCcdSweptSphereRadius(radius * 0.5f);
 
     int flags = rb.getCollisionFlags() & ~(btCollisionObject::CF_NO_CONTACT_RESPONSE |
                                            btCollisionObject::CF_KINEMATIC_OBJECT);

@@ -72,7 +72,7 @@ bool Animator::GetBool(std::string_view name) const {
     return false;
 }
 
-void Animator::Play(std::string_view stateName, int layer, float normalizedTime) {
+void Animator::Play(std::string_view stateName, [[maybe_unused]] int layer, float normalizedTime) {
     assert(layer == 0 && "only layer 0 exists");
     const int state = StateIndex(stateName);
     if (state < 0) {

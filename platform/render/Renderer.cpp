@@ -248,7 +248,7 @@ public:
         for (size_t i = 0; i < 6; ++i)
             planes_[i] = planes[i] / glm::length(Vec3(planes[i]));
     }
-    /// False only when the sphere lies wholly outside one plane.
+    // False only when the sphere lies wholly outside one plane.
     bool Sees(Vec3 center, float radius) const {
         for (const Vec4& p : planes_)
             if (glm::dot(Vec3(p), center) + p.w < -radius)
@@ -302,7 +302,7 @@ struct Renderer::Impl {
     std::vector<ParticleInstance> particles;
     std::vector<OverlayInstance> overlay;
 
-    Impl(Window& w) : window(w), gl(w.Gl()) {}
+    explicit Impl(Window& w) : window(w), gl(w.Gl()) {}
 
     std::string Header() const {
         return window.IsEs() ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"

@@ -6,9 +6,13 @@
 
 #include "platform/render/GlApi.h"
 
+// The writer's own code trips the optimiser's null-dereference analysis; it is not ours to fix.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnull-dereference"
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
 
 namespace orbit {
 

@@ -13,7 +13,7 @@ namespace orbit {
 
 /// The platform's game services: sign-in of the local user and leaderboards. Installed by the app
 /// (`world.SetSystem<GameServices>(...)`: `LocalGameServices` on the desktop,
-/// `RecordingGameServices` in tests); game code reaches it with `world.System<GameServices>()`.
+/// `RecordingGameServices` in tests); game code reaches it with `world.FindSystem<GameServices>()`.
 ///
 /// Every answer (a callback) comes on the main thread in a later frame, never inside the call that
 /// asked: answers wait in a queue that `Update()` empties. The app calls `Update()` once per frame

@@ -15,6 +15,7 @@ class RectTransform;
 /// keys, A/D, W/S and the gamepad's left stick move it. It reads 0 while inactive.
 class FixedJoystick : public Behaviour {
 public:
+    /// Anchored at the base's centre; its anchored position is set to the stick's offset.
     Ref<RectTransform> handle;
     /// How far the handle travels, as a fraction of the base's radius.
     float handleRange = 1.0f;

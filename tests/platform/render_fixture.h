@@ -75,7 +75,8 @@ protected:
     /// Sky colour the gradient gives row y.
     Vec3 SkyAt(int y) {
         const Environment& e = world.GetEnvironment();
-        return glm::mix(e.skyBottom, e.skyTop, (static_cast<float>(y) + 0.5f) / static_cast<float>(height));
+        return glm::mix(e.skyBottom, e.skyTop,
+                        (static_cast<float>(y) + 0.5f) / static_cast<float>(height));
     }
 
     World world;

@@ -111,6 +111,24 @@ TEST_F(RenderTest, DrawCallsDoNotGrowWithTheNumberOfObjects) {
     EXPECT_EQ(renderer->Stats().instances, 1997);
 }
 
+TEST_F(RenderTest, OnlyWhatCanReachTheViewIsDrawn) {
+    AddCamera();
+    auto material = Material::Create(Vec4(1, 0, 0, 1));
+    material->unlit = true;
+    auto ball = Mesh::Icosphere(1, 1.0f);
+    AddRenderer(ball, material, Vec3(0, 0, -5));    // behind the camera
+    AddRenderer(ball, material, Vec3(60, 0, 5));    // far off to the right
+    AddRenderer(ball, material, Vec3(0, 0, 2000));  // beyond the far plane
+    Draw();
+    EXPECT_EQ(renderer->Stats().instances, 0);
+    // Centred off screen, but large enough to reach into it.
+    MeshRenderer& big = AddRenderer(ball, material, Vec3(6, 0, 5));
+    big.GetTransform().SetLocalScale(Vec3(4));
+    Draw();
+    EXPECT_EQ(renderer->Stats().instances, 1);
+    ExpectColorNear(Vec3(Pixel(width - 1, height / 2)), Vec3(1, 0, 0), 0.02f, "right edge");
+}
+
 TEST_F(RenderTest, SharedMaterialChangesEveryRendererThatUsesIt) {
     AddCamera();
     auto shared = Material::Create(Vec4(1, 0, 0, 1));
