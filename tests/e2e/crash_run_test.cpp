@@ -1,0 +1,82 @@
+#include "content/Content.h"
+#include "content/Library.h"
+#include "core/GameManager.h"
+#include "core/Planet.h"
+#include "core/PlayerController.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/services/RecordingGameServices.h"
+#include "platform/services/RecordingHaptics.h"
+#include "platform/ui/Text.h"
+#include "tests/support/TestWorld.h"
+#include "world/MeteorSpawner.h"
+
+namespace orbit {
+namespace {
+
+class CrashRunTest : public test::WorldTest {};
+
+TEST_F(CrashRunTest, DrivingIntoAnObstacleEndsTheRunAndRestartsIt) {
+    world.SetSystem(std::make_unique<AudioSystem>(world, AudioBackend::Silent));
+    RecordingHaptics& haptics = RecordingHaptics::Install(world);
+    RecordingGameServices& services = RecordingGameServices::Install(world);
+    RegisterScenes(world);
+    world.LoadSceneNow("Main");
+    EXPECT_EQ(world.Store().GetInt("Bar"), 4);
+    // Only the rock below may end this run.
+    world.Find("MeteorSpawner")->SetActive(false);
+
+    // A rock on the vehicle's great circle, about two seconds ahead: solid by the time it is reached.
+    SceneObject& car = *world.FindWithTag("Player");
+    const Vec3 up = Normalize(car.GetTransform().Position());
+    const Vec3 ahead = car.GetTransform().Forward();
+    const float angle = 2.0f;
+    const Vec3 dir = up * std::cos(angle) + ahead * std::sin(angle);
+    world.Instantiate(Library::Get().rock, dir * Planet::Size(), FromToRotation(Vec3(0, 1, 0), dir));
+
+    Ref<GameManager> run = GameManager::instance;
+    SceneObject* panel = run->gameOverUI.Get();
+    double crashedAt = -1.0;
+    for (int i = 0; i < 600 && crashedAt < 0; ++i) {
+        world.Frame(1.0f / 60);
+        if (panel->ActiveSelf()) crashedAt = world.GetTime().time;
+    }
+    ASSERT_GE(crashedAt, 1.5) << "the run did not end on the rock";
+    EXPECT_EQ(haptics.peekCount, 1);
+    // The panel took the score at the crash; the clock has counted this frame since.
+    const float best = world.Store().GetFloat("HighScore");
+    EXPECT_EQ(best, Planet::Score - 1.0f);
+    const std::string text = panel->Child("FinalScore")->GetComponent<Text>()->text;
+    EXPECT_EQ(text.rfind("Score : <i><b>", 0), 0u) << text;
+    EXPECT_EQ(world.Find("Driver"), nullptr);
+    world.Frame(1.0f / 60);
+    ASSERT_EQ(services.reports.size(), 1u);
+    EXPECT_EQ(services.reports[0].score, static_cast<long long>(best));
+
+    Seconds(4.9);
+    EXPECT_TRUE(run);
+    Seconds(0.15);
+    EXPECT_FALSE(run);
+    ASSERT_TRUE(GameManager::instance);
+    EXPECT_EQ(world.ActiveSceneName(), "Main");
+    EXPECT_EQ(world.Store().GetInt("Bar"), 3);
+    EXPECT_LT(Planet::Score, 20.0f);  // a new run
+}
+
+TEST_F(CrashRunTest, SameSeedSameRun) {
+    // Two headless runs with the bot-free scene and one seed are the same frame for frame.
+    auto play = [](uint64_t seed) {
+        World w(nullptr, seed);
+        w.GetLog().SetEcho(false);
+        w.SetSystem(std::make_unique<AudioSystem>(w, AudioBackend::Silent));
+        RegisterScenes(w);
+        w.LoadSceneNow("Main");
+        w.Run(900, 1.0f / 60);
+        std::vector<Vec3> positions;
+        for (const auto& o : w.Objects()) positions.push_back(o->GetTransform().Position());
+        return positions;
+    };
+    EXPECT_EQ(play(3), play(3));
+}
+
+}  // namespace
+}  // namespace orbit
