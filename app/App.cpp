@@ -10,14 +10,14 @@
 #include "app/RunSummary.h"
 #include "content/Content.h"
 #include "core/PlayerController.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
-#include "platform/audio/AudioSystem.h"
 #include "platform/loop/World.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
 #include "platform/services/LocalGameServices.h"
 #include "platform/services/SdlHaptics.h"
-#include "platform/render/Window.h"
 #include "platform/store/KeyValueStore.h"
 
 namespace orbit {
@@ -29,13 +29,15 @@ std::unique_ptr<KeyValueStore> OpenSavedGame(const Options& options, Log& log, s
                                              std::string& path) {
     std::string dir = options.dataDir.empty() ? DefaultDataFolder() : options.dataDir;
     if (dir.empty()) {
-        err << "orbit-rush: cannot find or create the per-user data folder; give one with --data-dir\n";
+        err << "orbit-rush: cannot find or create the per-user data folder; give one with "
+               "--data-dir\n";
         return nullptr;
     }
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
-        err << "orbit-rush: cannot create the data folder \"" << dir << "\": " << ec.message() << "\n";
+        err << "orbit-rush: cannot create the data folder \"" << dir << "\": " << ec.message()
+            << "\n";
         return nullptr;
     }
     path = (std::filesystem::path(dir) / "orbit-rush.db").string();
@@ -45,20 +47,22 @@ std::unique_ptr<KeyValueStore> OpenSavedGame(const Options& options, Log& log, s
         return nullptr;
     }
     if (!r.setAside.empty())
-        err << "orbit-rush: the saved game \"" << path << "\" was damaged; it was moved to \"" << r.setAside
-            << "\" and a fresh one was started\n";
+        err << "orbit-rush: the saved game \"" << path << "\" was damaged; it was moved to \""
+            << r.setAside << "\" and a fresh one was started\n";
     return std::move(r.store);
 }
 
 std::string SceneList(const World& world) {
     std::ostringstream s;
-    for (int i = 0; world.SceneName(i); ++i) s << (i ? ", " : "") << '"' << *world.SceneName(i) << '"';
+    for (int i = 0; world.SceneName(i); ++i)
+        s << (i ? ", " : "") << '"' << *world.SceneName(i) << '"';
     return s.str();
 }
 
 bool HasDisplay() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && *driver) return std::string(driver) != "offscreen" && std::string(driver) != "dummy";
+    if (driver && *driver)
+        return std::string(driver) != "offscreen" && std::string(driver) != "dummy";
     return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }
 
@@ -74,14 +78,19 @@ public:
             quit_ = quit_ || r.quit;
             Input& in = world.System<Input>();
             if (in.KeyDown(Key::Space) || in.ButtonDown(GamepadButton::A))
-                if (PlayerController* p = PlayerController::instance.Get()) p->addRocket();
-            if (in.KeyDown(Key::F) && window_) window_->SetFullscreen(!window_->Fullscreen());
-            if (in.KeyDown(Key::Escape)) quit_ = true;
+                if (PlayerController* p = PlayerController::instance.Get())
+                    p->addRocket();
+            if (in.KeyDown(Key::F) && window_)
+                window_->SetFullscreen(!window_->Fullscreen());
+            if (in.KeyDown(Key::Escape))
+                quit_ = true;
         }
-        if (bot_) bot_->Drive(world);
+        if (bot_)
+            bot_->Drive(world);
     }
     void Render(World& world) override {
-        if (!renderer_) return;
+        if (!renderer_)
+            return;
         renderer_->Render(world);
         window_->Present();
     }
@@ -97,7 +106,8 @@ private:
 
 /// Renders the world's current frame offscreen and writes it as a PNG.
 bool SaveScreenshot(World& world, const Options& options, std::ostream& out, std::ostream& err) {
-    if (!HasDisplay()) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (!HasDisplay())
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
     WindowSettings ws;
     ws.width = options.width;
     ws.height = options.height;
@@ -121,8 +131,10 @@ bool SaveScreenshot(World& world, const Options& options, std::ostream& out, std
 
 /// Sound, vibration and game services: the device's in a window, silent ones headless.
 void InstallDevices(World& world, const Options& options, const std::string& savePath) {
-    world.SetSystem(std::make_unique<AudioSystem>(world, options.headless ? AudioBackend::Silent : AudioBackend::Device));
-    if (!options.headless) world.SetSystem<Haptics>(std::make_unique<SdlHaptics>(world));
+    world.SetSystem(std::make_unique<AudioSystem>(
+        world, options.headless ? AudioBackend::Silent : AudioBackend::Device));
+    if (!options.headless)
+        world.SetSystem<Haptics>(std::make_unique<SdlHaptics>(world));
     auto services = std::make_unique<LocalGameServices>(world, savePath);
     world.SetSystem<GameServices>(std::move(services));
 }
@@ -131,7 +143,8 @@ int RunHeadless(World& world, const Options& options, std::ostream& out, std::os
     Bot bot;
     Hooks hooks(nullptr, options.bot ? &bot : nullptr, nullptr, nullptr);
     world.SetHooks(&hooks);
-    for (int i = 0; i < options.frames; ++i) world.Frame(options.frameTime);
+    for (int i = 0; i < options.frames; ++i)
+        world.Frame(options.frameTime);
     world.SetHooks(nullptr);
     const bool shot = options.screenshot.empty() || SaveScreenshot(world, options, out, err);
     RunSummary(world).Print(out, options.frames);
@@ -156,7 +169,8 @@ int RunWindow(World& world, const Options& options, std::ostream& err) {
     world.SetHooks(&hooks);
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
-    while (!hooks.Quit()) {
+    for (int frame = 0; !hooks.Quit() && !(options.framesGiven && frame >= options.frames);
+         ++frame) {
         const auto now = Clock::now();
         // A stall must not run dozens of fixed steps at once.
         const float dt = std::fmin(std::chrono::duration<float>(now - last).count(), 0.25f);
@@ -164,8 +178,12 @@ int RunWindow(World& world, const Options& options, std::ostream& err) {
         world.Frame(dt > 0.0f ? dt : 1.0f / 60.0f);
     }
     world.SetHooks(nullptr);
-    if (!options.screenshot.empty() && !window->SavePng(options.screenshot, error))
-        err << "orbit-rush: " << error << "\n";
+    if (!options.screenshot.empty()) {
+        // The shown frame is gone after the swap: draw the last one again to read it back.
+        renderer.Render(world);
+        if (!window->SavePng(options.screenshot, error))
+            err << "orbit-rush: " << error << "\n";
+    }
     return 0;
 }
 
@@ -183,24 +201,28 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     Options run = options;
     if (!run.headless && !HasDisplay()) {
         run.headless = true;
-        if (run.screenshot.empty()) run.screenshot = "orbit-rush-screenshot.png";
-        if (run.scene.empty()) run.scene = "Main";
+        if (run.screenshot.empty())
+            run.screenshot = "orbit-rush-screenshot.png";
         run.bot = true;
-        err << "orbit-rush: no display found; running headless with the bot and writing a screenshot\n";
+        err << "orbit-rush: no display found; running headless with the bot and writing a "
+               "screenshot\n";
     }
     Log bootLog;
     bootLog.SetEcho(false);  // its lines go to the world's log below
     std::string savePath;
     auto store = OpenSavedGame(run, bootLog, err, savePath);
-    if (!store) return 2;
+    if (!store)
+        return 2;
     World world(std::move(store), run.seed);
-    for (const LogLine& l : bootLog.Lines()) world.GetLog().Write(l.level, l.text);
+    for (const LogLine& l : bootLog.Lines())
+        world.GetLog().Write(l.level, l.text);
     InstallDevices(world, run, savePath);
     RegisterScenes(world);
 
-    const std::string scene = run.scene.empty() ? (run.headless ? "Main" : "Menu 1") : run.scene;
+    const std::string scene = run.scene.empty() ? "Main" : run.scene;
     if (!world.HasScene(scene)) {
-        err << "orbit-rush: no scene named \"" << scene << "\"; the scenes are " << SceneList(world) << "\n";
+        err << "orbit-rush: no scene named \"" << scene << "\"; the scenes are " << SceneList(world)
+            << "\n";
         return 2;
     }
     world.LoadSceneNow(scene);

@@ -10,7 +10,8 @@ namespace orbit {
 void Bot::Drive(World& world) {
     PlayerController* player = PlayerController::instance.Get();
     Input& input = world.System<Input>();
-    if (!player) return;
+    if (!player)
+        return;
     const Transform& t = player->GetTransform();
     const Vec3 position = t.Position();
     const Vec3 forward = t.Forward();
@@ -24,14 +25,18 @@ void Bot::Drive(World& world) {
             const Vec3 d = o->GetTransform().Position() - position;
             const float distance = glm::length(d);
             // Only what stands near the surface matters: a meteor high up is no threat yet.
-            if (distance > 9.0f || glm::length(o->GetTransform().Position()) > 12.0f) continue;
+            if (distance > 9.0f || glm::length(o->GetTransform().Position()) > 12.0f)
+                continue;
             const float ahead = glm::dot(d, forward);
-            if (ahead < -0.5f) continue;
+            if (ahead < -0.5f)
+                continue;
             const float side = glm::dot(d, right);
-            if (std::fabs(side) > 3.0f) continue;
+            if (std::fabs(side) > 3.0f)
+                continue;
             const float urgency = 1.0f - distance / 9.0f;
             steer += (side >= 0.0f ? -1.0f : 1.0f) * 2.5f * urgency;
-            if (ahead > 0.0f && std::fabs(side) < 1.2f && tag[0] != 'M') closestAhead = std::fmin(closestAhead, ahead);
+            if (ahead > 0.0f && std::fabs(side) < 1.2f && tag[0] != 'M')
+                closestAhead = std::fmin(closestAhead, ahead);
         }
     }
     if (closestAhead < 7.0f && now >= nextShot_) {

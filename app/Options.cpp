@@ -16,13 +16,14 @@ bool ParseNumber(const std::string& text, T& out) {
 std::string UsageText() {
     return "Usage: orbit-rush [options]\n"
            "\n"
-           "Drive a vehicle around a tiny planet. With a display the game opens a window on the menu;\n"
+           "Drive a vehicle around a tiny planet. With a display the game opens a window on the "
+           "menu;\n"
            "headless it runs a scene for a number of frames and prints a summary.\n"
            "\n"
            "Options:\n"
            "  --headless          run without a window or sound device\n"
-           "  --scene NAME        scene to start in (default: \"Menu 1\", headless \"Main\")\n"
-           "  --frames N          frames to run headless (default 600)\n"
+           "  --scene NAME        scene to start in: \"Main\" (the default) or \"Menu 1\"\n"
+           "  --frames N          frames to run headless (default 600); in a window, quit after N\n"
            "  --frame-time S      seconds per headless frame (default 1/60)\n"
            "  --seed N            seed of the random generator (default 1)\n"
            "  --bot               let the bot drive\n"
@@ -58,35 +59,43 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
         } else if (a == "--scene") {
-            if (!value(o.scene)) return std::nullopt;
+            if (!value(o.scene))
+                return std::nullopt;
         } else if (a == "--data-dir") {
-            if (!value(o.dataDir)) return std::nullopt;
+            if (!value(o.dataDir))
+                return std::nullopt;
         } else if (a == "--screenshot") {
-            if (!value(o.screenshot)) return std::nullopt;
+            if (!value(o.screenshot))
+                return std::nullopt;
         } else if (a == "--frames") {
-            if (!value(v)) return std::nullopt;
+            if (!value(v))
+                return std::nullopt;
             if (!ParseNumber(v, o.frames) || o.frames < 0) {
                 error = "--frames needs a whole number of 0 or more, not \"" + v + "\"";
                 return std::nullopt;
             }
+            o.framesGiven = true;
         } else if (a == "--frame-time") {
-            if (!value(v)) return std::nullopt;
+            if (!value(v))
+                return std::nullopt;
             if (!ParseNumber(v, o.frameTime) || !(o.frameTime > 0.0f) || o.frameTime > 1.0f) {
                 error = "--frame-time needs seconds above 0 and at most 1, not \"" + v + "\"";
                 return std::nullopt;
             }
         } else if (a == "--seed") {
-            if (!value(v)) return std::nullopt;
+            if (!value(v))
+                return std::nullopt;
             if (!ParseNumber(v, o.seed)) {
                 error = "--seed needs a whole number of 0 or more, not \"" + v + "\"";
                 return std::nullopt;
             }
         } else if (a == "--size") {
-            if (!value(v)) return std::nullopt;
+            if (!value(v))
+                return std::nullopt;
             const size_t x = v.find('x');
             if (x == std::string::npos || !ParseNumber(v.substr(0, x), o.width) ||
-                !ParseNumber(v.substr(x + 1), o.height) || o.width < 16 || o.height < 16 || o.width > 8192 ||
-                o.height > 8192) {
+                !ParseNumber(v.substr(x + 1), o.height) || o.width < 16 || o.height < 16 ||
+                o.width > 8192 || o.height > 8192) {
                 error = "--size needs WIDTHxHEIGHT between 16 and 8192, not \"" + v + "\"";
                 return std::nullopt;
             }

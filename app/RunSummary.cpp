@@ -6,8 +6,8 @@
 #include "core/Planet.h"
 #include "core/PlayerCollision.h"
 #include "core/PlayerController.h"
-#include "meta/StoredKeys.h"
 #include "meta/EnergyBars.h"
+#include "meta/StoredKeys.h"
 #include "platform/loop/World.h"
 #include "platform/store/KeyValueStore.h"
 
@@ -17,8 +17,10 @@ namespace {
 std::string JsonString(const std::string& s) {
     std::string r = "\"";
     for (char c : s) {
-        if (c == '"' || c == '\\') r += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) continue;
+        if (c == '"' || c == '\\')
+            r += '\\';
+        if (static_cast<unsigned char>(c) < 0x20)
+            continue;
         r += c;
     }
     return r + "\"";
@@ -44,11 +46,12 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "bars left:  " << bar << "\n"
         << "best score: " << best << "\n"
         << "crashes:    " << PlayerCollision::crashes << "\n"
-        << "rockets:    " << PlayerController::rocketsFired << " fired, " << PlayerCollision::rocketPoints
-        << " points\n";
+        << "rockets:    " << PlayerController::rocketsFired << " fired, "
+        << PlayerCollision::rocketPoints << " points\n";
     out << "{\"scene\":" << JsonString(world_.ActiveSceneName()) << ",\"frames\":" << frames
-        << ",\"game_time_s\":" << gameTime << ",\"score\":" << score << ",\"objects\":" << world_.ObjectCount()
-        << ",\"bar\":" << bar << ",\"high_score\":" << best << ",\"crashes\":" << PlayerCollision::crashes
+        << ",\"game_time_s\":" << gameTime << ",\"score\":" << score
+        << ",\"objects\":" << world_.ObjectCount() << ",\"bar\":" << bar
+        << ",\"high_score\":" << best << ",\"crashes\":" << PlayerCollision::crashes
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
         << ",\"rocket_points\":" << PlayerCollision::rocketPoints << "}\n";
 }

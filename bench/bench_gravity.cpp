@@ -1,5 +1,6 @@
-// Planet-held bodies: the full engine fixed step (behaviours, planet gravity, physics, events) against
-// a bare Bullet world that steps the same bodies with the same pull and upright turn, in one run.
+// Planet-held bodies: the full engine fixed step (behaviours, planet gravity, physics, events)
+// against a bare Bullet world that steps the same bodies with the same pull and upright turn, in
+// one run.
 
 #include <btBulletDynamicsCommon.h>
 
@@ -25,11 +26,16 @@ long long allocations = 0;
 
 void* operator new(std::size_t size) {
     ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace orbit {
 namespace {
@@ -91,7 +97,8 @@ public:
         planet_.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
         world_.addCollisionObject(&planet_, btBroadphaseProxy::StaticFilter,
                                   btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-        // Bullet keeps velocity * (1 - d)^dt: this d is the engine's angular drag at the fixed step.
+        // Bullet keeps velocity * (1 - d)^dt: this d is the engine's angular drag at the fixed
+        // step.
         const float angularDamping = 1.0f - std::pow(1.0f + kAngularDrag * kStep, -1.0f / kStep);
         for (const Placement& p : placements) {
             std::unique_ptr<btCollisionShape> shape;
@@ -103,8 +110,9 @@ public:
             shape->calculateLocalInertia(1.0f, inertia);
             auto body = std::make_unique<btRigidBody>(
                 btRigidBody::btRigidBodyConstructionInfo(1.0f, nullptr, shape.get(), inertia));
-            const btTransform pose(btQuaternion(p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w),
-                                   btVector3(p.position.x, p.position.y, p.position.z));
+            const btTransform pose(
+                btQuaternion(p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w),
+                btVector3(p.position.x, p.position.y, p.position.z));
             body->setWorldTransform(pose);
             body->setInterpolationWorldTransform(pose);
             body->forceActivationState(DISABLE_DEACTIVATION);
@@ -117,7 +125,8 @@ public:
         }
     }
     ~BareScene() {
-        for (auto& b : bodies_) world_.removeRigidBody(b.get());
+        for (auto& b : bodies_)
+            world_.removeRigidBody(b.get());
         world_.removeCollisionObject(&planet_);
     }
 
@@ -151,7 +160,8 @@ private:
 template <typename Scene>
 double TimeSteps(Scene& scene, int steps) {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < steps; ++i) scene.Step();
+    for (int i = 0; i < steps; ++i)
+        scene.Step();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -197,8 +207,9 @@ int main() {
     std::vector<Result> results;
     for (const Size& s : sizes) {
         const Result r = orbit::Measure(s.n, s.timedSteps);
-        std::printf("n=%d  engine %.1f us/step  bullet %.1f us/step  ratio %.3f  allocs/step %.2f\n", r.n,
-                    r.engineUs, r.bulletUs, r.engineUs / r.bulletUs, r.allocsPerStep);
+        std::printf(
+            "n=%d  engine %.1f us/step  bullet %.1f us/step  ratio %.3f  allocs/step %.2f\n", r.n,
+            r.engineUs, r.bulletUs, r.engineUs / r.bulletUs, r.allocsPerStep);
         std::fflush(stdout);
         results.push_back(r);
     }
@@ -206,10 +217,11 @@ int main() {
     for (size_t i = 0; i < results.size(); ++i) {
         const Result& r = results[i];
         char item[256];
-        std::snprintf(item, sizeof item,
-                      "%s{\"n\":%d,\"engine_us_per_step\":%.1f,\"bullet_us_per_step\":%.1f,\"ratio\":%.3f,"
-                      "\"allocs_per_step\":%.2f}",
-                      i ? "," : "", r.n, r.engineUs, r.bulletUs, r.engineUs / r.bulletUs, r.allocsPerStep);
+        std::snprintf(
+            item, sizeof item,
+            "%s{\"n\":%d,\"engine_us_per_step\":%.1f,\"bullet_us_per_step\":%.1f,\"ratio\":%.3f,"
+            "\"allocs_per_step\":%.2f}",
+            i ? "," : "", r.n, r.engineUs, r.bulletUs, r.engineUs / r.bulletUs, r.allocsPerStep);
         json += item;
     }
     json += "]}";

@@ -9,6 +9,7 @@
 
 #include "content/Content.h"
 #include "core/Planet.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/loop/World.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/Renderer.h"
@@ -57,6 +58,7 @@ int main() {
     Renderer renderer(*window);
     World world;
     world.GetLog().SetEcho(false);
+    world.SetSystem(std::make_unique<AudioSystem>(world, AudioBackend::Silent));
     RegisterScenes(world);
     if (!world.LoadSceneNow("Main")) {
         std::fprintf(stderr, "bench: no scene \"Main\"\n");

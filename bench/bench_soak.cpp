@@ -11,6 +11,7 @@
 #include "content/Content.h"
 #include "core/PlayerCollision.h"
 #include "core/PlayerController.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/loop/World.h"
 #include "platform/store/KeyValueStore.h"
 
@@ -32,6 +33,7 @@ int main() {
 
     orbit::World world(nullptr, 7);
     world.GetLog().SetEcho(false);
+    world.SetSystem(std::make_unique<orbit::AudioSystem>(world, orbit::AudioBackend::Silent));
     orbit::RegisterScenes(world);
     BotHooks hooks;
     world.SetHooks(&hooks);
@@ -43,11 +45,13 @@ int main() {
     const auto start = Clock::now();
     for (int i = 0; i < kFrames; ++i) {
         // Keep energy up so that crashes restart the run instead of leaving for the menu.
-        if (world.Store().GetInt("Bar", 5) < 2) world.Store().SetInt("Bar", 5);
+        if (world.Store().GetInt("Bar", 5) < 2)
+            world.Store().SetInt("Bar", 5);
         const auto t0 = Clock::now();
         world.Frame(1.0f / kFps);
         frameSeconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-        if (world.ObjectCount() > peakObjects) peakObjects = world.ObjectCount();
+        if (world.ObjectCount() > peakObjects)
+            peakObjects = world.ObjectCount();
     }
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
 
@@ -69,11 +73,15 @@ int main() {
     std::printf("runs ended:         %d, rockets fired: %d\n", orbit::PlayerCollision::crashes,
                 orbit::PlayerController::rocketsFired);
     std::printf("first minute:       %.3f ms per frame\n", first / kMinute * 1e3);
-    std::printf("last minute:        %.3f ms per frame (%.2fx the first)\n", last / kMinute * 1e3, last / first);
-    std::printf("{\"wall_s\":%.3f,\"speedup\":%.1f,\"objects\":%zu,\"peak_objects\":%zu,\"peak_rss_mb\":%.1f,"
-                "\"first_minute_ms_per_frame\":%.4f,\"last_minute_ms_per_frame\":%.4f,\"last_to_first\":%.3f,"
-                "\"crashes\":%d}\n",
-                wall, speedup, world.ObjectCount(), peakObjects, peakMb, first / kMinute * 1e3,
-                last / kMinute * 1e3, last / first, orbit::PlayerCollision::crashes);
+    std::printf("last minute:        %.3f ms per frame (%.2fx the first)\n", last / kMinute * 1e3,
+                last / first);
+    std::printf(
+        "{\"wall_s\":%.3f,\"speedup\":%.1f,\"objects\":%zu,\"peak_objects\":%zu,\"peak_rss_mb\":%."
+        "1f,"
+        "\"first_minute_ms_per_frame\":%.4f,\"last_minute_ms_per_frame\":%.4f,\"last_to_first\":%."
+        "3f,"
+        "\"crashes\":%d}\n",
+        wall, speedup, world.ObjectCount(), peakObjects, peakMb, first / kMinute * 1e3,
+        last / kMinute * 1e3, last / first, orbit::PlayerCollision::crashes);
     return 0;
 }

@@ -27,7 +27,8 @@ namespace {
 using palette::Rgb;
 
 SceneObject& Model(SceneObject& parent, const char* name, std::shared_ptr<Mesh> mesh,
-                   std::shared_ptr<Material> material, Vec3 position = Vec3(0), Quat rotation = Identity()) {
+                   std::shared_ptr<Material> material, Vec3 position = Vec3(0),
+                   Quat rotation = Identity()) {
     SceneObject& o = parent.AddChild(name);
     o.GetTransform().SetLocalPosition(position);
     o.GetTransform().SetLocalRotation(rotation);
@@ -66,7 +67,8 @@ void SoundOnSource(SceneObject& root, const char* clip, bool loop, float volume)
     source.playOnAwake = true;
 }
 
-void Scenery(SceneObject& root, const char* tag, const Template& death, Vec3 colliderSize, Vec3 centre) {
+void Scenery(SceneObject& root, const char* tag, const Template& death, Vec3 colliderSize,
+             Vec3 centre) {
     root.SetTag(tag);
     auto& box = root.AddComponent<BoxCollider>(colliderSize);
     box.SetCenter(centre);
@@ -126,7 +128,8 @@ void BuildMeteorImpact(SceneObject& root) {
 }
 
 void BuildRock(SceneObject& root) {
-    Scenery(root, "Obstacle", Library::Get().obstacleExplosion, Vec3(1.2f, 1.0f, 1.2f), Vec3(0, 0.4f, 0));
+    Scenery(root, "Obstacle", Library::Get().obstacleExplosion, Vec3(1.2f, 1.0f, 1.2f),
+            Vec3(0, 0.4f, 0));
     root.AddComponent<Obstacle>();
     static const auto rock = Mesh::Icosphere(1, 0.7f, 0.22f, 5);
     Model(root, "Stone", rock, palette::Get(Rgb(130, 125, 135)), Vec3(0, 0.3f, 0));
@@ -187,7 +190,8 @@ void BuildRocket(SceneObject& root, bool homing) {
     const auto paint = palette::Get(homing ? Rgb(250, 200, 60) : Rgb(235, 235, 240));
     // Laid along +Z: the rocket flies nose first wherever it is turned.
     Model(root, "Tube", tube, paint, Vec3(0, 0, -0.3f), AngleAxis(90, Vec3(1, 0, 0)));
-    Model(root, "Tip", tip, palette::Get(Rgb(220, 60, 50)), Vec3(0, 0, 0.3f), AngleAxis(90, Vec3(1, 0, 0)));
+    Model(root, "Tip", tip, palette::Get(Rgb(220, 60, 50)), Vec3(0, 0, 0.3f),
+          AngleAxis(90, Vec3(1, 0, 0)));
     ParticleSystem& trail = Trail(root, Rgb(255, 240, 200), Rgb(160, 160, 170, 0), 0.35f, 60.0f);
     SoundOnSource(root, "RocketFly", true, 0.4f);
     auto& rocket = root.AddComponent<Rocket>();

@@ -7,8 +7,10 @@
 namespace orbit {
 
 Library::Library()
-    : foliageMaterials{palette::Get(palette::Rgb(86, 170, 72)), palette::Get(palette::Rgb(214, 150, 60)),
-                       palette::Get(palette::Rgb(60, 130, 110)), palette::Get(palette::Rgb(230, 120, 150))},
+    : foliageMaterials{palette::Get(palette::Rgb(86, 170, 72)),
+                       palette::Get(palette::Rgb(214, 150, 60)),
+                       palette::Get(palette::Rgb(60, 130, 110)),
+                       palette::Get(palette::Rgb(230, 120, 150))},
       planet("Planet", BuildPlanet),
       playerCar("Car", BuildPlayerCar),
       meteor("Meteor", BuildMeteor),

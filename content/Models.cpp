@@ -16,8 +16,8 @@ namespace orbit {
 namespace {
 using palette::Rgb;
 
-SceneObject& Part(SceneObject& parent, const char* name, std::shared_ptr<Mesh> mesh, Vec4 color, Vec3 position,
-                  Quat rotation = Identity()) {
+SceneObject& Part(SceneObject& parent, const char* name, std::shared_ptr<Mesh> mesh, Vec4 color,
+                  Vec3 position, Quat rotation = Identity()) {
     SceneObject& o = parent.AddChild(name);
     o.GetTransform().SetLocalPosition(position);
     o.GetTransform().SetLocalRotation(rotation);
@@ -35,7 +35,8 @@ void Wheel(SceneObject& car, const char* name, const char* tag, Vec3 position) {
     w.SetTag(tag);
     w.GetTransform().SetLocalPosition(position);
     // The cylinder stands along +Y; lay it on its side so the wheel turns about its own X axis.
-    Part(w, "Tire", WheelMesh(), Rgb(40, 40, 46), Vec3(-0.11f, 0, 0), AngleAxis(-90, Vec3(0, 0, 1)));
+    Part(w, "Tire", WheelMesh(), Rgb(40, 40, 46), Vec3(-0.11f, 0, 0),
+         AngleAxis(-90, Vec3(0, 0, 1)));
 }
 }  // namespace
 

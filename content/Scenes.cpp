@@ -1,13 +1,16 @@
 #include "content/Content.h"
 #include "content/Library.h"
+#include "content/Textures.h"
 #include "content/Ui.h"
 #include "content/audio/SoundBank.h"
 #include "core/GameManager.h"
 #include "core/Planet.h"
 #include "core/SmoothFollow.h"
+#include "meta/EnergyBars.h"
 #include "meta/Menu.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/RawImage.h"
 #include "services/AudioManager.h"
 #include "services/SocialPlatforms.h"
@@ -17,11 +20,13 @@ namespace orbit {
 
 namespace {
 
-void AddSun(World& w) {
-    SceneObject& sun = w.CreateObject("Directional Light");
-    sun.GetTransform().SetRotation(Euler(50, -30, 0));
+/// The sun rides with the camera, a little above and to the left of it, so the side of the planet
+/// in view is always lit wherever the vehicle drives.
+void AddSun(SceneObject& camera) {
+    SceneObject& sun = camera.AddChild("Directional Light");
+    sun.GetTransform().SetLocalRotation(Euler(25, 20, 0));
     auto& light = sun.AddComponent<Light>(Light::Type::Directional);
-    light.intensity = 1.1f;
+    light.intensity = 1.0f;
 }
 
 SceneObject& AddCamera(World& w) {
@@ -42,9 +47,12 @@ void AddAudioManager(World& w) {
         bool loop;
     };
     const Level levels[] = {
-        {"MainTheme", 0.176f, 0.0f, 0.0f, true},  {"Click", 0.8f, 0.1f, 0.1f, false},
-        {"RocketLaunch", 0.8f, 0.1f, 0.15f, false}, {"FireExlosion", 0.9f, 0.1f, 0.1f, false},
-        {"PlayerExplosion", 1.0f, 0.05f, 0.05f, false}, {"ObstacleExplosion", 0.8f, 0.1f, 0.15f, false},
+        {"MainTheme", 0.176f, 0.0f, 0.0f, true},
+        {"Click", 0.8f, 0.1f, 0.1f, false},
+        {"RocketLaunch", 0.8f, 0.1f, 0.15f, false},
+        {"FireExlosion", 0.9f, 0.1f, 0.1f, false},
+        {"PlayerExplosion", 1.0f, 0.05f, 0.05f, false},
+        {"ObstacleExplosion", 0.8f, 0.1f, 0.15f, false},
         {"TreeExplosion", 0.8f, 0.1f, 0.15f, false},
     };
     for (const Level& l : levels) {
@@ -62,7 +70,6 @@ void AddAudioManager(World& w) {
 
 void BuildMain(World& w) {
     const Library& lib = Library::Get();
-    AddSun(w);
     AddAudioManager(w);
     w.CreateObject("SocialPlatforms").AddComponent<SocialPlatforms>();
     auto& spawner = w.CreateObject("MeteorSpawner").AddComponent<MeteorSpawner>();
@@ -70,20 +77,28 @@ void BuildMain(World& w) {
     spawner.obstaclesPrefab = lib.Obstacles();
     spawner.treesPrefab = lib.Trees();
     spawner.foliageMaterials = lib.foliageMaterials;
-    // A new object every 1.5 s: each one reaches the surface (in about a second) before the next
-    // comes, and the planet fills up at a pace the player can read.
-    spawner.interpolationPeriod = 15.0f;
+    // A new object every 0.8 s: each one has risen to the surface (99 % of the way in about 0.7 s
+    // at 60 frames per second) before the next comes, and the planet fills at a readable pace.
+    spawner.interpolationPeriod = 8.0f;
 
-    SceneObject& player = w.Instantiate(lib.playerCar, Vec3(0, Planet::Size() + 0.5f, 0), Identity());
+    SceneObject& player =
+        w.Instantiate(lib.playerCar, Vec3(0, Planet::Size() + 0.5f, 0), Identity());
     player.SetName("Player");
 
     SceneObject& camera = AddCamera(w);
+    AddSun(camera);
     auto& follow = camera.AddComponent<SmoothFollow>();
     follow.target = player.Handle();
-    follow.offset = Vec3(0, 22, -9);
-    follow.offsetY = AngleAxis(-12, Vec3(1, 0, 0));
-    follow.rotationSmoothness = 3.0f;
-    camera.GetTransform().SetPositionAndRotation(follow.offset, LookRotation(-follow.offset, Vec3(0, 1, 0)));
+    // High above and a little behind the vehicle, tilted up so that the vehicle sits low on the
+    // screen with the road ahead in view.
+    follow.offset = Vec3(0, 17, -3.5f);
+    follow.offsetY = AngleAxis(-22, Vec3(1, 0, 0));
+    // The vehicle circles the planet at about one radian a second: a slow follow would trail far
+    // behind it and lose the road ahead.
+    follow.smoothness = 0.12f;
+    follow.rotationSmoothness = 10.0f;
+    camera.GetTransform().SetPositionAndRotation(follow.offset,
+                                                 LookRotation(-follow.offset, Vec3(0, 1, 0)));
 
     w.Instantiate(lib.planet, Vec3(0), Identity());
     const GameCanvas canvas = BuildGameCanvas(w);
@@ -94,18 +109,39 @@ void BuildMain(World& w) {
 }
 
 void BuildMenu(World& w) {
-    AddSun(w);
+    const Library& lib = Library::Get();
     AddAudioManager(w);
     SceneObject& camera = AddCamera(w);
-    camera.GetTransform().SetPosition(Vec3(0, 0, -32));
+    AddSun(camera);
+    camera.GetTransform().SetPositionAndRotation(Vec3(0, 4, -30), LookRotation(Vec3(0, -4, 30)));
     auto& menu = camera.AddComponent<Menu>();
+    // In the menu the vehicle drives straight ahead round its planet.
+    w.Instantiate(lib.planet, Vec3(0), Identity());
+    SceneObject& car =
+        w.Instantiate(lib.playerCar, Vec3(0, Planet::Size() + 0.5f, 0), Euler(0, 90, 0));
+    car.SetName("Player");
+
     SceneObject& canvas = ui::Canvas(w);
     for (int i = 0; i < 5; ++i) {
-        SceneObject& bar = ui::Element(canvas, "Bar" + std::to_string(i + 1), Vec2(0.5f, 1),
-                                       Vec2(-120.0f + 60.0f * static_cast<float>(i), -40), Vec2(48, 22));
-        bar.AddComponent<RawImage>().color = Vec4(74, 206, 190, 255) / 255.0f;
+        SceneObject& bar =
+            ui::Element(canvas, "Bar" + std::to_string(i + 1), Vec2(0.5f, 1),
+                        Vec2(-120.0f + 60.0f * static_cast<float>(i), -40), Vec2(48, 22));
+        bar.AddComponent<RawImage>().color = energy::kFullColor;
         menu.bars.push_back(bar.Handle());
     }
+    SceneObject& title = ui::Element(canvas, "Title", Vec2(0.5f, 1), Vec2(0, -80), Vec2(800, 90));
+    ui::Label(title, "<b>ORBIT RUSH</b>", 72, Vec4(1));
+    SceneObject& play = ui::Element(canvas, "Play", Vec2(0.5f, 0), Vec2(0, 60), Vec2(260, 90));
+    auto& image = play.AddComponent<RawImage>();
+    image.texture = textures::RoundedBox();
+    image.color = energy::kFullColor;
+    SceneObject& caption = ui::Element(play, "Text", Vec2(0.5f), Vec2(0), Vec2(260, 90));
+    ui::Label(caption, "Play", 40, Vec4(1));
+    // No run starts without energy.
+    play.AddComponent<Button>().onClick = [menuRef = camera.HandleTo(&menu)] {
+        if (menuRef && menuRef->BarsCounted() >= 1)
+            menuRef->GetWorld().LoadScene("Main");
+    };
 }
 
 }  // namespace

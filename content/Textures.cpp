@@ -34,8 +34,9 @@ bool InTriangle(float x, float y, float ax, float ay, float bx, float by, float 
     auto side = [](float px, float py, float x1, float y1, float x2, float y2) {
         return (px - x2) * (y1 - y2) - (x1 - x2) * (py - y2);
     };
-    const float d1 = side(x, y, ax, ay, bx, by), d2 = side(x, y, bx, by, cx, cy), d3 = side(x, y, cx, cy, ax, ay);
-    const bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+    const float d1 = side(x, y, ax, ay, bx, by), d2 = side(x, y, bx, by, cx, cy),
+                d3 = side(x, y, cx, cy, ax, ay);
+    const bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
     return !(neg && pos);
 }
 }  // namespace
@@ -56,37 +57,44 @@ const std::shared_ptr<Texture>& Ring() {
 const std::shared_ptr<Texture>& RoundedBox() {
     static const auto t = Make([](float x, float y) {
         const float r = 0.3f;
-        const float dx = std::max(std::fabs(x) - (1.0f - r), 0.0f), dy = std::max(std::fabs(y) - (1.0f - r), 0.0f);
+        const float dx = std::max(std::fabs(x) - (1.0f - r), 0.0f),
+                    dy = std::max(std::fabs(y) - (1.0f - r), 0.0f);
         return dx * dx + dy * dy <= r * r;
     });
     return t;
 }
 
 const std::shared_ptr<Texture>& ArrowLeft() {
-    static const auto t = Make([](float x, float y) { return InTriangle(x, y, -0.8f, 0, 0.6f, 0.75f, 0.6f, -0.75f); });
+    static const auto t = Make(
+        [](float x, float y) { return InTriangle(x, y, -0.8f, 0, 0.6f, 0.75f, 0.6f, -0.75f); });
     return t;
 }
 
 const std::shared_ptr<Texture>& ArrowRight() {
-    static const auto t = Make([](float x, float y) { return InTriangle(x, y, 0.8f, 0, -0.6f, 0.75f, -0.6f, -0.75f); });
+    static const auto t = Make(
+        [](float x, float y) { return InTriangle(x, y, 0.8f, 0, -0.6f, 0.75f, -0.6f, -0.75f); });
     return t;
 }
 
 const std::shared_ptr<Texture>& ArrowUp() {
-    static const auto t = Make([](float x, float y) { return InTriangle(x, y, 0, 0.85f, -0.75f, -0.6f, 0.75f, -0.6f); });
+    static const auto t = Make(
+        [](float x, float y) { return InTriangle(x, y, 0, 0.85f, -0.75f, -0.6f, 0.75f, -0.6f); });
     return t;
 }
 
 const std::shared_ptr<Texture>& Wheel() {
     static const auto t = Make([](float x, float y) {
         const float r = std::sqrt(x * x + y * y);
-        if (r <= 0.98f && r >= 0.78f) return true;  // rim
-        if (r <= 0.2f) return true;                  // hub
+        if (r <= 0.98f && r >= 0.78f)
+            return true;  // rim
+        if (r <= 0.2f)
+            return true;  // hub
         // Three spokes, one pointing up so the turn is visible.
         const float a = std::atan2(x, y);
         for (float s : {0.0f, 2.094f, -2.094f}) {
             float d = std::fabs(std::remainder(a - s, 6.2832f));
-            if (r < 0.8f && d * r < 0.09f) return true;
+            if (r < 0.8f && d * r < 0.09f)
+                return true;
         }
         return false;
     });

@@ -97,7 +97,8 @@ void LaunchControl(SceneObject& canvas) {
     SceneObject& icon = ui::Element(fire, "Icon", Vec2(0.5f), Vec2(0), Vec2(90));
     Picture(icon, textures::ArrowUp(), Vec4(1));
     fire.AddComponent<Button>().onClick = [] {
-        if (PlayerController* player = PlayerController::instance.Get()) player->addRocket();
+        if (PlayerController* player = PlayerController::instance.Get())
+            player->addRocket();
     };
 }
 
@@ -117,8 +118,8 @@ void ScoreLabels(SceneObject& canvas) {
     value.AddComponent<HighScore>();
 }
 
-SceneObject& TextButton(SceneObject& parent, const char* name, const char* caption, Vec2 position, Vec4 color,
-                    std::function<void()> onClick) {
+SceneObject& TextButton(SceneObject& parent, const char* name, const char* caption, Vec2 position,
+                        Vec4 color, std::function<void()> onClick) {
     SceneObject& b = ui::Element(parent, name, Vec2(0.5f, 0), position, Vec2(230, 76));
     Picture(b, textures::RoundedBox(), color);
     b.AddComponent<orbit::Button>().onClick = std::move(onClick);
@@ -142,13 +143,17 @@ GameCanvas BuildGameCanvas(World& w) {
     SceneObject& final = ui::Element(panel, "FinalScore", Vec2(0.5f), Vec2(0, 40), Vec2(600, 140));
     ui::Label(final, "", 36, Vec4(1));
     final.AddComponent<FinalScoreUI>();
-    TextButton(panel, "Restart", "Restart", Vec2(-125, 110), Rgb(74, 206, 190), [gameOver = panel.Handle()] {
-        if (gameOver) gameOver->GetComponent<GameOver>()->Restart();
-    });
+    TextButton(panel, "Restart", "Restart", Vec2(-125, 110), Rgb(74, 206, 190),
+               [gameOver = panel.Handle()] {
+                   if (gameOver)
+                       gameOver->GetComponent<GameOver>()->Restart();
+               });
     TextButton(panel, "Menu", "Menu", Vec2(125, 110), Rgb(120, 130, 170), [] {
-        if (GameManager* gm = GameManager::instance.Get()) gm->Menu();
+        if (GameManager* gm = GameManager::instance.Get())
+            gm->Menu();
     });
-    SceneObject& revive = TextButton(panel, "AdsButton", "Revive", Vec2(0, 24), Rgb(250, 180, 60), nullptr);
+    SceneObject& revive =
+        TextButton(panel, "AdsButton", "Revive", Vec2(0, 24), Rgb(250, 180, 60), nullptr);
     panel.SetActive(false);
     return {&panel, &revive};
 }

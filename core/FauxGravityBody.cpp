@@ -12,7 +12,8 @@ void FauxGravityBody::OnFirstFrame() {
 void FauxGravityBody::OnPhysicsStep() {
     // Without a planet or a body there is nothing to hold.
     FauxGravityAttractor* a = attractor.Get();
-    if (!a || !rb) return;
+    if (!a || !rb)
+        return;
     if (placeOnSurface)
         a->PlaceOnSurface(*rb);
     else

@@ -10,23 +10,31 @@ namespace orbit {
 
 namespace {
 void SetPlayerHeld(SceneObject* player, bool solid) {
-    if (!player) return;
-    if (auto* box = player->GetComponent<BoxCollider>()) box->SetEnabled(solid);
-    if (auto* body = player->GetComponent<FauxGravityBody>()) body->placeOnSurface = !solid;
+    if (!player)
+        return;
+    if (auto* box = player->GetComponent<BoxCollider>())
+        box->SetEnabled(solid);
+    if (auto* body = player->GetComponent<FauxGravityBody>())
+        body->placeOnSurface = !solid;
 }
 }  // namespace
 
-int32_t GameManager::GetUnixTime() { return UnixTimeNow(); }
+int32_t GameManager::GetUnixTime() {
+    return UnixTimeNow();
+}
 
 void GameManager::OnCreate() {
     instance = Object().HandleTo(this);
     Planet::Score = 0.0f;
-    if (SceneObject* p = GetWorld().FindWithTag("Player")) player = p->Handle();
-    if (is_main) energy::SpendBar(GetWorld().Store(), GetUnixTime());
+    if (SceneObject* p = GetWorld().FindWithTag("Player"))
+        player = p->Handle();
+    if (is_main)
+        energy::SpendBar(GetWorld().Store(), GetUnixTime());
 }
 
 void GameManager::EndGame() {
-    if (gameOverUI) gameOverUI->SetActive(true);
+    if (gameOverUI)
+        gameOverUI->SetActive(true);
     if (energy::BarsLeft(GetWorld().Store()) >= 1)
         CallLater(&GameManager::Restart, energy::kDeferredDelay);
     else
@@ -34,13 +42,15 @@ void GameManager::EndGame() {
 }
 
 void GameManager::PauseGame() {
-    if (gameOverUI) gameOverUI->SetActive(false);
+    if (gameOverUI)
+        gameOverUI->SetActive(false);
     CancelDeferredCalls();
     is_paused = true;
 }
 
 void GameManager::ResumeGame() {
-    if (adsBtn) adsBtn->SetActive(false);
+    if (adsBtn)
+        adsBtn->SetActive(false);
     is_paused = false;
 }
 
@@ -54,15 +64,23 @@ void GameManager::Resume() {
     is_paused = false;
 }
 
-void GameManager::Menu() { GetWorld().LoadScene("Menu 1"); }
+void GameManager::Menu() {
+    GetWorld().LoadScene("Menu 1");
+}
 
-void GameManager::Restart() { GetWorld().LoadScene(GetWorld().ActiveSceneIndex()); }
+void GameManager::Restart() {
+    GetWorld().LoadScene(GetWorld().ActiveSceneIndex());
+}
 
-void GameOver::OnFrame() { GetTransform().SetLocalScale(Vec3(1.0f)); }
+void GameOver::OnFrame() {
+    GetTransform().SetLocalScale(Vec3(1.0f));
+}
 
 void GameOver::Restart() {
-    if (energy::BarsLeft(GetWorld().Store()) < 1) return;
-    if (GameManager* gm = GameManager::instance.Get()) gm->Restart();
+    if (energy::BarsLeft(GetWorld().Store()) < 1)
+        return;
+    if (GameManager* gm = GameManager::instance.Get())
+        gm->Restart();
 }
 
 }  // namespace orbit

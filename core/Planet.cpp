@@ -12,14 +12,20 @@ void Planet::OnCreate() {
     SceneObject* spawnerObject = w.Find("MeteorSpawner");
     MeteorSpawner* spawner = spawnerObject ? spawnerObject->GetComponent<MeteorSpawner>() : nullptr;
     if (player)
-        if (auto* pc = player->GetComponent<PlayerController>()) pc->rotationSpeed = rotationSpeed;
-    const bool anyList = !foliageMaterials.empty() || !obstaclesPrefab.empty() || !treesPrefab.empty();
+        if (auto* pc = player->GetComponent<PlayerController>())
+            pc->rotationSpeed = rotationSpeed;
+    const bool anyList =
+        !foliageMaterials.empty() || !obstaclesPrefab.empty() || !treesPrefab.empty();
     if (anyList && !spawner) {
-        w.GetLog().Warning("Planet \"" + Object().Name() + "\": no \"MeteorSpawner\" to hand its lists to");
+        w.GetLog().Warning("Planet \"" + Object().Name() +
+                           "\": no \"MeteorSpawner\" to hand its lists to");
     } else if (spawner) {
-        if (!foliageMaterials.empty()) spawner->foliageMaterials = foliageMaterials;
-        if (!obstaclesPrefab.empty()) spawner->obstaclesPrefab = obstaclesPrefab;
-        if (!treesPrefab.empty()) spawner->treesPrefab = treesPrefab;
+        if (!foliageMaterials.empty())
+            spawner->foliageMaterials = foliageMaterials;
+        if (!obstaclesPrefab.empty())
+            spawner->obstaclesPrefab = obstaclesPrefab;
+        if (!treesPrefab.empty())
+            spawner->treesPrefab = treesPrefab;
     }
     w.GetEnvironment().fog = w.ActiveSceneName() == "Main" && fog;
 }
@@ -27,7 +33,8 @@ void Planet::OnCreate() {
 void Planet::OnFrame() {
     // The clock belongs to a run: a planet shown without a run manager (the menu) leaves it alone.
     const GameManager* gm = GameManager::instance.Get();
-    if (gm && !gm->is_paused) Score += 1.0f;
+    if (gm && !gm->is_paused)
+        Score += 1.0f;
 }
 
 }  // namespace orbit

@@ -15,18 +15,21 @@ namespace orbit {
 
 namespace {
 bool IsHazard(const SceneObject& o) {
-    return o.CompareTag("Meteor") || o.CompareTag("Rocket") || o.CompareTag("Obstacle") || o.CompareTag("Tree");
+    return o.CompareTag("Meteor") || o.CompareTag("Rocket") || o.CompareTag("Obstacle") ||
+           o.CompareTag("Tree");
 }
 }  // namespace
 
 void PlayerCollision::OnFirstFrame() {
-    if (Haptics* h = GetWorld().FindSystem<Haptics>()) h->Initialise();
+    if (Haptics* h = GetWorld().FindSystem<Haptics>())
+        h->Initialise();
     vib_enabled = GetWorld().Store().GetInt(keys::kVibration, 0);
 }
 
 void PlayerCollision::OnContact(const Contact& contact) {
     const SceneObject& other = contact.other->Object();
-    if (!IsHazard(other)) return;
+    if (!IsHazard(other))
+        return;
     World& w = GetWorld();
     const Transform& self = GetTransform();
     if (deathEffect) {
@@ -34,28 +37,37 @@ void PlayerCollision::OnContact(const Contact& contact) {
         clone = effect.Handle();
         w.Destroy(effect, 1.0f);
         if (AudioManager* audio = AudioManager::instance.Get())
-            audio->Play(deathEffect->Name() == "AnimalExplosion" ? "FireExlosion" : deathEffect->Name());
+            audio->Play(deathEffect->Name() == "AnimalExplosion" ? "FireExlosion"
+                                                                 : deathEffect->Name());
     }
     if (other.CompareTag("Rocket")) {
-        if (const PlayerController* player = PlayerController::instance.Get()) extraPts = player->extraPts;
+        if (const PlayerController* player = PlayerController::instance.Get())
+            extraPts = player->extraPts;
         int points = 0;
-        if (Object().CompareTag("Obstacle")) points = extraPts * 1000;
-        if (Object().CompareTag("Tree")) points = extraPts * 10000;
-        if (Object().CompareTag("Animal")) points = -extraPts * 5000;
+        if (Object().CompareTag("Obstacle"))
+            points = extraPts * 1000;
+        if (Object().CompareTag("Tree"))
+            points = extraPts * 10000;
+        if (Object().CompareTag("Animal"))
+            points = -extraPts * 5000;
         if (points != 0) {
             Planet::Score += static_cast<float>(points);
             rocketPoints += points;
             if (SceneObject* label = w.Find("Score"))
-                if (auto* score = label->GetComponent<ScoreUI>()) score->addScore(points);
+                if (auto* score = label->GetComponent<ScoreUI>())
+                    score->addScore(points);
         }
     }
     if (Object().CompareTag("Player")) {
         ++crashes;
         StartRoutine(DestroyObj());
         if (vib_enabled == 0)
-            if (Haptics* h = w.FindSystem<Haptics>()) h->Peek();
-        if (GameManager* gm = GameManager::instance.Get()) gm->EndGame();
-        if (SceneObject* driver = w.Find("Driver")) driver->SetActive(false);
+            if (Haptics* h = w.FindSystem<Haptics>())
+                h->Peek();
+        if (GameManager* gm = GameManager::instance.Get())
+            gm->EndGame();
+        if (SceneObject* driver = w.Find("Driver"))
+            driver->SetActive(false);
     } else {
         w.Destroy(Object());
     }
@@ -63,8 +75,10 @@ void PlayerCollision::OnContact(const Contact& contact) {
 
 Routine PlayerCollision::DestroyObj() {
     co_await WaitSeconds{0.3f};
-    if (auto* box = Object().GetComponent<BoxCollider>()) box->SetEnabled(false);
-    if (auto* body = Object().GetComponent<FauxGravityBody>()) body->placeOnSurface = true;
+    if (auto* box = Object().GetComponent<BoxCollider>())
+        box->SetEnabled(false);
+    if (auto* body = Object().GetComponent<FauxGravityBody>())
+        body->placeOnSurface = true;
 }
 
 }  // namespace orbit

@@ -21,8 +21,10 @@ namespace orbit {
 
 namespace {
 void SetInvisible(SceneObject& vehicle, bool invisible) {
-    if (auto* box = vehicle.GetComponent<BoxCollider>()) box->SetTrigger(invisible);
-    if (auto* body = vehicle.GetComponent<FauxGravityBody>()) body->placeOnSurface = invisible;
+    if (auto* box = vehicle.GetComponent<BoxCollider>())
+        box->SetTrigger(invisible);
+    if (auto* body = vehicle.GetComponent<FauxGravityBody>())
+        body->placeOnSurface = invisible;
 }
 
 template <typename T>
@@ -38,20 +40,28 @@ void PlayerController::OnFirstFrame() {
     World& w = GetWorld();
     instance = Object().HandleTo(this);
     rb = Object().GetComponent<RigidBody>();
-    if (auto* j = w.FindObjectOfType<FixedJoystick>()) joystick = j->Object().HandleTo(j);
-    if (SceneObject* c = w.FindWithTag("MainCamera")) cam = c->HandleTo(c->GetComponent<Camera>());
-    if (Haptics* h = w.FindSystem<Haptics>()) h->Initialise();
+    if (auto* j = w.FindObjectOfType<FixedJoystick>())
+        joystick = j->Object().HandleTo(j);
+    if (SceneObject* c = w.FindWithTag("MainCamera"))
+        cam = c->HandleTo(c->GetComponent<Camera>());
+    if (Haptics* h = w.FindSystem<Haptics>())
+        h->Initialise();
     controls.clear();
-    for (SceneObject* c : w.FindAllWithTag("Control")) controls.push_back(c->Handle());
+    for (SceneObject* c : w.FindAllWithTag("Control"))
+        controls.push_back(c->Handle());
     controlId = w.Store().GetInt(keys::kControlsHSelectorValue, 0);
-    if (controlId == 1) FindAxis<ArrowButtons>(w, axisOwner_, axis_);
-    if (controlId == 2) FindAxis<SteeringWheel>(w, axisOwner_, axis_);
+    if (controlId == 1)
+        FindAxis<ArrowButtons>(w, axisOwner_, axis_);
+    if (controlId == 2)
+        FindAxis<SteeringWheel>(w, axisOwner_, axis_);
     vib_enabled = w.Store().GetInt(keys::kVibration, 0);
     for (const Ref<SceneObject>& c : controls) {
         const std::string& name = c->Name();
-        const bool keep = (controlId == 0 && name == "Fixed Joystick") || (controlId == 1 && name == "Arrows") ||
+        const bool keep = (controlId == 0 && name == "Fixed Joystick") ||
+                          (controlId == 1 && name == "Arrows") ||
                           (controlId == 2 && name == "SteeringWheel");
-        if (!keep) c->SetActive(false);
+        if (!keep)
+            c->SetActive(false);
     }
     scene = w.ActiveSceneName();
 }
@@ -59,13 +69,16 @@ void PlayerController::OnFirstFrame() {
 void PlayerController::ReadSteering() {
     switch (controlId) {
         case 0:
-            if (joystick) rotation = joystick->Horizontal() * 1.5f;
+            if (joystick)
+                rotation = joystick->Horizontal() * 1.5f;
             break;
         case 1:
-            if (axisOwner_) rotation = axis_->GetAxis(kHorizontalAxis) * 1.5f;
+            if (axisOwner_)
+                rotation = axis_->GetAxis(kHorizontalAxis) * 1.5f;
             break;
         case 2:
-            if (axisOwner_) rotation = axis_->GetAxis(kHorizontalAxis) * 2.5f;
+            if (axisOwner_)
+                rotation = axis_->GetAxis(kHorizontalAxis) * 2.5f;
             break;
         case 3:
             rotation = GetWorld().System<Input>().Acceleration().x * 3.0f;
@@ -77,29 +90,36 @@ void PlayerController::ReadSteering() {
 
 void PlayerController::OnPhysicsStep() {
     World& w = GetWorld();
-    if (scene != "Menu 1") ReadSteering();
+    if (scene != "Menu 1")
+        ReadSteering();
 
     if (!wheelsFound) {
-        for (SceneObject* o : w.FindAllWithTag("Wheel")) Wheels.push_back(o->Handle());
+        for (SceneObject* o : w.FindAllWithTag("Wheel"))
+            Wheels.push_back(o->Handle());
         wheelsFound = true;
     }
     if (!bWheelsFound) {
-        for (SceneObject* o : w.FindAllWithTag("BWheel")) BWheels.push_back(o->Handle());
+        for (SceneObject* o : w.FindAllWithTag("BWheel"))
+            BWheels.push_back(o->Handle());
         bWheelsFound = true;
     }
 
     const float t = w.GetTime().deltaTime;
     for (const Ref<SceneObject>& wheel : Wheels) {
-        if (!wheel) continue;
+        if (!wheel)
+            continue;
         const int a = w.GetRandom().Range(0, 50);
-        currentEulerAngles = Vec3(t * static_cast<float>(a) * rotationSpeed, rotation * 20.0f * t * rotationSpeed, 0.0f);
+        currentEulerAngles = Vec3(t * static_cast<float>(a) * rotationSpeed,
+                                  rotation * 20.0f * t * rotationSpeed, 0.0f);
         wheel->GetTransform().SetLocalEulerAngles(currentEulerAngles);
     }
     for (const Ref<SceneObject>& wheel : BWheels)
-        if (wheel) wheel->GetTransform().RotateLocal(Vec3(5.0f, 0.0f, 0.0f));
+        if (wheel)
+            wheel->GetTransform().RotateLocal(Vec3(5.0f, 0.0f, 0.0f));
 
     if (!planet)
-        if (SceneObject* p = w.FindWithTag("Planet")) planet = p->Handle();
+        if (SceneObject* p = w.FindWithTag("Planet"))
+            planet = p->Handle();
 
     if (rb) {
         const float step = World::kFixedStep;
@@ -120,14 +140,16 @@ void PlayerController::PlaceRocketMarkers() {
     const Vec3 forward = self.Forward();
     for (SceneObject* r : rocketScratch_) {
         Rocket* rocket = r->GetComponent<Rocket>();
-        if (!rocket || !rocket->rocketNotifier) continue;
+        if (!rocket || !rocket->rocketNotifier)
+            continue;
         SceneObject& notifier = rocket->rocketNotifier->Object();
         const Vec3 d = r->GetTransform().Position() - position;
         const float m = glm::length(d);
         const Vec3 u = m > 0.0f ? d / m : Vec3(0.0f);
         if (m < 20.0f && m > 1.0f && glm::dot(u, forward) < 0.0f) {
             const float x = cam ? cam->WorldToScreenPoint(r->GetTransform().Position()).x : 0.0f;
-            if (auto* rect = notifier.GetComponent<RectTransform>()) rect->SetScreenPosition(Vec2(x, 0.0f));
+            if (auto* rect = notifier.GetComponent<RectTransform>())
+                rect->SetScreenPosition(Vec2(x, 0.0f));
             notifier.GetTransform().SetLocalScale(Vec3(2.0f / m));
         } else {
             notifier.GetTransform().SetLocalScale(Vec3(0.0f));
@@ -135,7 +157,9 @@ void PlayerController::PlaceRocketMarkers() {
     }
 }
 
-void PlayerController::SetPts(int score, float time) { StartRoutine(SetPtsCt(score, time)); }
+void PlayerController::SetPts(int score, float time) {
+    StartRoutine(SetPtsCt(score, time));
+}
 
 Routine PlayerController::SetPtsCt(int score, float time) {
     extraPts = score;
@@ -143,7 +167,9 @@ Routine PlayerController::SetPtsCt(int score, float time) {
     extraPts = 1;
 }
 
-void PlayerController::playerInvisible(float Time) { StartRoutine(playerNotDestructable(Time)); }
+void PlayerController::playerInvisible(float Time) {
+    StartRoutine(playerNotDestructable(Time));
+}
 
 Routine PlayerController::playerNotDestructable(float Time) {
     SetInvisible(Object(), true);
@@ -151,7 +177,9 @@ Routine PlayerController::playerNotDestructable(float Time) {
     SetInvisible(Object(), false);
 }
 
-void PlayerController::playerFixedRocket(float Time) { StartRoutine(FixedRocket(Time)); }
+void PlayerController::playerFixedRocket(float Time) {
+    StartRoutine(FixedRocket(Time));
+}
 
 Routine PlayerController::FixedRocket(float Time) {
     co_await WaitSeconds{Time};
@@ -167,7 +195,8 @@ void PlayerController::resetPlayer() {
 void PlayerController::addRocket() {
     const Template* prefab = fixedRocketPrefab ? fixedRocketPrefab : rocketPrefab;
     if (!prefab) {
-        GetWorld().GetLog().Warning("PlayerController \"" + Object().Name() + "\": no rocket template to launch");
+        GetWorld().GetLog().Warning("PlayerController \"" + Object().Name() +
+                                    "\": no rocket template to launch");
         return;
     }
     ++rocketsFired;
@@ -179,16 +208,22 @@ Routine PlayerController::SpawnRocket(const Template* prefab) {
     const Transform& self = GetTransform();
     SceneObject& copy = w.Instantiate(*prefab, self.Position() + self.Up() * 0.5f, Identity());
     Ref<SceneObject> rocket = copy.Handle();
-    if (auto* body = copy.GetComponent<RigidBody>()) body->AddForce(self.Forward() * Planet::Size() * 510.0f);
-    if (planet) copy.SetParent(planet.Get(), true);
+    if (auto* body = copy.GetComponent<RigidBody>())
+        body->AddForce(self.Forward() * Planet::Size() * 510.0f);
+    if (planet)
+        copy.SetParent(planet.Get(), true);
     if (vib_enabled == 0)
-        if (Haptics* h = w.FindSystem<Haptics>()) h->Pop();
-    if (AudioManager* audio = AudioManager::instance.Get()) audio->Play("RocketLaunch");
+        if (Haptics* h = w.FindSystem<Haptics>())
+            h->Pop();
+    if (AudioManager* audio = AudioManager::instance.Get())
+        audio->Play("RocketLaunch");
     co_await WaitSeconds{0.2f};
     if (rocket)
-        if (auto* col = rocket->GetComponent<SphereCollider>()) col->SetEnabled(true);
+        if (auto* col = rocket->GetComponent<SphereCollider>())
+            col->SetEnabled(true);
     co_await WaitSeconds{20.0f};
-    if (rocket) w.Destroy(*rocket);
+    if (rocket)
+        w.Destroy(*rocket);
 }
 
 }  // namespace orbit

@@ -8,11 +8,15 @@
 
 namespace orbit {
 
-int32_t Menu::GetUnixTime() { return UnixTimeNow(); }
+int32_t Menu::GetUnixTime() {
+    return UnixTimeNow();
+}
 
 void Menu::Paint(size_t bar, Vec4 color) {
-    if (bar >= bars.size() || !bars[bar]) return;
-    if (auto* image = bars[bar]->GetComponent<RawImage>()) image->color = color;
+    if (bar >= bars.size() || !bars[bar])
+        return;
+    if (auto* image = bars[bar]->GetComponent<RawImage>())
+        image->color = color;
 }
 
 void Menu::OnFirstFrame() {
@@ -33,7 +37,8 @@ void Menu::OnFirstFrame() {
             store.SetInt(keys::kBar, found);
         }
     }
-    for (int i = 0; i < n - index; ++i) Paint(static_cast<size_t>(i), energy::kEmptyColor);
+    for (int i = 0; i < n - index; ++i)
+        Paint(static_cast<size_t>(i), energy::kEmptyColor);
 }
 
 }  // namespace orbit

@@ -13,7 +13,9 @@ int32_t UnixTime32(const Clock& clock) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(whole)));
 }
 
-int32_t UnixTimeNow() { return UnixTime32(World::Current().GetClock()); }
+int32_t UnixTimeNow() {
+    return UnixTime32(World::Current().GetClock());
+}
 
 int32_t SecondsSince(int32_t now, int32_t stamp) {
     return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(stamp));

@@ -22,8 +22,8 @@ void FinalScoreUI::OnEnabled() {
     if (SocialPlatforms* social = SocialPlatforms::instance.Get())
         social->ReportScore(static_cast<long long>(std::trunc(static_cast<double>(score))));
     if (auto* label = Object().GetComponent<Text>())
-        label->text = "Score : <i><b>" + FormatN0(score) + "</b></i> \n HighScore : <i><b>" + FormatN0(best) +
-                      "</b></i> \n";
+        label->text = "Score : <i><b>" + FormatN0(score) + "</b></i> \n HighScore : <i><b>" +
+                      FormatN0(best) + "</b></i> \n";
 }
 
 }  // namespace orbit

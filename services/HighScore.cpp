@@ -7,10 +7,13 @@
 
 namespace orbit {
 
-float HighScore::Score() { return World::Current().Store().GetFloat(keys::kHighScore); }
+float HighScore::Score() {
+    return World::Current().Store().GetFloat(keys::kHighScore);
+}
 
 void HighScore::OnFirstFrame() {
-    if (auto* label = Object().GetComponent<Text>()) label->text = FormatN0(Score());
+    if (auto* label = Object().GetComponent<Text>())
+        label->text = FormatN0(Score());
 }
 
 }  // namespace orbit

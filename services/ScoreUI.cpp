@@ -9,16 +9,20 @@ namespace orbit {
 
 void ScoreUI::OnFirstFrame() {
     rt = Object().GetComponent<RectTransform>();
-    if (rt) startPos = rt->anchoredPosition;
+    if (rt)
+        startPos = rt->anchoredPosition;
 }
 
 void ScoreUI::OnFrame() {
-    if (text) text->text = FormatN0(Planet::Score);
-    if (rt) rt->anchoredPosition = startPos;
+    if (text)
+        text->text = FormatN0(Planet::Score);
+    if (rt)
+        rt->anchoredPosition = startPos;
 }
 
 void ScoreUI::addScore(int score) {
-    if (!details_textPrefab) return;
+    if (!details_textPrefab)
+        return;
     World& w = GetWorld();
     SceneObject& popup = w.Instantiate(*details_textPrefab, Vec3(0.0f), Identity());
     popup.SetParent(&Object(), false);

@@ -17,14 +17,16 @@ void SocialPlatforms::OnFirstFrame() {
     }
     Ref<SocialPlatforms> self = instance;
     services->Authenticate([self, services](bool success) {
-        if (!self) return;
+        if (!self)
+            return;
         Log& log = self->GetWorld().GetLog();
         if (!success) {
             log.Info("Authentication failed");
             return;
         }
         log.Info("Authentication successful");
-        log.Info("Username: " + services->LocalUserName() + "\nUser ID: " + services->LocalUserId() +
+        log.Info("Username: " + services->LocalUserName() +
+                 "\nUser ID: " + services->LocalUserId() +
                  "\nIsUnderage: " + (services->IsUnderage() ? "True" : "False"));
     });
     auto board = services->CreateLeaderboard();
@@ -36,15 +38,19 @@ void SocialPlatforms::OnFirstFrame() {
 void SocialPlatforms::ReportScore(long long score) {
     World& w = GetWorld();
     GameServices* services = w.FindSystem<GameServices>();
-    if (!services) return;
+    if (!services)
+        return;
     Ref<SocialPlatforms> self = Object().HandleTo(this);
     services->ReportScore(score, leaderboard_id, [self](bool success) {
-        if (self) self->GetWorld().GetLog().Info(success ? "Reported score successfully" : "Failed to report score");
+        if (self)
+            self->GetWorld().GetLog().Info(success ? "Reported score successfully"
+                                                   : "Failed to report score");
     });
 }
 
 void SocialPlatforms::OpenLeaderboard() {
-    if (GameServices* services = GetWorld().FindSystem<GameServices>()) services->ShowLeaderboardUI(leaderboard_id);
+    if (GameServices* services = GetWorld().FindSystem<GameServices>())
+        services->ShowLeaderboardUI(leaderboard_id);
 }
 
 }  // namespace orbit

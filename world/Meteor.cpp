@@ -8,15 +8,20 @@
 namespace orbit {
 
 void Meteor::OnContact(const Contact& contact) {
-    if (!Enabled()) return;
+    if (!Enabled())
+        return;
     World& w = GetWorld();
     const Vec3 d = Normalize(GetTransform().Position());
     const Quat r = LookRotation(d, Vec3(0, 1, 0)) * AngleAxis(90.0f, Vec3(1, 0, 0));
-    if (explosion) w.Instantiate(*explosion, contact.point, r);
-    if (sphereCol) sphereCol->SetEnabled(false);
-    if (trail) trail->Stop();
+    if (explosion)
+        w.Instantiate(*explosion, contact.point, r);
+    if (sphereCol)
+        sphereCol->SetEnabled(false);
+    if (trail)
+        trail->Stop();
     SetEnabled(false);
-    if (auto* source = Object().GetComponent<AudioSource>()) source->Stop();
+    if (auto* source = Object().GetComponent<AudioSource>())
+        source->Stop();
     w.Destroy(Object(), 4.0f);
 }
 

@@ -12,7 +12,8 @@ void MeteorSpawner::OnFirstFrame() {
 
 Routine MeteorSpawner::SpawnMeteor() {
     World& w = GetWorld();
-    if (meteorPrefab) w.Instantiate(*meteorPrefab, w.GetRandom().OnUnitSphere() * 40.0f, Identity());
+    if (meteorPrefab)
+        w.Instantiate(*meteorPrefab, w.GetRandom().OnUnitSphere() * 40.0f, Identity());
     co_await WaitSeconds{10.0f};
     StartRoutine(SpawnMeteor());
 }
@@ -20,7 +21,8 @@ Routine MeteorSpawner::SpawnMeteor() {
 Routine MeteorSpawner::LoadObstacles() {
     co_await WaitSeconds{1.0f};
     objectsPrefab.clear();
-    for (const auto* list : {&obstaclesPrefab, &animalsPrefab, &coinsPrefab, &treesPrefab, &powerUpPrefab})
+    for (const auto* list :
+         {&obstaclesPrefab, &animalsPrefab, &coinsPrefab, &treesPrefab, &powerUpPrefab})
         objectsPrefab.insert(objectsPrefab.end(), list->begin(), list->end());
     objectsBuilt = true;
 }
@@ -28,13 +30,15 @@ Routine MeteorSpawner::LoadObstacles() {
 void MeteorSpawner::OnFrame() {
     World& w = GetWorld();
     if (!planet)
-        if (SceneObject* p = w.FindWithTag("Planet")) planet = p->Handle();
+        if (SceneObject* p = w.FindWithTag("Planet"))
+            planet = p->Handle();
     const float dt = w.GetTime().deltaTime;
     time += dt;
     if (time >= interpolationPeriod / 10.0f && objectsBuilt) {
         time = 0.0f;
         newCharacter = nullptr;
-        if (SceneObject* spawned = SpawnObstacles()) newCharacter = spawned->Handle();
+        if (SceneObject* spawned = SpawnObstacles())
+            newCharacter = spawned->Handle();
     }
     if (SceneObject* c = newCharacter.Get()) {
         Transform& t = c->GetTransform();
@@ -47,7 +51,8 @@ void MeteorSpawner::OnFrame() {
 }
 
 void MeteorSpawner::WarnOnce(bool& warned, const std::string& what) {
-    if (warned) return;
+    if (warned)
+        return;
     warned = true;
     GetWorld().GetLog().Warning("MeteorSpawner \"" + Object().Name() + "\": " + what);
 }
@@ -57,11 +62,13 @@ SceneObject* MeteorSpawner::SpawnObstacles() {
     Random& random = w.GetRandom();
     const int n = static_cast<int>(objectsPrefab.size());
     const int k = static_cast<int>(powerUpPrefab.size());
-    if (n == 0) return nullptr;
+    if (n == 0)
+        return nullptr;
     int a = random.Range(0, n);
     pos = random.OnUnitSphere() * Planet::Size();
     const int r = random.Range(0, 5);
-    if (r != 0 && a >= n - k) a = random.Range(0, n);
+    if (r != 0 && a >= n - k)
+        a = random.Range(0, n);
     const Template* entry = objectsPrefab[static_cast<size_t>(a)];
     if (!entry) {
         WarnOnce(warnedEmptyEntry_, "an entry of its template lists is empty");
@@ -72,7 +79,8 @@ SceneObject* MeteorSpawner::SpawnObstacles() {
         if (foliageMaterials.empty()) {
             WarnOnce(warnedNoFoliage_, "no foliage materials for \"" + obj.Name() + "\"");
         } else {
-            const auto& material = foliageMaterials[static_cast<size_t>(random.Range(0, static_cast<int>(foliageMaterials.size())))];
+            const auto& material = foliageMaterials[static_cast<size_t>(
+                random.Range(0, static_cast<int>(foliageMaterials.size())))];
             if (!material)
                 w.Destroy(*foliage);
             else if (auto* renderer = foliage->GetComponent<MeshRenderer>())

@@ -10,18 +10,22 @@ namespace orbit {
 void Rocket::OnCreate() {
     World& w = GetWorld();
     SceneObject* canvas = w.Find("Canvas");
-    if (SceneObject* p = w.FindWithTag("Player")) Player = p->Handle();
+    if (SceneObject* p = w.FindWithTag("Player"))
+        Player = p->Handle();
     if (rocketNotifierPrefab) {
         SceneObject& n = w.Instantiate(*rocketNotifierPrefab, Vec3(0.0f), Identity());
-        if (canvas) n.SetParent(canvas, false);
+        if (canvas)
+            n.SetParent(canvas, false);
         n.GetTransform().SetLocalScale(Vec3(0.0f));
         rocketNotifier = n.HandleTo(n.GetComponent<RawImage>());
     }
-    if (isTrageted) ChooseTarget();
+    if (isTrageted)
+        ChooseTarget();
 }
 
 void Rocket::ChooseTarget() {
-    if (!Player) return;
+    if (!Player)
+        return;
     World& w = GetWorld();
     const Transform& player = Player->GetTransform();
     const Vec3 self = GetTransform().Position();
@@ -29,13 +33,15 @@ void Rocket::ChooseTarget() {
         for (SceneObject* c : w.FindAllWithTag(tag)) {
             const Vec3 p = c->GetTransform().Position();
             const Vec3 d = Normalize(p - player.Position());
-            if (glm::distance(self, p) < 6.0f && glm::dot(d, player.Forward()) > 0.2f) target = c->Handle();
+            if (glm::distance(self, p) < 6.0f && glm::dot(d, player.Forward()) > 0.2f)
+                target = c->Handle();
         }
     }
 }
 
 void Rocket::OnFrame() {
-    if (!isTrageted || !target || !Player) return;
+    if (!isTrageted || !target || !Player)
+        return;
     Transform& self = GetTransform();
     const Vec3 targetPosition = target->GetTransform().Position();
     self.SetRotation(LookRotation(targetPosition - self.Position(), Vec3(0, 1, 0)));
@@ -47,16 +53,21 @@ void Rocket::OnFrame() {
 }
 
 void Rocket::OnContact(const Contact&) {
-    if (!Enabled()) return;
-    if (sphereCol) sphereCol->SetEnabled(false);
-    if (trail) trail->Stop();
+    if (!Enabled())
+        return;
+    if (sphereCol)
+        sphereCol->SetEnabled(false);
+    if (trail)
+        trail->Stop();
     SetEnabled(false);
-    if (auto* source = Object().GetComponent<AudioSource>()) source->Stop();
+    if (auto* source = Object().GetComponent<AudioSource>())
+        source->Stop();
     GetWorld().Destroy(Object(), 0.1f);
 }
 
 void Rocket::OnDestroyed() {
-    if (rocketNotifier) GetWorld().Destroy(rocketNotifier->Object());
+    if (rocketNotifier)
+        GetWorld().Destroy(rocketNotifier->Object());
 }
 
 }  // namespace orbit

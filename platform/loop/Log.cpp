@@ -7,23 +7,29 @@ namespace orbit {
 void Log::Write(LogLevel level, std::string_view text) {
     // Bound what is kept so a long soak cannot grow memory through the log.
     constexpr size_t kMaxKept = 10000;
-    if (lines_.size() >= kMaxKept) lines_.erase(lines_.begin(), lines_.begin() + kMaxKept / 2);
+    if (lines_.size() >= kMaxKept)
+        lines_.erase(lines_.begin(), lines_.begin() + kMaxKept / 2);
     lines_.push_back({level, std::string(text)});
-    if (!echo_) return;
-    const char* prefix = level == LogLevel::Info ? "info" : level == LogLevel::Warning ? "warning" : "error";
+    if (!echo_)
+        return;
+    const char* prefix = level == LogLevel::Info      ? "info"
+                         : level == LogLevel::Warning ? "warning"
+                                                      : "error";
     std::fprintf(stderr, "[%s] %.*s\n", prefix, static_cast<int>(text.size()), text.data());
 }
 
 bool Log::Has(LogLevel level, std::string_view text) const {
     for (const LogLine& l : lines_)
-        if (l.level == level && l.text == text) return true;
+        if (l.level == level && l.text == text)
+            return true;
     return false;
 }
 
 int Log::Count(LogLevel level, std::string_view fragment) const {
     int n = 0;
     for (const LogLine& l : lines_)
-        if (l.level == level && l.text.find(fragment) != std::string::npos) ++n;
+        if (l.level == level && l.text.find(fragment) != std::string::npos)
+            ++n;
     return n;
 }
 

@@ -5,7 +5,9 @@
 namespace orbit {
 
 namespace {
-uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+uint32_t Rotl(uint32_t x, int k) {
+    return (x << k) | (x >> (32 - k));
+}
 uint64_t SplitMix(uint64_t& x) {
     uint64_t z = (x += 0x9e3779b97f4a7c15ull);
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
@@ -36,7 +38,8 @@ uint32_t Random::NextU32() {
 }
 
 int Random::Range(int lo, int hi) {
-    if (hi <= lo) return lo;
+    if (hi <= lo)
+        return lo;
     const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(hi) - lo);
     // Lemire's multiply-shift with rejection: unbiased for every span.
     uint64_t m = static_cast<uint64_t>(NextU32()) * span;
@@ -56,7 +59,9 @@ float Random::Value() {
     return static_cast<float>(NextU32() >> 8) / 16777215.0f;
 }
 
-float Random::Range(float lo, float hi) { return lo + (hi - lo) * Value(); }
+float Random::Range(float lo, float hi) {
+    return lo + (hi - lo) * Value();
+}
 
 Vec3 Random::OnUnitSphere() {
     const float z = Range(-1.0f, 1.0f);

@@ -33,7 +33,9 @@ std::suspend_always Routine::promise_type::await_transform(NextFrame) {
 }
 
 World::World(std::unique_ptr<KeyValueStore> store, uint64_t seed)
-    : random_(seed), store_(std::move(store)), clock_(std::make_unique<Clock>()),
+    : random_(seed),
+      store_(std::move(store)),
+      clock_(std::make_unique<Clock>()),
       physics_(std::make_unique<PhysicsWorld>()) {
     if (!store_) {
         StoreOpenResult r = OpenSqliteStore(":memory:", log_);
@@ -45,15 +47,19 @@ World::World(std::unique_ptr<KeyValueStore> store, uint64_t seed)
 }
 
 World::~World() {
-    // Remove everything while the world is still whole, so OnDestroyed and physics see a live world.
-    for (auto& o : objects_) o->destroyed_ = true;
+    // Remove everything while the world is still whole, so OnDestroyed and physics see a live
+    // world.
+    for (auto& o : objects_)
+        o->destroyed_ = true;
     anyDestroyed_ = true;
     EndOfFrame();
     for (RoutineEntry& r : routines_)
-        if (r.handle) r.handle.destroy();
+        if (r.handle)
+            r.handle.destroy();
     systems_.clear();
     // A world made inside another's life (a test's second world) hands "current" back.
-    if (current == this) current = previous_;
+    if (current == this)
+        current = previous_;
 }
 
 World& World::Current() {
@@ -61,7 +67,9 @@ World& World::Current() {
     return *current;
 }
 
-void World::SetClock(std::unique_ptr<Clock> clock) { clock_ = clock ? std::move(clock) : std::make_unique<Clock>(); }
+void World::SetClock(std::unique_ptr<Clock> clock) {
+    clock_ = clock ? std::move(clock) : std::make_unique<Clock>();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Scenes
@@ -71,17 +79,20 @@ void World::RegisterScene(std::string name, SceneBuilder build) {
 }
 
 bool World::HasScene(std::string_view name) const {
-    return std::any_of(scenes_.begin(), scenes_.end(), [&](const SceneEntry& s) { return s.name == name; });
+    return std::any_of(scenes_.begin(), scenes_.end(),
+                       [&](const SceneEntry& s) { return s.name == name; });
 }
 
 const std::string* World::SceneName(int buildIndex) const {
-    if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes_.size())) return nullptr;
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(scenes_.size()))
+        return nullptr;
     return &scenes_[buildIndex].name;
 }
 
 bool World::LoadScene(std::string_view name) {
     for (size_t i = 0; i < scenes_.size(); ++i)
-        if (scenes_[i].name == name) return LoadScene(static_cast<int>(i));
+        if (scenes_[i].name == name)
+            return LoadScene(static_cast<int>(i));
     log_.Error("scene: no scene named \"" + std::string(name) + "\"");
     return false;
 }
@@ -96,30 +107,36 @@ bool World::LoadScene(int buildIndex) {
 }
 
 bool World::LoadSceneNow(std::string_view name) {
-    if (!LoadScene(name)) return false;
+    if (!LoadScene(name))
+        return false;
     CarryOutSceneLoad();
     return true;
 }
 
 void World::CarryOutSceneLoad() {
-    if (pendingScene_ < 0) return;
+    if (pendingScene_ < 0)
+        return;
     const int index = pendingScene_;
     pendingScene_ = -1;
 
     for (auto& o : objects_) {
         const SceneObject* root = o.get();
-        while (root->parent_) root = root->parent_;
-        if (!root->keepAcrossScenes_) MarkDestroyed(*o);
+        while (root->parent_)
+            root = root->parent_;
+        if (!root->keepAcrossScenes_)
+            MarkDestroyed(*o);
     }
     EndOfFrame();
 
     // Each scene gets a fresh simulation; what survives the load joins the new one.
     for (auto& o : objects_)
-        for (auto& c : o->components_) c->OnLeaveWorld();
+        for (auto& c : o->components_)
+            c->OnLeaveWorld();
     physics_ = std::make_unique<PhysicsWorld>();
     accumulator_ = 0.0;
     for (auto& o : objects_)
-        for (auto& c : o->components_) c->OnEnterWorld();
+        for (auto& c : o->components_)
+            c->OnEnterWorld();
 
     activeIndex_ = index;
     activeScene_ = scenes_[index].name;
@@ -142,7 +159,8 @@ SceneObject& World::CreateObject(std::string name, SceneObject* parent) {
     return *obj;
 }
 
-SceneObject& World::Instantiate(const Template& t, Vec3 position, Quat rotation, SceneObject* parent) {
+SceneObject& World::Instantiate(const Template& t, Vec3 position, Quat rotation,
+                                SceneObject* parent) {
     BeginConstruction();
     SceneObject& root = CreateObject(t.Name() + "(Clone)", parent);
     t.Build(root);
@@ -155,48 +173,58 @@ void World::ComponentAdded(SceneObject& obj, Component& c) {
     auto* b = dynamic_cast<Behaviour*>(&c);
     if (constructionDepth_ > 0) {
         pendingEnter_.push_back(&c);
-        if (b) pendingCreate_.push_back(b);
+        if (b)
+            pendingCreate_.push_back(b);
         return;
     }
     c.OnEnterWorld();
-    if (!b) return;
+    if (!b)
+        return;
     b->created_ = true;
     behaviours_.push_back(b);
     pendingFirstFrame_.push_back(b);
     b->OnCreate();
-    if (b->IsActiveAndEnabled() && !obj.destroyed_) b->OnEnabled();
+    if (b->IsActiveAndEnabled() && !obj.destroyed_)
+        b->OnEnabled();
 }
 
 void World::EndConstruction() {
     assert(constructionDepth_ > 0);
-    if (--constructionDepth_ > 0) return;
+    if (--constructionDepth_ > 0)
+        return;
     std::vector<Component*> enter;
     std::vector<Behaviour*> create;
     enter.swap(pendingEnter_);
     create.swap(pendingCreate_);
-    for (Component* c : enter) c->OnEnterWorld();
+    for (Component* c : enter)
+        c->OnEnterWorld();
     for (Behaviour* b : create) {
         b->created_ = true;
         behaviours_.push_back(b);
         pendingFirstFrame_.push_back(b);
     }
     for (Behaviour* b : create) {
-        if (b->Object().destroyed_) continue;
+        if (b->Object().destroyed_)
+            continue;
         b->OnCreate();
-        if (b->IsActiveAndEnabled() && !b->Object().destroyed_) b->OnEnabled();
+        if (b->IsActiveAndEnabled() && !b->Object().destroyed_)
+            b->OnEnabled();
     }
 }
 
 void World::ActiveChanged(SceneObject& obj) {
-    if (!obj.ActiveInHierarchy()) return;
+    if (!obj.ActiveInHierarchy())
+        return;
     std::vector<Behaviour*> enabled;
     obj.GetComponentsInChildren(enabled, false);
     for (Behaviour* b : enabled)
-        if (b->created_ && b->enabled_ && !b->Object().destroyed_) b->OnEnabled();
+        if (b->created_ && b->enabled_ && !b->Object().destroyed_)
+            b->OnEnabled();
 }
 
 void World::BehaviourEnabled(Behaviour& b) {
-    if (b.IsActiveAndEnabled() && !b.Object().destroyed_) b.OnEnabled();
+    if (b.IsActiveAndEnabled() && !b.Object().destroyed_)
+        b.OnEnabled();
 }
 
 void World::Destroy(SceneObject& obj, float delay) {
@@ -210,31 +238,36 @@ void World::Destroy(SceneObject& obj, float delay) {
 void World::MarkDestroyed(SceneObject& obj) {
     obj.destroyed_ = true;
     anyDestroyed_ = true;
-    for (SceneObject* c : obj.children_) MarkDestroyed(*c);
+    for (SceneObject* c : obj.children_)
+        MarkDestroyed(*c);
 }
 
 void World::KeepAcrossScenes(SceneObject& obj) {
     SceneObject* root = &obj;
-    while (root->parent_) root = root->parent_;
+    while (root->parent_)
+        root = root->parent_;
     root->keepAcrossScenes_ = true;
 }
 
 SceneObject* World::Find(std::string_view name) const {
     for (const auto& o : objects_)
-        if (!o->destroyed_ && o->name_ == name && o->ActiveInHierarchy()) return o.get();
+        if (!o->destroyed_ && o->name_ == name && o->ActiveInHierarchy())
+            return o.get();
     return nullptr;
 }
 
 SceneObject* World::FindWithTag(std::string_view tag) const {
     for (const auto& o : objects_)
-        if (!o->destroyed_ && o->tag_ == tag && o->ActiveInHierarchy()) return o.get();
+        if (!o->destroyed_ && o->tag_ == tag && o->ActiveInHierarchy())
+            return o.get();
     return nullptr;
 }
 
 void World::FindAllWithTag(std::string_view tag, std::vector<SceneObject*>& out) const {
     out.clear();
     for (const auto& o : objects_)
-        if (!o->destroyed_ && o->tag_ == tag && o->ActiveInHierarchy()) out.push_back(o.get());
+        if (!o->destroyed_ && o->tag_ == tag && o->ActiveInHierarchy())
+            out.push_back(o.get());
 }
 
 std::vector<SceneObject*> World::FindAllWithTag(std::string_view tag) const {
@@ -253,7 +286,8 @@ bool Runnable(const Behaviour* b) {
 }  // namespace
 
 void World::Run(int n, float dt) {
-    for (int i = 0; i < n; ++i) Frame(dt);
+    for (int i = 0; i < n; ++i)
+        Frame(dt);
 }
 
 void World::Frame(float dt) {
@@ -262,7 +296,8 @@ void World::Frame(float dt) {
     time_.time += dt;
     time_.deltaTime = dt;
     time_.frameDeltaTime = dt;
-    if (hooks_) hooks_->PollInput(*this);
+    if (hooks_)
+        hooks_->PollInput(*this);
     RunFirstFrames();
 
     accumulator_ += dt;
@@ -274,35 +309,42 @@ void World::Frame(float dt) {
         const size_t n = behaviours_.size();
         for (size_t i = 0; i < n; ++i) {
             Behaviour* b = behaviours_[i];
-            if (Runnable(b) && b->started_ && b->wantsPhysicsStep_) b->OnPhysicsStep();
+            if (Runnable(b) && b->started_ && b->wantsPhysicsStep_)
+                b->OnPhysicsStep();
         }
         physics_->Step(kFixedStep, contactEvents_);
         DispatchContacts();
         time_.inFixedStep = false;
         time_.deltaTime = dt;
     }
-    if (accumulator_ < 0.0) accumulator_ = 0.0;
+    if (accumulator_ < 0.0)
+        accumulator_ = 0.0;
 
     RunFirstFrames();
     const size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (Runnable(b) && b->started_ && b->wantsFrame_) b->OnFrame();
+        if (Runnable(b) && b->started_ && b->wantsFrame_)
+            b->OnFrame();
     }
     RunRoutines();
     RunDeferredCalls();
     EndOfFrame();
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i].system->OnFrameEnd();
-    if (hooks_) hooks_->Render(*this);
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i].system->OnFrameEnd();
+    if (hooks_)
+        hooks_->Render(*this);
 }
 
 void World::RunFirstFrames() {
-    if (pendingFirstFrame_.empty()) return;
+    if (pendingFirstFrame_.empty())
+        return;
     // OnFirstFrame may create objects, which append to the list while it is walked.
     size_t kept = 0;
     for (size_t i = 0; i < pendingFirstFrame_.size(); ++i) {
         Behaviour* b = pendingFirstFrame_[i];
-        if (b->Object().IsDestroyed()) continue;
+        if (b->Object().IsDestroyed())
+            continue;
         if (!b->IsActiveAndEnabled()) {
             pendingFirstFrame_[kept++] = b;
             continue;
@@ -315,11 +357,13 @@ void World::RunFirstFrames() {
 
 void World::DispatchContacts() {
     auto deliver = [](SceneObject& receiver, Collider& other, const Contact* contact) {
-        if (receiver.IsDestroyed() || !receiver.ActiveInHierarchy()) return;
+        if (receiver.IsDestroyed() || !receiver.ActiveInHierarchy())
+            return;
         const auto& comps = receiver.Components();
         for (size_t i = 0; i < comps.size(); ++i) {
             auto* b = dynamic_cast<Behaviour*>(comps[i].get());
-            if (!b || !b->created_) continue;
+            if (!b || !b->created_)
+                continue;
             if (contact)
                 b->OnContact(*contact);
             else
@@ -331,7 +375,8 @@ void World::DispatchContacts() {
         deliver(obj, other, contact);
         if (RigidBody* body = self.AttachedBody()) {
             SceneObject& bodyObj = body->Object();
-            if (&bodyObj != &obj) deliver(bodyObj, other, contact);
+            if (&bodyObj != &obj)
+                deliver(bodyObj, other, contact);
         }
     };
     for (const ContactEvent& e : contactEvents_) {
@@ -370,38 +415,47 @@ void World::StartRoutine(Behaviour& owner, Routine routine) {
 
 void World::StopAllRoutines(Behaviour& owner) {
     for (RoutineEntry& r : routines_) {
-        if (r.owner != &owner || !r.handle) continue;
+        if (r.owner != &owner || !r.handle)
+            continue;
         // A routine that stops its own behaviour's routines is finished once it suspends.
-        if (r.handle != runningRoutine_) r.handle.destroy();
-        else stopRunning_ = true;
+        if (r.handle != runningRoutine_)
+            r.handle.destroy();
+        else
+            stopRunning_ = true;
         r.handle = {};
         r.owner = nullptr;
     }
 }
 
 size_t World::RoutineCount() const {
-    return static_cast<size_t>(std::count_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return bool(r.handle); }));
+    return static_cast<size_t>(std::count_if(routines_.begin(), routines_.end(),
+                                             [](const RoutineEntry& r) { return bool(r.handle); }));
 }
 
 void World::RunRoutines() {
     const size_t n = routines_.size();
     for (size_t i = 0; i < n; ++i) {
         Routine::Handle h = routines_[i].handle;
-        if (!h) continue;
+        if (!h)
+            continue;
         const auto& p = h.promise();
-        const bool due = p.waitSeconds ? time_.time + kTimeEpsilon >= p.wakeTime : time_.frameCount >= p.wakeFrame;
-        if (!due) continue;
+        const bool due = p.waitSeconds ? time_.time + kTimeEpsilon >= p.wakeTime
+                                       : time_.frameCount >= p.wakeFrame;
+        if (!due)
+            continue;
         runningRoutine_ = h;
         stopRunning_ = false;
         h.resume();
         runningRoutine_ = {};
         if (stopRunning_ || h.done()) {
             h.destroy();
-            if (routines_[i].handle == h) routines_[i].handle = {};
+            if (routines_[i].handle == h)
+                routines_[i].handle = {};
             stopRunning_ = false;
         }
     }
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return !r.handle; }),
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
+                                   [](const RoutineEntry& r) { return !r.handle; }),
                     routines_.end());
 }
 
@@ -411,22 +465,26 @@ void World::CallLater(Behaviour& owner, std::function<void()> fn, float delay) {
 
 void World::CancelDeferredCalls(Behaviour& owner) {
     for (DeferredCall& d : deferred_)
-        if (d.owner == &owner) d.owner = nullptr;
+        if (d.owner == &owner)
+            d.owner = nullptr;
 }
 
 bool World::HasDeferredCalls(const Behaviour& owner) const {
-    return std::any_of(deferred_.begin(), deferred_.end(), [&](const DeferredCall& d) { return d.owner == &owner; });
+    return std::any_of(deferred_.begin(), deferred_.end(),
+                       [&](const DeferredCall& d) { return d.owner == &owner; });
 }
 
 void World::RunDeferredCalls() {
     const size_t n = deferred_.size();
     for (size_t i = 0; i < n; ++i) {
-        if (!deferred_[i].owner || time_.time + kTimeEpsilon < deferred_[i].due) continue;
+        if (!deferred_[i].owner || time_.time + kTimeEpsilon < deferred_[i].due)
+            continue;
         std::function<void()> fn = std::move(deferred_[i].fn);
         deferred_[i].owner = nullptr;
         fn();
     }
-    deferred_.erase(std::remove_if(deferred_.begin(), deferred_.end(), [](const DeferredCall& d) { return !d.owner; }),
+    deferred_.erase(std::remove_if(deferred_.begin(), deferred_.end(),
+                                   [](const DeferredCall& d) { return !d.owner; }),
                     deferred_.end());
 }
 
@@ -436,21 +494,26 @@ void World::RunDeferredCalls() {
 void World::EndOfFrame() {
     if (!delayedDestroys_.empty()) {
         for (DelayedDestroy& d : delayedDestroys_) {
-            if (time_.time + kTimeEpsilon < d.due) continue;
-            if (auto o = d.obj.lock()) MarkDestroyed(*o);
+            if (time_.time + kTimeEpsilon < d.due)
+                continue;
+            if (auto o = d.obj.lock())
+                MarkDestroyed(*o);
             d.obj.reset();
         }
-        delayedDestroys_.erase(std::remove_if(delayedDestroys_.begin(), delayedDestroys_.end(),
-                                              [](const DelayedDestroy& d) { return d.obj.expired(); }),
-                               delayedDestroys_.end());
+        delayedDestroys_.erase(
+            std::remove_if(delayedDestroys_.begin(), delayedDestroys_.end(),
+                           [](const DelayedDestroy& d) { return d.obj.expired(); }),
+            delayedDestroys_.end());
     }
     // OnDestroyed may destroy more objects; they go in the same sweep.
     while (anyDestroyed_) {
         anyDestroyed_ = false;
         std::vector<std::shared_ptr<SceneObject>> removed;
         for (auto& o : objects_)
-            if (o->destroyed_ && o->inScene_) removed.push_back(o);
-        for (auto& o : removed) RemoveObject(*o);
+            if (o->destroyed_ && o->inScene_)
+                removed.push_back(o);
+        for (auto& o : removed)
+            RemoveObject(*o);
         // `removed` keeps the objects alive until the lists no longer point into them.
         auto gone = [](const Behaviour* b) { return b->removed_; };
         std::erase_if(behaviours_, gone);
@@ -465,8 +528,10 @@ void World::RemoveObject(SceneObject& obj) {
     for (auto& c : obj.components_) {
         c->OnLeaveWorld();
         auto* b = dynamic_cast<Behaviour*>(c.get());
-        if (!b) continue;
-        if (b->created_) b->OnDestroyed();
+        if (!b)
+            continue;
+        if (b->created_)
+            b->OnDestroyed();
         StopAllRoutines(*b);
         CancelDeferredCalls(*b);
         b->removed_ = true;

@@ -22,7 +22,6 @@
 
 namespace orbit {
 
-
 /// Game time as the frame loop keeps it.
 struct Time {
     double time = 0.0;            ///< seconds of game time since the world started
@@ -64,9 +63,10 @@ public:
     virtual void OnFrameEnd() {}
 };
 
-/// Everything the game runs in: the scene's objects, the frame loop, time, routines, deferred calls,
-/// random numbers, the log, the physics of the current scene and the persistent store. Tests make
-/// their own; the latest one made is `World::Current()` (game statics reach the engine through it).
+/// Everything the game runs in: the scene's objects, the frame loop, time, routines, deferred
+/// calls, random numbers, the log, the physics of the current scene and the persistent store. Tests
+/// make their own; the latest one made is `World::Current()` (game statics reach the engine through
+/// it).
 class World {
 public:
     static constexpr float kFixedStep = 0.02f;
@@ -124,8 +124,10 @@ public:
     SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
     /// A copy of `t` named "<name>(Clone)", placed in the world (under `parent` when given); the
     /// creation steps of its components run before this returns.
-    SceneObject& Instantiate(const Template& t, Vec3 position, Quat rotation, SceneObject* parent = nullptr);
-    /// Marks `obj` and its descendants for removal at the end of the frame (or `delay` seconds later).
+    SceneObject& Instantiate(const Template& t, Vec3 position, Quat rotation,
+                             SceneObject* parent = nullptr);
+    /// Marks `obj` and its descendants for removal at the end of the frame (or `delay` seconds
+    /// later).
     void Destroy(SceneObject& obj, float delay = 0.0f);
     /// The root of `obj` survives scene loads.
     void KeepAcrossScenes(SceneObject& obj);
@@ -236,7 +238,8 @@ private:
 template <typename T>
 T* World::FindSystem() const {
     for (const SystemSlot& s : systems_)
-        if (s.type == std::type_index(typeid(T))) return static_cast<T*>(s.system.get());
+        if (s.type == std::type_index(typeid(T)))
+            return static_cast<T*>(s.system.get());
     return nullptr;
 }
 
@@ -255,7 +258,8 @@ T& World::SetSystem(std::unique_ptr<T> system) {
 
 template <typename T>
 T& World::System() {
-    if (T* t = FindSystem<T>()) return *t;
+    if (T* t = FindSystem<T>())
+        return *t;
     if constexpr (std::is_constructible_v<T, World&>) {
         return SetSystem(std::make_unique<T>(*this));
     } else {
@@ -267,8 +271,10 @@ T& World::System() {
 template <typename T>
 T* World::FindObjectOfType() const {
     for (const auto& o : objects_) {
-        if (o->IsDestroyed() || !o->ActiveInHierarchy()) continue;
-        if (T* t = o->GetComponent<T>()) return t;
+        if (o->IsDestroyed() || !o->ActiveInHierarchy())
+            continue;
+        if (T* t = o->GetComponent<T>())
+            return t;
     }
     return nullptr;
 }
@@ -277,9 +283,11 @@ template <typename T>
 void World::FindObjectsOfType(std::vector<T*>& out) const {
     out.clear();
     for (const auto& o : objects_) {
-        if (o->IsDestroyed() || !o->ActiveInHierarchy()) continue;
+        if (o->IsDestroyed() || !o->ActiveInHierarchy())
+            continue;
         for (const auto& c : o->Components())
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                out.push_back(t);
     }
 }
 

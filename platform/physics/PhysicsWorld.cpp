@@ -284,7 +284,8 @@ void PhysicsWorld::Impl::RefreshBody(RigidBody::Internal& bi) {
     // them when they move more than half their size.
     btVector3 centre;
     btScalar radius = 0;
-    if (!bi.parts.empty()) shape->getBoundingSphere(centre, radius);
+    if (!bi.parts.empty())
+        shape->getBoundingSphere(centre, radius);
     rb.setCcdMotionThreshold(radius * 0.5f);
     rb.setCcdSweptSphereRadius(radius * 0.5f);
 

@@ -12,9 +12,9 @@ class RigidBody : public Component {
 public:
     struct Settings {
         float mass = 1.0f;
-        float drag = 0.0f;         ///< linear drag per second
+        float drag = 0.0f;          ///< linear drag per second
         float angularDrag = 0.05f;  ///< angular drag per second
-        bool useGravity = true;    ///< the world's downward gravity
+        bool useGravity = true;     ///< the world's downward gravity
         bool isKinematic = false;
         bool freezeRotation = false;  ///< no turning from contacts (the game turns it itself)
     };

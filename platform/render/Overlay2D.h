@@ -15,15 +15,15 @@ struct Quad2D {
     float rotationDegrees = 0.0f;  ///< counter-clockwise about `center`
     Vec2 uvMin{0.0f};
     Vec2 uvMax{1.0f};
-    Vec4 color{1.0f};  ///< multiplies the texture
+    Vec4 color{1.0f};                  ///< multiplies the texture
     const Texture* texture = nullptr;  ///< null draws plain colour
     /// For quads clipped to a circular fill (radial progress): fraction 0..1 drawn clockwise from
     /// the top; 1 draws the whole quad.
     float radialFill = 1.0f;
 };
 
-/// The 2D layer drawn over the 3D scene, rebuilt every frame: the user interface pushes its quads in
-/// draw order, the renderer draws them after the scene and clears the list.
+/// The 2D layer drawn over the 3D scene, rebuilt every frame: the user interface pushes its quads
+/// in draw order, the renderer draws them after the scene and clears the list.
 class Overlay2D : public WorldSystem {
 public:
     explicit Overlay2D(World&) {}
@@ -36,7 +36,8 @@ public:
     void AddFiller(Filler f) { fillers_.push_back(f); }
     void Fill(World& w) {
         quads_.clear();
-        for (Filler f : fillers_) f(w, *this);
+        for (Filler f : fillers_)
+            f(w, *this);
     }
 
 private:

@@ -5,21 +5,35 @@
 namespace orbit {
 
 void Behaviour::SetEnabled(bool enabled) {
-    if (enabled_ == enabled) return;
+    if (enabled_ == enabled)
+        return;
     enabled_ = enabled;
-    if (enabled && created_ && Object().GetWorld()) GetWorld().BehaviourEnabled(*this);
+    if (enabled && created_ && Object().GetWorld())
+        GetWorld().BehaviourEnabled(*this);
 }
 
-bool Behaviour::IsActiveAndEnabled() const { return enabled_ && Object().ActiveInHierarchy(); }
+bool Behaviour::IsActiveAndEnabled() const {
+    return enabled_ && Object().ActiveInHierarchy();
+}
 
-void Behaviour::StartRoutine(Routine routine) { GetWorld().StartRoutine(*this, std::move(routine)); }
+void Behaviour::StartRoutine(Routine routine) {
+    GetWorld().StartRoutine(*this, std::move(routine));
+}
 
-void Behaviour::StopAllRoutines() { GetWorld().StopAllRoutines(*this); }
+void Behaviour::StopAllRoutines() {
+    GetWorld().StopAllRoutines(*this);
+}
 
-void Behaviour::CallLater(std::function<void()> fn, float delay) { GetWorld().CallLater(*this, std::move(fn), delay); }
+void Behaviour::CallLater(std::function<void()> fn, float delay) {
+    GetWorld().CallLater(*this, std::move(fn), delay);
+}
 
-void Behaviour::CancelDeferredCalls() { GetWorld().CancelDeferredCalls(*this); }
+void Behaviour::CancelDeferredCalls() {
+    GetWorld().CancelDeferredCalls(*this);
+}
 
-bool Behaviour::HasDeferredCalls() const { return GetWorld().HasDeferredCalls(*this); }
+bool Behaviour::HasDeferredCalls() const {
+    return GetWorld().HasDeferredCalls(*this);
+}
 
 }  // namespace orbit

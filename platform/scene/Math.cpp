@@ -11,7 +11,9 @@ Vec3 Normalize(Vec3 v) {
     return len > 1e-12f ? v / len : Vec3(0.0f);
 }
 
-Quat AngleAxis(float degrees, Vec3 axis) { return glm::angleAxis(degrees * kDegToRad, Normalize(axis)); }
+Quat AngleAxis(float degrees, Vec3 axis) {
+    return glm::angleAxis(degrees * kDegToRad, Normalize(axis));
+}
 
 Quat Euler(float x, float y, float z) {
     return AngleAxis(y, Vec3(0, 1, 0)) * AngleAxis(x, Vec3(1, 0, 0)) * AngleAxis(z, Vec3(0, 0, 1));
@@ -34,7 +36,8 @@ Vec3 ToEuler(Quat q) {
     }
     auto wrap = [](float rad) {
         float d = std::fmod(rad * kRadToDeg, 360.0f);
-        if (d < 0) d += 360.0f;
+        if (d < 0)
+            d += 360.0f;
         return d >= 360.0f ? 0.0f : d;
     };
     return Vec3(wrap(x), wrap(y), wrap(z));
@@ -42,7 +45,8 @@ Vec3 ToEuler(Quat q) {
 
 Quat LookRotation(Vec3 forward, Vec3 up) {
     const Vec3 f = Normalize(forward);
-    if (glm::length(f) == 0.0f) return Identity();
+    if (glm::length(f) == 0.0f)
+        return Identity();
     Vec3 r = glm::cross(up, f);
     if (glm::length(r) < 1e-6f) {
         // Up is parallel to forward: any perpendicular right axis will do.
@@ -56,20 +60,26 @@ Quat LookRotation(Vec3 forward, Vec3 up) {
 Quat FromToRotation(Vec3 from, Vec3 to) {
     const Vec3 a = Normalize(from);
     const Vec3 b = Normalize(to);
-    if (glm::length(a) == 0.0f || glm::length(b) == 0.0f) return Identity();
+    if (glm::length(a) == 0.0f || glm::length(b) == 0.0f)
+        return Identity();
     return glm::rotation(a, b);
 }
 
-Quat Slerp(Quat a, Quat b, float t) { return glm::normalize(glm::slerp(a, b, Clamp01(t))); }
+Quat Slerp(Quat a, Quat b, float t) {
+    return glm::normalize(glm::slerp(a, b, Clamp01(t)));
+}
 
 Quat Nlerp(Quat a, Quat b, float t) {
     t = Clamp01(t);
-    if (glm::dot(a, b) < 0.0f) b = -b;
+    if (glm::dot(a, b) < 0.0f)
+        b = -b;
     return glm::normalize(Quat(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t,
                                a.z + (b.z - a.z) * t));
 }
 
-Vec3 Lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * Clamp01(t); }
+Vec3 Lerp(Vec3 a, Vec3 b, float t) {
+    return a + (b - a) * Clamp01(t);
+}
 
 float Angle(Quat a, Quat b) {
     const float d = std::fmin(std::fabs(glm::dot(glm::normalize(a), glm::normalize(b))), 1.0f);
@@ -87,7 +97,8 @@ Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, flo
     const float maxChange = maxSpeed * smoothTime;
     if (maxSpeed < std::numeric_limits<float>::infinity()) {
         const float len = glm::length(change);
-        if (len > maxChange && len > 0.0f) change *= maxChange / len;
+        if (len > maxChange && len > 0.0f)
+            change *= maxChange / len;
     }
     target = current - change;
     const Vec3 temp = (velocity + omega * change) * deltaTime;
@@ -104,7 +115,8 @@ Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, flo
 Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDelta) {
     const Vec3 d = target - current;
     const float len = glm::length(d);
-    if (len <= maxDelta || len == 0.0f) return target;
+    if (len <= maxDelta || len == 0.0f)
+        return target;
     return current + d / len * maxDelta;
 }
 

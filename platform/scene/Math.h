@@ -15,7 +15,9 @@ inline constexpr float kDegToRad = kPi / 180.0f;
 inline constexpr float kRadToDeg = 180.0f / kPi;
 
 /// The rotation that changes nothing.
-inline Quat Identity() { return Quat(1.0f, 0.0f, 0.0f, 0.0f); }
+inline Quat Identity() {
+    return Quat(1.0f, 0.0f, 0.0f, 0.0f);
+}
 
 /// v divided by its length; the zero vector stays zero.
 Vec3 Normalize(Vec3 v);
@@ -25,12 +27,15 @@ Quat AngleAxis(float degrees, Vec3 axis);
 
 /// Euler angles in degrees, applied about Z, then X, then Y (q = Ry * Rx * Rz).
 Quat Euler(float x, float y, float z);
-inline Quat Euler(Vec3 degrees) { return Euler(degrees.x, degrees.y, degrees.z); }
+inline Quat Euler(Vec3 degrees) {
+    return Euler(degrees.x, degrees.y, degrees.z);
+}
 
 /// Euler angles in degrees (order as `Euler`), each in 0..360.
 Vec3 ToEuler(Quat q);
 
-/// Rotation whose forward axis (+Z) is `forward` and whose up axis is as close to `up` as it can be.
+/// Rotation whose forward axis (+Z) is `forward` and whose up axis is as close to `up` as it can
+/// be.
 Quat LookRotation(Vec3 forward, Vec3 up = Vec3(0, 1, 0));
 
 /// Shortest-arc rotation that turns direction `from` onto direction `to`; adds no turn about `to`.
@@ -48,14 +53,16 @@ Vec3 Lerp(Vec3 a, Vec3 b, float t);
 /// Angle between two rotations, in degrees.
 float Angle(Quat a, Quat b);
 
-/// Critically damped spring towards `target` over about `smoothTime` seconds. `velocity` carries the
-/// spring's state between calls; `maxSpeed` limits the speed (infinity for none).
+/// Critically damped spring towards `target` over about `smoothTime` seconds. `velocity` carries
+/// the spring's state between calls; `maxSpeed` limits the speed (infinity for none).
 Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float maxSpeed,
                 float deltaTime);
 
 /// Moves `current` towards `target` by at most `maxDelta`, never past it.
 Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDelta);
 
-inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+inline float Clamp01(float v) {
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 
 }  // namespace orbit

@@ -44,7 +44,9 @@ public:
     const std::vector<SceneObject*>& Children() const { return children_; }
     size_t ChildCount() const { return children_.size(); }
     /// Child by index (inactive children included).
-    SceneObject* Child(size_t index) const { return index < children_.size() ? children_[index] : nullptr; }
+    SceneObject* Child(size_t index) const {
+        return index < children_.size() ? children_[index] : nullptr;
+    }
     /// First direct child with this name (inactive children included).
     SceneObject* Child(std::string_view name) const;
     /// Creates a child object (in the same world, or owned by this prototype).
@@ -114,36 +116,48 @@ T& SceneObject::AddComponent(Args&&... args) {
 template <typename T>
 T* SceneObject::GetComponent() const {
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = dynamic_cast<T*>(c.get()))
+            return t;
     return nullptr;
 }
 
 template <typename T>
 T* SceneObject::SearchActive() const {
-    if (!active_) return nullptr;
-    if (T* t = GetComponent<T>()) return t;
+    if (!active_)
+        return nullptr;
+    if (T* t = GetComponent<T>())
+        return t;
     for (SceneObject* child : children_)
-        if (T* t = child->SearchActive<T>()) return t;
+        if (T* t = child->SearchActive<T>())
+            return t;
     return nullptr;
 }
 
 template <typename T>
 T* SceneObject::GetComponentInChildren() const {
-    if (T* t = GetComponent<T>()) return t;
+    if (T* t = GetComponent<T>())
+        return t;
     for (SceneObject* child : children_)
-        if (T* t = child->SearchActive<T>()) return t;
+        if (T* t = child->SearchActive<T>())
+            return t;
     return nullptr;
 }
 
 template <typename T>
 void SceneObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
     for (const auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = dynamic_cast<T*>(c.get()))
+            out.push_back(t);
     for (SceneObject* child : children_)
-        if (includeInactive || child->active_) child->GetComponentsInChildren(out, includeInactive);
+        if (includeInactive || child->active_)
+            child->GetComponentsInChildren(out, includeInactive);
 }
 
-inline Transform& Component::GetTransform() const { return object_->GetTransform(); }
-inline World& Component::GetWorld() const { return *object_->GetWorld(); }
+inline Transform& Component::GetTransform() const {
+    return object_->GetTransform();
+}
+inline World& Component::GetWorld() const {
+    return *object_->GetWorld();
+}
 
 }  // namespace orbit

@@ -2,7 +2,8 @@
 
 namespace orbit {
 
-Template::Template(std::string name, Factory factory) : name_(std::move(name)), factory_(std::move(factory)) {}
+Template::Template(std::string name, Factory factory)
+    : name_(std::move(name)), factory_(std::move(factory)) {}
 
 Template::~Template() = default;
 

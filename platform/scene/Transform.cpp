@@ -12,7 +12,8 @@ const Transform* ParentTransform(const SceneObject& o) {
 }  // namespace
 
 void Transform::Changed() {
-    if (RigidBody* body = owner_.Body()) body->PoseChanged();
+    if (RigidBody* body = owner_.Body())
+        body->PoseChanged();
 }
 
 void Transform::SetLocalPosition(Vec3 p) {

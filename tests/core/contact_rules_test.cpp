@@ -29,7 +29,8 @@ protected:
     }
     void Build(World& w) {
         auto& audio = w.CreateObject("AudioManager").AddComponent<AudioManager>();
-        for (const char* name : {"FireExlosion", "PlayerExplosion", "TreeExplosion", "AnimalExplosion"}) {
+        for (const char* name :
+             {"FireExlosion", "PlayerExplosion", "TreeExplosion", "AnimalExplosion"}) {
             Sound s;
             s.name = name;
             s.clip = std::make_shared<AudioClip>(name, std::vector<float>(2205, 0.1f), 22050);
@@ -69,29 +70,34 @@ protected:
         o.SetTag(tag);
         o.GetTransform().SetPosition(Vec3(5, 5, 5));
         auto& c = o.AddComponent<BoxCollider>();
-        if (death) o.AddComponent<PlayerCollision>().deathEffect = death;
+        if (death)
+            o.AddComponent<PlayerCollision>().deathEffect = death;
         return c;
     }
     void Touch(Collider& self, Collider& other) {
         for (const auto& comp : self.Object().Components())
-            if (auto* b = dynamic_cast<Behaviour*>(comp.get())) b->OnContact(Contact{&other, Vec3(0), Vec3(0)});
+            if (auto* b = dynamic_cast<Behaviour*>(comp.get()))
+                b->OnContact(Contact{&other, Vec3(0), Vec3(0)});
     }
     SceneObject& Player() { return *world.FindWithTag("Player"); }
     Collider& PlayerBox() { return *Player().GetComponent<BoxCollider>(); }
     int Copies(const char* name) {
         int n = 0;
-        for (const auto& o : world.Objects()) n += o->Name() == std::string(name) + "(Clone)" && !o->IsDestroyed();
+        for (const auto& o : world.Objects())
+            n += o->Name() == std::string(name) + "(Clone)" && !o->IsDestroyed();
         return n;
     }
     std::vector<std::string> PopupTexts() {
         std::vector<std::string> out;
         for (SceneObject* c : world.Find("Score")->Children())
-            if (auto* t = c->GetComponent<Text>()) out.push_back(t->text);
+            if (auto* t = c->GetComponent<Text>())
+                out.push_back(t->text);
         return out;
     }
     bool Playing(const char* sound) {
         for (const Sound& s : AudioManager::instance->sounds)
-            if (s.name == sound) return s.source->IsPlaying();
+            if (s.name == sound)
+                return s.source->IsPlaying();
         return false;
     }
 

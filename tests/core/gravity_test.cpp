@@ -44,7 +44,8 @@ TEST_F(GravityTest, BodyAtRestStaysOnTheSurfaceAndStandsUp) {
 }
 
 TEST_F(GravityTest, TiltIsRemovedAlongTheShortestArc) {
-    // A body tilted about X at the north pole: standing it up must not turn it about the outward axis.
+    // A body tilted about X at the north pole: standing it up must not turn it about the outward
+    // axis.
     SceneObject& o = Body(Vec3(0, 10.5f, 0), AngleAxis(30, Vec3(1, 0, 0)));
     o.GetComponent<FauxGravityBody>()->placeOnSurface = true;
     world.Frame(0.02f);
@@ -55,7 +56,8 @@ TEST_F(GravityTest, TiltIsRemovedAlongTheShortestArc) {
 
 TEST_F(GravityTest, PinnedBodySitsAtScaledRadiusWhateverItsVelocity) {
     FauxGravityAttractor::instance->GetTransform().SetLocalScale(Vec3(1.2f));
-    // A trigger, so that the planet does not push it out; the step still carries it along its velocity.
+    // A trigger, so that the planet does not push it out; the step still carries it along its
+    // velocity.
     SceneObject& o = Body(Normalize(Vec3(1, 2, 3)) * 15.0f, Identity(), true);
     auto* rb = o.GetComponent<RigidBody>();
     rb->SetVelocity(Vec3(0.5f, 0, 0));

@@ -40,7 +40,8 @@ protected:
         car.AddComponent<FauxGravityBody>();
         auto& pc = car.AddComponent<PlayerController>();
         pc.rotationSpeed = 50.0f;
-        for (const char* tag : {"Wheel", "Wheel", "BWheel", "BWheel"}) car.AddChild(tag).SetTag(tag);
+        for (const char* tag : {"Wheel", "Wheel", "BWheel", "BWheel"})
+            car.AddChild(tag).SetTag(tag);
         SceneObject& cam = w.CreateObject("Main Camera");
         cam.SetTag("MainCamera");
         cam.AddComponent<Camera>();
@@ -57,7 +58,8 @@ protected:
         control("SteeringWheel").AddComponent<SteeringWheel>();
     }
     void Start(const char* scene, int scheme) {
-        if (scheme != kAbsent) world.Store().SetInt("ControlsHSelectorValue", scheme);
+        if (scheme != kAbsent)
+            world.Store().SetInt("ControlsHSelectorValue", scheme);
         world.LoadSceneNow(scene);
         world.Frame(0.02f);
     }
@@ -74,11 +76,12 @@ TEST_F(DrivingTest, SchemesKeepTheirControlAndSteer) {
         float fullRight;      // steering value with the control at full right
     };
     for (const Case c : {Case{kAbsent, "Fixed Joystick", 1.5f}, Case{0, "Fixed Joystick", 1.5f},
-                         Case{1, "Arrows", 1.5f}, Case{2, "SteeringWheel", 2.5f}, Case{3, nullptr, 3.0f},
-                         Case{4, nullptr, 0.0f}, Case{-1, nullptr, 0.0f}}) {
+                         Case{1, "Arrows", 1.5f}, Case{2, "SteeringWheel", 2.5f},
+                         Case{3, nullptr, 3.0f}, Case{4, nullptr, 0.0f}, Case{-1, nullptr, 0.0f}}) {
         Start("Game", c.stored);
         for (const char* name : {"Fixed Joystick", "Arrows", "SteeringWheel"})
-            EXPECT_EQ(Visible(name), c.visible && std::string(name) == c.visible) << c.stored << name;
+            EXPECT_EQ(Visible(name), c.visible && std::string(name) == c.visible)
+                << c.stored << name;
         In().SetKey(Key::Right, true);
         In().SetAcceleration(Vec3(1.0f, 0.0f, 0.0f));
         Seconds(1.0);  // the wheel eases towards full turn
@@ -113,7 +116,8 @@ TEST_F(DrivingTest, WheelAnglesFollowSteering) {
     SceneObject* rear = world.FindAllWithTag("BWheel")[0];
     const float before = rear->GetTransform().LocalEulerAngles().x;
     world.Frame(0.02f);
-    EXPECT_NEAR(std::fmod(rear->GetTransform().LocalEulerAngles().x - before + 360.0f, 360.0f), 5.0f, 0.01f);
+    EXPECT_NEAR(std::fmod(rear->GetTransform().LocalEulerAngles().x - before + 360.0f, 360.0f),
+                5.0f, 0.01f);
 }
 
 TEST_F(DrivingTest, MovesForwardAndYawsPerStep) {
@@ -152,8 +156,8 @@ class FollowTest : public test::WorldTest {};
 
 TEST_F(FollowTest, ConvergesOnOffsetAndFacesCentre) {
     SceneObject& target = world.CreateObject("car");
-    target.GetTransform().SetPositionAndRotation(Normalize(Vec3(1, 1, 0)) * 10.0f,
-                                                 FromToRotation(Vec3(0, 1, 0), Normalize(Vec3(1, 1, 0))));
+    target.GetTransform().SetPositionAndRotation(
+        Normalize(Vec3(1, 1, 0)) * 10.0f, FromToRotation(Vec3(0, 1, 0), Normalize(Vec3(1, 1, 0))));
     SceneObject& cam = world.CreateObject("cam");
     auto& f = cam.AddComponent<SmoothFollow>();
     f.offset = Vec3(0, 20, -6);

@@ -69,7 +69,8 @@ TEST_F(RunTest, EndOfRunRestartsOrGoesToMenuAfterFiveSeconds) {
     };
     for (const Case c : {Case{-1, "Main"}, Case{1, "Main"}, Case{0, "Menu 1"}}) {
         world.LoadSceneNow("Main");  // a scene that spends no energy
-        if (c.bar >= 0) Store().SetInt("Bar", c.bar);
+        if (c.bar >= 0)
+            Store().SetInt("Bar", c.bar);
         Manager().EndGame();
         EXPECT_TRUE(Manager().gameOverUI->ActiveSelf());
         Ref<GameManager> run = GameManager::instance;
@@ -165,7 +166,8 @@ TEST_F(RunTest, FogOnlyInMainWhenAsked) {
         bool fogField;
         bool expected;
     };
-    for (const Case c : {Case{"Main", true, true}, Case{"Main", false, false}, Case{"Game", true, false}}) {
+    for (const Case c :
+         {Case{"Main", true, true}, Case{"Main", false, false}, Case{"Game", true, false}}) {
         fog = c.fogField;
         world.GetEnvironment().fog = !c.expected;
         world.LoadSceneNow(c.scene);

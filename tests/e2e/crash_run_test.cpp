@@ -25,20 +25,23 @@ TEST_F(CrashRunTest, DrivingIntoAnObstacleEndsTheRunAndRestartsIt) {
     // Only the rock below may end this run.
     world.Find("MeteorSpawner")->SetActive(false);
 
-    // A rock on the vehicle's great circle, about two seconds ahead: solid by the time it is reached.
+    // A rock on the vehicle's great circle, about two seconds ahead: solid by the time it is
+    // reached.
     SceneObject& car = *world.FindWithTag("Player");
     const Vec3 up = Normalize(car.GetTransform().Position());
     const Vec3 ahead = car.GetTransform().Forward();
     const float angle = 2.0f;
     const Vec3 dir = up * std::cos(angle) + ahead * std::sin(angle);
-    world.Instantiate(Library::Get().rock, dir * Planet::Size(), FromToRotation(Vec3(0, 1, 0), dir));
+    world.Instantiate(Library::Get().rock, dir * Planet::Size(),
+                      FromToRotation(Vec3(0, 1, 0), dir));
 
     Ref<GameManager> run = GameManager::instance;
     SceneObject* panel = run->gameOverUI.Get();
     double crashedAt = -1.0;
     for (int i = 0; i < 600 && crashedAt < 0; ++i) {
         world.Frame(1.0f / 60);
-        if (panel->ActiveSelf()) crashedAt = world.GetTime().time;
+        if (panel->ActiveSelf())
+            crashedAt = world.GetTime().time;
     }
     ASSERT_GE(crashedAt, 1.5) << "the run did not end on the rock";
     EXPECT_EQ(haptics.peekCount, 1);
@@ -72,7 +75,8 @@ TEST_F(CrashRunTest, SameSeedSameRun) {
         w.LoadSceneNow("Main");
         w.Run(900, 1.0f / 60);
         std::vector<Vec3> positions;
-        for (const auto& o : w.Objects()) positions.push_back(o->GetTransform().Position());
+        for (const auto& o : w.Objects())
+            positions.push_back(o->GetTransform().Position());
         return positions;
     };
     EXPECT_EQ(play(3), play(3));

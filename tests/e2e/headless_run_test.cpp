@@ -35,8 +35,10 @@ TEST(HeadlessRunTest, BadCommandLinesFailClearly) {
     const Case cases[] = {
         {{"--bogus"}, "unknown option \"--bogus\""},
         {{"--frames", "many"}, "--frames needs a whole number"},
-        {{"--headless", "--scene", "Nowhere", "--data-dir", data.Path()}, "no scene named \"Nowhere\""},
-        {{"--headless", "--data-dir", "/proc/orbit-rush-cannot-be-here"}, "/proc/orbit-rush-cannot-be-here"},
+        {{"--headless", "--scene", "Nowhere", "--data-dir", data.Path()},
+         "no scene named \"Nowhere\""},
+        {{"--headless", "--data-dir", "/proc/orbit-rush-cannot-be-here"},
+         "/proc/orbit-rush-cannot-be-here"},
     };
     for (const Case& c : cases) {
         const auto r = RunGameBinary(c.args);
@@ -56,7 +58,8 @@ TEST(HeadlessRunTest, DamagedSaveIsSetAsideAndTheGameGoesOn) {
     EXPECT_NE(r.err.find("was damaged"), std::string::npos) << r.err;
     int setAside = 0;
     for (const auto& e : std::filesystem::directory_iterator(data.Path()))
-        if (e.path().filename().string().find("orbit-rush.db.damaged-") == 0) ++setAside;
+        if (e.path().filename().string().find("orbit-rush.db.damaged-") == 0)
+            ++setAside;
     EXPECT_EQ(setAside, 1);
     EXPECT_NE(r.LastLine().find("\"bar\":4"), std::string::npos);
 }

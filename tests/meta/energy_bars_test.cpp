@@ -74,7 +74,8 @@ TEST_F(EnergyTest, RefillNeedsMoreThanTwoHours) {
 }
 
 TEST_F(EnergyTest, NoFullSlotLeavesCountAlone) {
-    for (int i = 0; i < 5; ++i) Spend();
+    for (int i = 0; i < 5; ++i)
+        Spend();
     Menu& m = Recount();
     EXPECT_EQ(m.BarsCounted(), 0);
     EXPECT_EQ(Store().GetInt("Bar"), 0);
@@ -84,7 +85,7 @@ TEST_F(EnergyTest, NoFullSlotLeavesCountAlone) {
 TEST_F(EnergyTest, SpentSlotChosenFromTheCount) {
     Spend();  // slot 1
     now += 100;
-    Spend();  // slot 2
+    Spend();                // slot 2
     now += 7200 - 100 + 1;  // slot 1 refills, slot 2 does not
     EXPECT_EQ(Recount().BarsCounted(), 4);
     Spend();  // count 4 -> 3 stamps slot 2 again

@@ -21,7 +21,8 @@ public:
     void OnFrame() override { Note("frame"); }
     void OnDestroyed() override { Note("destroyed"); }
     void Note(const std::string& what) {
-        if (journal) journal->push_back(Object().Name() + ":" + what);
+        if (journal)
+            journal->push_back(Object().Name() + ":" + what);
     }
 };
 
@@ -70,8 +71,8 @@ TEST_F(SceneLoopTest, TemplateCopyIsNamedAndCreatedInsideTheCall) {
     EXPECT_EQ(copy.Name(), "Rock(Clone)");
     EXPECT_EQ(copy.Tag(), "Obstacle");
     EXPECT_EQ(copy.GetTransform().Position(), Vec3(1, 2, 3));
-    EXPECT_EQ(log, (std::vector<std::string>{"Rock(Clone):create", "Rock(Clone):enabled", "Foliage:create",
-                                             "Foliage:enabled"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"Rock(Clone):create", "Rock(Clone):enabled",
+                                             "Foliage:create", "Foliage:enabled"}));
     // The prototype is readable and never joins the scene.
     EXPECT_EQ(t.Prototype().Tag(), "Obstacle");
     EXPECT_NE(t.PrototypeComponent<Recorder>(), nullptr);
@@ -283,8 +284,10 @@ TEST(RandomTest, RangesAndDeterminism) {
 
 TEST(MathTest, RotationConventions) {
     // A positive yaw turns +Z towards +X; about +X, +Z turns towards -Y.
-    EXPECT_NEAR(glm::distance(AngleAxis(90, Vec3(0, 1, 0)) * Vec3(0, 0, 1), Vec3(1, 0, 0)), 0, 1e-6f);
-    EXPECT_NEAR(glm::distance(AngleAxis(90, Vec3(1, 0, 0)) * Vec3(0, 0, 1), Vec3(0, -1, 0)), 0, 1e-6f);
+    EXPECT_NEAR(glm::distance(AngleAxis(90, Vec3(0, 1, 0)) * Vec3(0, 0, 1), Vec3(1, 0, 0)), 0,
+                1e-6f);
+    EXPECT_NEAR(glm::distance(AngleAxis(90, Vec3(1, 0, 0)) * Vec3(0, 0, 1), Vec3(0, -1, 0)), 0,
+                1e-6f);
     const Vec3 e(30, 200, 10);
     const Vec3 back = ToEuler(Euler(e));
     EXPECT_NEAR(back.x, 30, 1e-3f);

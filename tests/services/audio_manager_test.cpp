@@ -9,8 +9,11 @@ namespace {
 
 class AudioManagerTest : public test::WorldTest {
 protected:
-    AudioManagerTest() { world.SetSystem(std::make_unique<AudioSystem>(world, AudioBackend::Silent)); }
-    static Sound Entry(const char* name, float volume = 0.5f, float pitch = 1.0f, float variance = 0.0f) {
+    AudioManagerTest() {
+        world.SetSystem(std::make_unique<AudioSystem>(world, AudioBackend::Silent));
+    }
+    static Sound Entry(const char* name, float volume = 0.5f, float pitch = 1.0f,
+                       float variance = 0.0f) {
         Sound s;
         s.name = name;
         s.clip = std::make_shared<AudioClip>(name, std::vector<float>(22050, 0.1f), 22050);
@@ -28,7 +31,8 @@ protected:
     }
     int SourceCount(const AudioManager& m) {
         int n = 0;
-        for (const auto& c : m.Object().Components()) n += dynamic_cast<AudioSource*>(c.get()) != nullptr;
+        for (const auto& c : m.Object().Components())
+            n += dynamic_cast<AudioSource*>(c.get()) != nullptr;
         return n;
     }
 };
@@ -42,7 +46,8 @@ TEST_F(AudioManagerTest, OneSourcePerEntryAndMusicByStoredKey) {
         World w;
         w.GetLog().SetEcho(false);
         w.SetSystem(std::make_unique<AudioSystem>(w, AudioBackend::Silent));
-        if (c.audio >= 0) w.Store().SetInt("Audio", c.audio);
+        if (c.audio >= 0)
+            w.Store().SetInt("Audio", c.audio);
         auto& m = w.CreateObject("AudioManager").AddComponent<AudioManager>();
         m.sounds = {Entry("MainTheme"), Entry("Click")};
         w.Frame(1.0f / 60);
@@ -54,7 +59,8 @@ TEST_F(AudioManagerTest, OneSourcePerEntryAndMusicByStoredKey) {
 }
 
 TEST_F(AudioManagerTest, PlaySpreadsVolumeAndPitchAndRestarts) {
-    AudioManager& m = Make({Entry("MainTheme"), Entry("Hit", 0.8f, 1.2f, 0.1f), Entry("Flat", 0.3f, 0.9f, 0.0f)});
+    AudioManager& m =
+        Make({Entry("MainTheme"), Entry("Hit", 0.8f, 1.2f, 0.1f), Entry("Flat", 0.3f, 0.9f, 0.0f)});
     for (int i = 0; i < 200; ++i) {
         m.Play("Hit");
         const AudioSource& s = *m.sounds[1].source;
@@ -103,7 +109,8 @@ TEST_F(AudioManagerTest, SecondManagerRemovesItselfAndMusicPlaysOn) {
     EXPECT_EQ(AudioManager::instance.Get(), first);
     EXPECT_TRUE(first->sounds[0].source->IsPlaying());
     int managers = 0;
-    for (const auto& o : world.Objects()) managers += o->Name() == "AudioManager";
+    for (const auto& o : world.Objects())
+        managers += o->Name() == "AudioManager";
     EXPECT_EQ(managers, 1);
 }
 

@@ -36,7 +36,8 @@ protected:
         panel.SetActive(true);
         return panel.GetComponent<Text>()->text;
     }
-    Template popup{"Popup", [](SceneObject& r) { r.AddComponent<Text>().color = Vec4(1, 1, 0, 1); }};
+    Template popup{"Popup",
+                   [](SceneObject& r) { r.AddComponent<Text>().color = Vec4(1, 1, 0, 1); }};
     RecordingGameServices* services;
     ScoreUI* scoreUi;
 };
@@ -109,7 +110,8 @@ protected:
 TEST_F(LeaderboardTest, SignInLogLines) {
     Start();
     EXPECT_TRUE(world.GetLog().Has(LogLevel::Info, "Authentication successful"));
-    EXPECT_TRUE(world.GetLog().Has(LogLevel::Info, "Username: Tester\nUser ID: tester-1\nIsUnderage: False"));
+    EXPECT_TRUE(world.GetLog().Has(LogLevel::Info,
+                                   "Username: Tester\nUser ID: tester-1\nIsUnderage: False"));
 }
 
 TEST_F(LeaderboardTest, SignInFailureIsLoggedAndReportsStillGo) {

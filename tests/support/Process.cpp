@@ -15,7 +15,8 @@ std::string ProcessResult::LastLine() const {
     std::istringstream s(out);
     std::string line, last;
     while (std::getline(s, line))
-        if (!line.empty()) last = line;
+        if (!line.empty())
+            last = line;
     return last;
 }
 
@@ -38,9 +39,12 @@ ProcessResult RunGameBinary(const std::vector<std::string>& args) {
         std::string binary = ORBIT_GAME_BINARY;
         argv.push_back(binary.data());
         std::vector<std::string> copy = args;
-        for (std::string& a : copy) argv.push_back(a.data());
+        for (std::string& a : copy)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (!std::freopen(outPath.c_str(), "w", stdout) || !std::freopen(errPath.c_str(), "w", stderr)) _exit(127);
+        if (!std::freopen(outPath.c_str(), "w", stdout) ||
+            !std::freopen(errPath.c_str(), "w", stderr))
+            _exit(127);
         execv(binary.c_str(), argv.data());
         _exit(127);
     }
@@ -54,7 +58,8 @@ ProcessResult RunGameBinary(const std::vector<std::string>& args) {
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "orbit-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
+    if (!mkdtemp(pattern.data()))
+        std::abort();
     path_ = pattern;
 }
 

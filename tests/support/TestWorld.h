@@ -29,7 +29,8 @@ protected:
     /// Steps frames of `dt` until `seconds` of game time have passed.
     void Seconds(double seconds, float dt = 1.0f / 60.0f) {
         const double end = world.GetTime().time + seconds - 1e-9;
-        while (world.GetTime().time < end) world.Frame(dt);
+        while (world.GetTime().time < end)
+            world.Frame(dt);
     }
 
     double now = 1.7e9;

@@ -1,3 +1,4 @@
+#include "world/Meteor.h"
 #include "core/FauxGravityAttractor.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
@@ -9,7 +10,6 @@
 #include "platform/render/ParticleSystem.h"
 #include "tests/support/TestWorld.h"
 #include "world/Crater.h"
-#include "world/Meteor.h"
 #include "world/Obstacle.h"
 
 namespace orbit {
@@ -45,7 +45,8 @@ protected:
     }
     SceneObject* Impact() {
         for (const auto& o : world.Objects())
-            if (o->Name() == "Impact(Clone)") return o.get();
+            if (o->Name() == "Impact(Clone)")
+                return o.get();
         return nullptr;
     }
     Template impact{"Impact", [](SceneObject&) {}};
@@ -56,12 +57,13 @@ TEST_F(MeteorTest, FallsAndLeavesAnUprightImpactAtTheContact) {
     SceneObject& m = MakeMeteor(dir * 20.0f);
     Ref<SceneObject> meteor = m.Handle();
     int frames = 0;
-    while (!Impact() && frames++ < 600) world.Frame(1.0f / 60);
+    while (!Impact() && frames++ < 600)
+        world.Frame(1.0f / 60);
     SceneObject* hit = Impact();
     ASSERT_NE(hit, nullptr) << "never landed";
     const Transform& t = hit->GetTransform();
-    EXPECT_NEAR(glm::length(t.Position()), 10.0f, 0.2f);        // the contact point on the ground
-    EXPECT_GT(glm::dot(t.Up(), dir), 0.999f);                     // standing up, away from the centre
+    EXPECT_NEAR(glm::length(t.Position()), 10.0f, 0.2f);  // the contact point on the ground
+    EXPECT_GT(glm::dot(t.Up(), dir), 0.999f);             // standing up, away from the centre
     EXPECT_FALSE(m.GetComponent<SphereCollider>()->Enabled());
     EXPECT_FALSE(m.GetComponent<Meteor>()->Enabled());
     EXPECT_FALSE(m.GetComponent<AudioSource>()->IsPlaying());
@@ -78,7 +80,8 @@ TEST_F(MeteorTest, HitsWhatItTouchesFirst) {
     tree.GetTransform().SetPosition(Vec3(0, 11.5f, 0));
     tree.AddComponent<BoxCollider>(Vec3(1, 3, 1));
     MakeMeteor(Vec3(0, 20, 0));
-    for (int i = 0; i < 600 && !Impact(); ++i) world.Frame(1.0f / 60);
+    for (int i = 0; i < 600 && !Impact(); ++i)
+        world.Frame(1.0f / 60);
     ASSERT_NE(Impact(), nullptr);
     EXPECT_NEAR(Impact()->GetTransform().Position().y, 13.0f, 0.2f);  // the top of the tree
 }
@@ -104,7 +107,8 @@ TEST_F(CraterTest, ShrinksUniformlyThenVanishesOnce) {
     world.Frame(0.1f);
     EXPECT_NEAR(c.GetTransform().LocalScale().x, 0.995f, 1e-5f);
     EXPECT_EQ(c.GetTransform().LocalScale().x, c.GetTransform().LocalScale().z);
-    while (!c.IsVanishing()) world.Frame(0.1f);
+    while (!c.IsVanishing())
+        world.Frame(0.1f);
     EXPECT_NEAR(world.GetTime().time, 13.9, 0.15);  // about ln 2 / 0.05 seconds
     EXPECT_LE(c.GetTransform().LocalScale().x, 0.5f);
     EXPECT_TRUE(c.Object().GetComponent<Animator>()->IsInState("Vanish"));

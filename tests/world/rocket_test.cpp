@@ -1,3 +1,4 @@
+#include "world/Rocket.h"
 #include "content/Library.h"
 #include "content/Ui.h"
 #include "core/Planet.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "tests/support/TestWorld.h"
-#include "world/Rocket.h"
 
 namespace orbit {
 namespace {
@@ -34,7 +34,8 @@ protected:
             SceneObject& cam = w.CreateObject("Main Camera");
             cam.SetTag("MainCamera");
             cam.AddComponent<Camera>();
-            cam.GetTransform().SetPositionAndRotation(Vec3(0, 25, -8), LookRotation(Vec3(0, -25, 8)));
+            cam.GetTransform().SetPositionAndRotation(Vec3(0, 25, -8),
+                                                      LookRotation(Vec3(0, -25, 8)));
             BuildGameCanvas(w);
         });
         world.LoadSceneNow("Game");
@@ -57,7 +58,8 @@ protected:
     }
     std::vector<Rocket*> Rockets() {
         std::vector<Rocket*> out;
-        for (SceneObject* o : world.FindAllWithTag("Rocket")) out.push_back(o->GetComponent<Rocket>());
+        for (SceneObject* o : world.FindAllWithTag("Rocket"))
+            out.push_back(o->GetComponent<Rocket>());
         return out;
     }
     RecordingHaptics* haptics;
@@ -71,8 +73,9 @@ TEST_F(RocketTest, LaunchCreatesPushesAndArmsTheRocket) {
     SceneObject& r = rockets[0]->Object();
     EXPECT_EQ(r.Name(), "Rocket(Clone)");
     EXPECT_EQ(r.Parent(), world.FindWithTag("Planet"));
-    EXPECT_NEAR(glm::distance(r.GetTransform().Position(), Car().GetTransform().Position() + Vec3(0, 0.5f, 0)), 0,
-                1e-3f);
+    EXPECT_NEAR(glm::distance(r.GetTransform().Position(),
+                              Car().GetTransform().Position() + Vec3(0, 0.5f, 0)),
+                0, 1e-3f);
     EXPECT_EQ(haptics->popCount, 1);
     EXPECT_FALSE(r.GetComponent<SphereCollider>()->Enabled());
     world.Frame(0.02f);
@@ -117,11 +120,11 @@ TEST_F(RocketTest, SpecialTemplateWhileTheEffectLasts) {
 TEST_F(RocketTest, TargetChoice) {
     Player().moveSpeed = 0.0f;
     const Library& lib = Library::Get();
-    Place(lib.rock, 3.0f);                           // ahead, near: passes
+    Place(lib.rock, 3.0f);                                 // ahead, near: passes
     SceneObject& lastRock = Place(lib.crate, 4.0f, 1.0f);  // ahead, near: passes, later in order
-    Place(lib.rock, 8.0f);                           // too far from the launch point
-    Place(lib.crate, -3.0f);                         // behind
-    Place(lib.rock, 0.3f, 4.0f);                     // beside: dot product below 0.2
+    Place(lib.rock, 8.0f);                                 // too far from the launch point
+    Place(lib.crate, -3.0f);                               // behind
+    Place(lib.rock, 0.3f, 4.0f);                           // beside: dot product below 0.2
     world.Frame(1.0f / 60);
     Player().fixedRocketPrefab = &lib.homingRocket;
     Player().addRocket();
@@ -159,7 +162,9 @@ TEST_F(RocketTest, HomingMovesAtMostFifteenPerSecondWithoutOvershoot) {
         ASSERT_LE(d, last + 1e-4f);
         last = d;
         // Turned first, from where it stood, then moved.
-        ASSERT_GT(glm::dot(r.GetTransform().Forward(), Normalize(tree.GetTransform().Position() - before)), 0.999f);
+        ASSERT_GT(glm::dot(r.GetTransform().Forward(),
+                           Normalize(tree.GetTransform().Position() - before)),
+                  0.999f);
     }
     EXPECT_LT(last, 1e-3f);
 }
@@ -192,7 +197,8 @@ TEST_F(RocketTest, MarkersForRocketsBehind) {
         float behind;
         float scale;
     };
-    for (const Case c : {Case{4.0f, 0.5f}, Case{2.0f, 1.0f}, Case{20.0f, 0.0f}, Case{1.0f, 0.0f}, Case{-4.0f, 0.0f}}) {
+    for (const Case c : {Case{4.0f, 0.5f}, Case{2.0f, 1.0f}, Case{20.0f, 0.0f}, Case{1.0f, 0.0f},
+                         Case{-4.0f, 0.0f}}) {
         r.GetTransform().SetPosition(car.Position() - car.Forward() * c.behind);
         world.Frame(0.02f);
         SceneObject& marker = r.rocketNotifier->Object();
@@ -212,7 +218,8 @@ TEST_F(RocketTest, ContactStopsTheRocketAndRemovesItWithItsNotifier) {
     Ref<SceneObject> rocket = r.Object().Handle();
     Ref<RawImage> notifier = r.rocketNotifier;
     Seconds(0.25);
-    r.OnContact(Contact{world.FindWithTag("Planet")->GetComponent<SphereCollider>(), Vec3(0), Vec3(0)});
+    r.OnContact(
+        Contact{world.FindWithTag("Planet")->GetComponent<SphereCollider>(), Vec3(0), Vec3(0)});
     EXPECT_FALSE(r.sphereCol->Enabled());
     EXPECT_FALSE(r.Enabled());
     EXPECT_FALSE(r.trail->IsEmitting());
@@ -255,7 +262,8 @@ TEST_F(RocketTest, HomingRocketHitsATreeAheadForPoints) {
     for (int i = 0; i < 180 && treeRef; ++i) {
         world.Frame(1.0f / 60);
         for (SceneObject* c : world.Find("Score")->Children())
-            if (auto* t = c->GetComponent<Text>()) popup = t->text;
+            if (auto* t = c->GetComponent<Text>())
+                popup = t->text;
     }
     EXPECT_FALSE(treeRef) << "the tree was never hit";
     // 10000 points, plus one per frame of the clock.
@@ -282,7 +290,8 @@ TEST(PlayerEffectsTest, TimedEffectsAndReset) {
     world.Frame(0.02f);
     auto run = [&](double seconds) {
         const double end = world.GetTime().time + seconds;
-        while (world.GetTime().time < end - 1e-9) world.Frame(1.0f / 60);
+        while (world.GetTime().time < end - 1e-9)
+            world.Frame(1.0f / 60);
     };
 
     pc.SetPts(2, 15.0f);

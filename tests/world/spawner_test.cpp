@@ -12,7 +12,8 @@ namespace {
 
 Template Named(const char* name, bool foliage = false) {
     return Template(name, [foliage](SceneObject& root) {
-        if (foliage) root.AddChild("Foliage").AddComponent<MeshRenderer>();
+        if (foliage)
+            root.AddChild("Foliage").AddComponent<MeshRenderer>();
     });
 }
 
@@ -27,7 +28,8 @@ protected:
     std::vector<SceneObject*> Copies(const std::string& name) {
         std::vector<SceneObject*> out;
         for (const auto& o : world.Objects())
-            if (o->Name() == name + "(Clone)" && !o->IsDestroyed()) out.push_back(o.get());
+            if (o->Name() == name + "(Clone)" && !o->IsDestroyed())
+                out.push_back(o.get());
         return out;
     }
     Template meteor = Named("Meteor");
@@ -67,7 +69,8 @@ TEST_F(SpawnerTest, CombinedListBuiltOnceInOrderAfterOneSecond) {
     EXPECT_EQ(world.Objects().size(), 3u);  // planet, spawner, one meteor: nothing raised yet
     Seconds(0.15);
     ASSERT_TRUE(spawner->CombinedListBuilt());
-    EXPECT_EQ(spawner->CombinedList(), (std::vector<const Template*>{&rock, &animal, &coin, &tree, &power}));
+    EXPECT_EQ(spawner->CombinedList(),
+              (std::vector<const Template*>{&rock, &animal, &coin, &tree, &power}));
     spawner->obstaclesPrefab.clear();
     Seconds(0.5);
     EXPECT_EQ(spawner->CombinedList().size(), 5u);
@@ -146,11 +149,13 @@ TEST(SpawnerDrawTest, PowerUpRedrawProbabilities) {
     world.GetLog().SetEcho(false);
     std::vector<Template> templates;
     templates.reserve(10);
-    for (int i = 0; i < 10; ++i) templates.push_back(Template("T" + std::to_string(i), [](SceneObject&) {}));
+    for (int i = 0; i < 10; ++i)
+        templates.push_back(Template("T" + std::to_string(i), [](SceneObject&) {}));
     SceneObject& planet = world.CreateObject("Planet");
     planet.SetTag("Planet");
     auto& spawner = world.CreateObject("MeteorSpawner").AddComponent<MeteorSpawner>();
-    for (int i = 0; i < 8; ++i) spawner.obstaclesPrefab.push_back(&templates[i]);
+    for (int i = 0; i < 8; ++i)
+        spawner.obstaclesPrefab.push_back(&templates[i]);
     spawner.powerUpPrefab = {&templates[8], &templates[9]};
     spawner.interpolationPeriod = 0.0f;  // one per frame
     world.Run(70, 1.0f / 60);
