@@ -19,6 +19,7 @@
 #include "platform/services/LocalGameServices.h"
 #include "platform/services/SdlHaptics.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/FontLibrary.h"
 
 namespace orbit {
 
@@ -199,10 +200,9 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         return 0;
     }
     Options run = options;
-    if (!run.headless && !HasDisplay()) {
+    const bool fallBack = !run.headless && !HasDisplay();
+    if (fallBack) {
         run.headless = true;
-        if (run.screenshot.empty())
-            run.screenshot = "orbit-rush-screenshot.png";
         run.bot = true;
         err << "orbit-rush: no display found; running headless with the bot and writing a "
                "screenshot\n";
@@ -217,6 +217,15 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     for (const LogLine& l : bootLog.Lines())
         world.GetLog().Write(l.level, l.text);
     InstallDevices(world, run, savePath);
+    if (fallBack && run.screenshot.empty())
+        run.screenshot =
+            (std::filesystem::path(savePath).parent_path() / "screenshot.png").string();
+    if (!run.headless || !run.screenshot.empty()) {
+        // Without a font the game still plays, but every label is blank: say so once, clearly.
+        const FontLoadResult font = world.System<FontLibrary>().LoadFont();
+        if (!font.ok)
+            err << "orbit-rush: " << font.error << "\n";
+    }
     RegisterScenes(world);
 
     const std::string scene = run.scene.empty() ? "Main" : run.scene;

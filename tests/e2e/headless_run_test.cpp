@@ -73,3 +73,20 @@ TEST(HeadlessRunTest, HelpAndVersion) {
 
 }  // namespace
 }  // namespace orbit
+
+namespace orbit {
+namespace {
+
+TEST(HeadlessRunTest, WithoutADisplayItRunsHeadlessAndSaysWhereTheScreenshotIs) {
+    // The tests run with the offscreen video driver: no display to open a window on.
+    TempDir data;
+    const auto r = RunGameBinary({"--frames", "30", "--data-dir", data.Path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("no display found"), std::string::npos) << r.err;
+    const std::string shot = data.Path() + "/screenshot.png";
+    EXPECT_NE(r.out.find("screenshot: " + shot), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+}  // namespace
+}  // namespace orbit
