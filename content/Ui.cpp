@@ -16,7 +16,9 @@
 #include "platform/ui/Text.h"
 #include "services/FinalScoreUI.h"
 #include "services/HighScore.h"
+#include "services/LeaderboardScreen.h"
 #include "services/ScoreUI.h"
+#include "services/SocialPlatforms.h"
 
 namespace orbit {
 

@@ -4,6 +4,7 @@
 #include "platform/ui/Text.h"
 #include "services/FinalScoreUI.h"
 #include "services/HighScore.h"
+#include "services/LeaderboardScreen.h"
 #include "services/ScoreUI.h"
 #include "services/SocialPlatforms.h"
 #include "tests/support/TestWorld.h"
@@ -142,6 +143,29 @@ TEST_F(LeaderboardTest, ReportsLogTheirAnswer) {
     EXPECT_TRUE(world.GetLog().Has(LogLevel::Info, "Reported score successfully"));
     EXPECT_TRUE(world.GetLog().Has(LogLevel::Info, "Failed to report score"));
     EXPECT_EQ(services->reports.size(), 2u);
+}
+
+}  // namespace
+}  // namespace orbit
+
+namespace orbit {
+namespace {
+
+class LeaderboardScreenTest : public test::WorldTest {};
+
+TEST_F(LeaderboardScreenTest, OpensWithTopScoresAndThePlayersOwnHighlighted) {
+    auto& services = RecordingGameServices::Install(world);
+    services.topScores = {{"Ada", 120000, false}, {"Tester", 90500, true}};
+    SceneObject& board = world.CreateObject("LeaderboardScreen");
+    board.SetActive(false);
+    auto& screen = board.AddComponent<LeaderboardScreen>();
+    screen.rows = board.HandleTo(&board.AddComponent<Text>());
+    auto& social = world.CreateObject("SocialPlatforms").AddComponent<SocialPlatforms>();
+    world.Frame(1.0f / 60);
+    social.OpenLeaderboard();
+    world.Frame(1.0f / 60);
+    EXPECT_TRUE(board.ActiveSelf());
+    EXPECT_EQ(screen.rows->text, "1.  Ada   120,000\n<color=#ffd75a><b>2.  Tester   90,500</b></color>\n");
 }
 
 }  // namespace
