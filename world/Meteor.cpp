@@ -1,9 +1,9 @@
 #include "world/Meteor.h"
 
-#include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/ParticleSystem.h"
+#include "world/Impact.h"
 
 namespace orbit {
 
@@ -15,14 +15,7 @@ void Meteor::OnContact(const Contact& contact) {
     const Quat r = LookRotation(d, Vec3(0, 1, 0)) * AngleAxis(90.0f, Vec3(1, 0, 0));
     if (explosion)
         w.Instantiate(*explosion, contact.point, r);
-    if (sphereCol)
-        sphereCol->SetEnabled(false);
-    if (trail)
-        trail->Stop();
-    SetEnabled(false);
-    if (auto* source = Object().GetComponent<AudioSource>())
-        source->Stop();
-    w.Destroy(Object(), 4.0f);
+    StopOnImpact(*this, sphereCol.Get(), trail.Get(), 4.0f);
 }
 
 }  // namespace orbit

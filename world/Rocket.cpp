@@ -1,9 +1,9 @@
 #include "world/Rocket.h"
 
-#include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/ui/RawImage.h"
+#include "world/Impact.h"
 
 namespace orbit {
 
@@ -55,14 +55,7 @@ void Rocket::OnFrame() {
 void Rocket::OnContact(const Contact&) {
     if (!Enabled())
         return;
-    if (sphereCol)
-        sphereCol->SetEnabled(false);
-    if (trail)
-        trail->Stop();
-    SetEnabled(false);
-    if (auto* source = Object().GetComponent<AudioSource>())
-        source->Stop();
-    GetWorld().Destroy(Object(), 0.1f);
+    StopOnImpact(*this, sphereCol.Get(), trail.Get(), 0.1f);
 }
 
 void Rocket::OnDestroyed() {

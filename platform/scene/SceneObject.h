@@ -87,8 +87,6 @@ private:
     friend class Transform;
 
     void AddComponentInternal(std::unique_ptr<Component> c);
-    template <typename T>
-    T* SearchActive() const;
 
     World* world_;
     std::string name_;
@@ -122,24 +120,13 @@ T* SceneObject::GetComponent() const {
 }
 
 template <typename T>
-T* SceneObject::SearchActive() const {
-    if (!active_)
-        return nullptr;
-    if (T* t = GetComponent<T>())
-        return t;
-    for (SceneObject* child : children_)
-        if (T* t = child->SearchActive<T>())
-            return t;
-    return nullptr;
-}
-
-template <typename T>
 T* SceneObject::GetComponentInChildren() const {
     if (T* t = GetComponent<T>())
         return t;
     for (SceneObject* child : children_)
-        if (T* t = child->SearchActive<T>())
-            return t;
+        if (child->active_)
+            if (T* t = child->GetComponentInChildren<T>())
+                return t;
     return nullptr;
 }
 

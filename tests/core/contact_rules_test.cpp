@@ -14,6 +14,7 @@
 #include "platform/ui/Text.h"
 #include "services/AudioManager.h"
 #include "services/ScoreUI.h"
+#include "tests/support/TestScene.h"
 #include "tests/support/TestWorld.h"
 
 namespace orbit {
@@ -38,17 +39,8 @@ protected:
             s.pitch = 1.0f;
             audio.sounds.push_back(s);
         }
-        SceneObject& planet = w.CreateObject("Planet");
-        planet.AddComponent<SphereCollider>(10.0f);
-        planet.AddComponent<FauxGravityAttractor>();
-        SceneObject& car = w.CreateObject("Player");
-        car.SetTag("Player");
-        car.GetTransform().SetPosition(Vec3(0, 10.5f, 0));
-        RigidBody::Settings s;
-        s.useGravity = false;
-        car.AddComponent<RigidBody>(s);
-        car.AddComponent<BoxCollider>();
-        car.AddComponent<FauxGravityBody>();
+        test::AddPlanet(w);
+        SceneObject& car = test::AddVehicle(w);
         car.AddComponent<PlayerController>();
         car.AddComponent<PlayerCollision>().deathEffect = &playerExplosion;
         car.AddChild("Driver");

@@ -12,6 +12,7 @@
 #include "platform/ui/FixedJoystick.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/SteeringWheel.h"
+#include "tests/support/TestScene.h"
 #include "tests/support/TestWorld.h"
 
 namespace orbit {
@@ -25,19 +26,8 @@ protected:
         world.RegisterScene("Menu 1", [this](World& w) { Build(w); });
     }
     void Build(World& w) {
-        SceneObject& planet = w.CreateObject("Planet");
-        planet.SetTag("Planet");
-        planet.AddComponent<SphereCollider>(10.0f);
-        planet.AddComponent<FauxGravityAttractor>();
-        SceneObject& car = w.CreateObject("Player");
-        car.SetTag("Player");
-        car.GetTransform().SetPosition(Vec3(0, 10.5f, 0));
-        RigidBody::Settings s;
-        s.useGravity = false;
-        s.freezeRotation = true;
-        car.AddComponent<RigidBody>(s);
-        car.AddComponent<BoxCollider>(Vec3(1.0f, 1.0f, 2.0f));
-        car.AddComponent<FauxGravityBody>();
+        test::AddPlanet(w);
+        SceneObject& car = test::AddVehicle(w, Vec3(1.0f, 1.0f, 2.0f));
         auto& pc = car.AddComponent<PlayerController>();
         pc.rotationSpeed = 50.0f;
         for (const char* tag : {"Wheel", "Wheel", "BWheel", "BWheel"})

@@ -6,6 +6,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/store/KeyValueStore.h"
+#include "tests/support/TestScene.h"
 #include "tests/support/TestWorld.h"
 #include "world/MeteorSpawner.h"
 
@@ -21,18 +22,8 @@ protected:
         world.RegisterScene("Main", [this](World& w) { BuildGame(w, false); });
     }
     void BuildGame(World& w, bool isMain) {
-        SceneObject& player = w.CreateObject("Player");
-        player.SetTag("Player");
-        player.GetTransform().SetPosition(Vec3(0, 10.5f, 0));
-        RigidBody::Settings s;
-        s.useGravity = false;
-        player.AddComponent<RigidBody>(s);
-        player.AddComponent<BoxCollider>();
-        player.AddComponent<FauxGravityBody>();
-        SceneObject& planet = w.CreateObject("Planet");
-        planet.AddComponent<SphereCollider>(10.0f);
-        planet.AddComponent<FauxGravityAttractor>();
-        planet.AddComponent<Planet>().fog = fog;
+        test::AddVehicle(w);
+        test::AddPlanet(w).AddComponent<Planet>().fog = fog;
         SceneObject& panel = w.CreateObject("panel");
         panel.AddComponent<GameOver>();
         panel.SetActive(false);
