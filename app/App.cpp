@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/Bot.h"
+#include "app/DebugOverlay.h"
 #include "app/RunSummary.h"
 #include "content/Content.h"
 #include "core/PlayerController.h"
@@ -85,6 +86,8 @@ public:
                 window_->SetFullscreen(!window_->Fullscreen());
             if (in.KeyDown(Key::Escape))
                 quit_ = true;
+            if (in.KeyDown(Key::F3))
+                overlay_.Toggle(world);
         }
         if (bot_)
             bot_->Drive(world);
@@ -94,6 +97,7 @@ public:
             return;
         renderer_->Render(world);
         window_->Present();
+        overlay_.Update(world, renderer_->Stats(), world.GetTime().frameDeltaTime);
     }
     bool Quit() const { return quit_; }
 
@@ -102,6 +106,7 @@ private:
     Bot* bot_;
     Window* window_;
     Renderer* renderer_;
+    DebugOverlay overlay_;
     bool quit_ = false;
 };
 

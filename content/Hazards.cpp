@@ -65,6 +65,7 @@ void SoundOnSource(SceneObject& root, const char* clip, bool loop, float volume)
     source.loop = loop;
     source.volume = volume;
     source.playOnAwake = true;
+    source.spatial = true;  // heard where it happens, fading with distance
 }
 
 void Scenery(SceneObject& root, const char* tag, const Template& death, Vec3 colliderSize,
@@ -78,7 +79,9 @@ void Scenery(SceneObject& root, const char* tag, const Template& death, Vec3 col
 
 void BuildMeteor(SceneObject& root) {
     root.SetTag("Meteor");
-    FreeBody(root, 1.0f);
+    // Heavy enough that the pull of 100 brings it down in about a second and a half: time to see
+    // it coming and steer away.
+    FreeBody(root, 3.0f);
     auto& sphere = root.AddComponent<SphereCollider>(0.6f);
     static const auto rock = Mesh::Icosphere(1, 0.6f, 0.18f, 11);
     Model(root, "Body", rock, palette::Get(Rgb(120, 60, 40), Vec3(1.0f, 0.35f, 0.05f)));

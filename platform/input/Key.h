@@ -19,6 +19,7 @@ enum class Key {
     Space,
     Enter,
     Escape,
+    F3,
     Digit0,
     Digit1,
     Digit2,

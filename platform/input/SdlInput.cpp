@@ -65,6 +65,9 @@ bool MapKey(SDL_Scancode code, Key& key) {
         case SDL_SCANCODE_AC_BACK:
             key = Key::Escape;
             return true;
+        case SDL_SCANCODE_F3:
+            key = Key::F3;
+            return true;
         case SDL_SCANCODE_0:
             key = Key::Digit0;
             return true;
