@@ -155,8 +155,29 @@ GameCanvas BuildGameCanvas(World& w) {
             gm->Menu();
     });
     SceneObject& revive =
-        TextButton(panel, "AdsButton", "Revive", Vec2(0, 24), Rgb(250, 180, 60), nullptr);
+        TextButton(panel, "AdsButton", "Revive", Vec2(-125, 24), Rgb(250, 180, 60), nullptr);
+    TextButton(panel, "Leaderboard", "Scores", Vec2(125, 24), Rgb(110, 150, 230), [] {
+        if (SocialPlatforms* social = SocialPlatforms::instance.Get())
+            social->OpenLeaderboard();
+    });
     panel.SetActive(false);
+
+    // Drawn over everything else: the last child of the canvas.
+    SceneObject& board =
+        ui::Element(canvas, "LeaderboardScreen", Vec2(0.5f), Vec2(0), Vec2(560, 560));
+    Picture(board, textures::RoundedBox(), Rgb(16, 20, 40, 240));
+    SceneObject& heading = ui::Element(board, "Title", Vec2(0.5f, 1), Vec2(0, -16), Vec2(520, 60));
+    ui::Label(heading, "<b>BEST SCORES</b>", 42, Rgb(255, 215, 90));
+    SceneObject& list = ui::Element(board, "Rows", Vec2(0.5f, 1), Vec2(0, -90), Vec2(500, 360));
+    Text& rows = ui::Label(list, "", 28, Vec4(1));
+    rows.alignment = TextAlignment::UpperLeft;
+    auto& screen = board.AddComponent<LeaderboardScreen>();
+    screen.rows = list.HandleTo(&rows);
+    TextButton(board, "Close", "Close", Vec2(0, 24), Rgb(120, 130, 170), [b = board.Handle()] {
+        if (b)
+            b->GetComponent<LeaderboardScreen>()->Hide();
+    });
+    board.SetActive(false);
     return {&panel, &revive};
 }
 

@@ -6,6 +6,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/services/RecordingGameServices.h"
 #include "platform/services/RecordingHaptics.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "tests/support/TestWorld.h"
 #include "world/MeteorSpawner.h"
@@ -63,6 +64,27 @@ TEST_F(CrashRunTest, DrivingIntoAnObstacleEndsTheRunAndRestartsIt) {
     EXPECT_EQ(world.ActiveSceneName(), "Main");
     EXPECT_EQ(world.Store().GetInt("Bar"), 3);
     EXPECT_LT(Planet::Score, 20.0f);  // a new run
+}
+
+TEST_F(CrashRunTest, ScoresControlOpensTheLeaderboardScreen) {
+    world.SetSystem(std::make_unique<AudioSystem>(world, AudioBackend::Silent));
+    RecordingGameServices& services = RecordingGameServices::Install(world);
+    services.topScores = {{"Ada", 5000, false}, {"Tester", 300, true}};
+    RegisterScenes(world);
+    world.LoadSceneNow("Main");
+    world.Frame(1.0f / 60);
+    SceneObject* screen = world.Find("Canvas")->Child("LeaderboardScreen");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(screen->ActiveSelf());
+    GameManager::instance->EndGame();
+    world.Find("Leaderboard")->GetComponent<Button>()->onClick();
+    world.Frame(1.0f / 60);
+    EXPECT_TRUE(screen->ActiveSelf());
+    const std::string rows = screen->Child("Rows")->GetComponent<Text>()->text;
+    EXPECT_NE(rows.find("Ada   5,000"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("<b>2.  Tester   300</b>"), std::string::npos) << rows;
+    world.Find("Close")->GetComponent<Button>()->onClick();
+    EXPECT_FALSE(screen->ActiveSelf());
 }
 
 TEST_F(CrashRunTest, SameSeedSameRun) {
