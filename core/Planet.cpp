@@ -14,12 +14,8 @@ void Planet::OnCreate() {
     if (player)
         if (auto* pc = player->GetComponent<PlayerController>())
             pc->rotationSpeed = rotationSpeed;
-    const bool anyList =
-        !foliageMaterials.empty() || !obstaclesPrefab.empty() || !treesPrefab.empty();
-    if (anyList && !spawner) {
-        w.GetLog().Warning("Planet \"" + Object().Name() +
-                           "\": no \"MeteorSpawner\" to hand its lists to");
-    } else if (spawner) {
+    // A scene that only shows the planet (the menu) has no spawner to fill.
+    if (spawner) {
         if (!foliageMaterials.empty())
             spawner->foliageMaterials = foliageMaterials;
         if (!obstaclesPrefab.empty())
