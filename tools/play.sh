@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release --target orbit-rush >/dev/null
+cmake --preset release >/dev/null
+cmake --build --preset release --target orbit-rush >/dev/null
 exec build/release/orbit-rush "$@"

@@ -10,8 +10,6 @@ if [ -n "$unformatted" ]; then
   echo "$unformatted" >&2
   exit 1
 fi
-build=${ORBIT_TEST_BUILD:-build/debug}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build "$build"
-export SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+cmake --preset debug >/dev/null
+cmake --build --preset debug
+ctest --preset debug -j "$(nproc)"
