@@ -12,6 +12,7 @@
 #include "platform/services/LocalGameServices.h"
 #include "platform/services/RecordingGameServices.h"
 #include "platform/store/KeyValueStore.h"
+#include "tests/support/Process.h"
 #include "tests/support/TestWorld.h"
 
 namespace orbit {
@@ -31,16 +32,7 @@ struct Answer {
 
 class LocalGameServicesTest : public test::WorldTest {
 protected:
-    LocalGameServicesTest() {
-        std::string pattern = (fs::temp_directory_path() / "orbit-services-XXXXXX").string();
-        EXPECT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path = dir_ + "/game.db";
-    }
-    ~LocalGameServicesTest() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    LocalGameServicesTest() { path = temp_.Path() + "/game.db"; }
 
     /// The services on `path`, signed in (the answer stepped through).
     std::unique_ptr<LocalGameServices> SignedIn() {
@@ -82,7 +74,7 @@ protected:
     std::string path;
 
 private:
-    std::string dir_;
+    test::TempDir temp_;
 };
 
 TEST_F(LocalGameServicesTest, SignInIsAnsweredInALaterFrameNeverInsideTheCall) {

@@ -20,6 +20,7 @@
 #include <set>
 
 #include "platform/loop/Log.h"
+#include "tests/support/Process.h"
 
 namespace orbit {
 namespace {
@@ -97,19 +98,7 @@ uint32_t Bits(float value) {
 
 class KeyValueStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "orbit-store-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        log_.SetEcho(false);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-        for (const auto& entry : fs::recursive_directory_iterator(dir_, ec))
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir_, ec);
-    }
+    void SetUp() override { log_.SetEcho(false); }
 
     std::string File(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -117,7 +106,8 @@ protected:
 
     int Errors() const { return log_.Count(LogLevel::Error, ""); }
 
-    std::string dir_;
+    test::TempDir temp_;
+    const std::string& dir_ = temp_.Path();
     Log log_;
 };
 

@@ -64,8 +64,13 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+    // Tests may leave read-only files and folders behind; give them back before removing.
+    namespace fs = std::filesystem;
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (const auto& entry : fs::recursive_directory_iterator(path_, ec))
+        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
 }
 
 }  // namespace orbit::test
