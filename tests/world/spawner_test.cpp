@@ -143,6 +143,17 @@ TEST_F(SpawnerTest, EmptyFoliageListAndEmptyEntryWarnOnce) {
     EXPECT_EQ(world.GetLog().Count(LogLevel::Warning, "entry of its template lists is empty"), 1);
 }
 
+TEST_F(SpawnerTest, WithoutAPlanetObjectsStayAtTheCentreAndOneWarningNamesTheSpawner) {
+    world.Destroy(*planet);
+    spawner->obstaclesPrefab = {&rock};
+    Seconds(3.0);
+    EXPECT_EQ(world.GetLog().Count(LogLevel::Warning,
+                                   "MeteorSpawner \"MeteorSpawner\": no object tagged"),
+              1);
+    ASSERT_NE(spawner->NewestObject(), nullptr);
+    EXPECT_EQ(spawner->NewestObject()->Parent(), nullptr);
+}
+
 TEST(SpawnerDrawTest, PowerUpRedrawProbabilities) {
     // 10 entries of which 2 are power-ups: 3.6 % each power-up, 11.6 % each other entry.
     World world(nullptr, 12345);
