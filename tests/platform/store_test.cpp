@@ -106,6 +106,29 @@ protected:
 
     int Errors() const { return log_.Count(LogLevel::Error, ""); }
 
+    /// Opens the store at `path` in a child process, runs `write` and kills the child with
+    /// SIGKILL before it can close anything; returns the child's wait status.
+    template <typename Write>
+    static int WriteThenDie(const std::string& path, Write write) {
+        const pid_t child = fork();
+        if (child == 0) {
+            Log childLog;
+            childLog.SetEcho(false);
+            StoreOpenResult opened = OpenSqliteStore(path, childLog);
+            if (opened.store == nullptr)
+                _exit(1);
+            write(*opened.store);
+            kill(getpid(), SIGKILL);
+            _exit(2);
+        }
+        int status = 0;
+        EXPECT_NE(child, -1);
+        if (child > 0) {
+            EXPECT_EQ(waitpid(child, &status, 0), child);
+        }
+        return status;
+    }
+
     test::TempDir temp_;
     const std::string& dir_ = temp_.Path();
     Log log_;
@@ -195,22 +218,11 @@ TEST_F(KeyValueStoreTest, InMemoryStoresAreSeparateAndLeaveNoFile) {
 
 TEST_F(KeyValueStoreTest, WriteSurvivesAKillRightAfterItReturns) {
     const std::string path = File("store.db");
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        Log childLog;
-        childLog.SetEcho(false);
-        StoreOpenResult opened = OpenSqliteStore(path, childLog);
-        if (opened.store == nullptr)
-            _exit(1);
-        opened.store->SetInt("coins", 1);
-        opened.store->SetInt("coins", 250);
-        opened.store->SetFloat("volume", 0.35f);
-        kill(getpid(), SIGKILL);
-        _exit(2);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = WriteThenDie(path, [](KeyValueStore& store) {
+        store.SetInt("coins", 1);
+        store.SetInt("coins", 250);
+        store.SetFloat("volume", 0.35f);
+    });
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
     EXPECT_TRUE(fs::exists(path + "-wal")) << "the child should not have closed the store";
 
@@ -355,20 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(KeyValueStoreTest, SidecarFilesGoWithTheDamagedFile) {
     const std::string path = File("store.db");
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        Log childLog;
-        childLog.SetEcho(false);
-        StoreOpenResult opened = OpenSqliteStore(path, childLog);
-        if (opened.store == nullptr)
-            _exit(1);
-        opened.store->SetInt("coins", 250);
-        kill(getpid(), SIGKILL);
-        _exit(2);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    WriteThenDie(path, [](KeyValueStore& store) { store.SetInt("coins", 250); });
     ASSERT_TRUE(fs::exists(path + "-wal"));
     Scribble(path, 0, 4096);
     const std::string damagedBytes = ReadFile(path);
