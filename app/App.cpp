@@ -9,8 +9,10 @@
 #include "app/Bot.h"
 #include "app/DebugOverlay.h"
 #include "app/RunSummary.h"
+#include "content/CatalogueTemplates.h"
 #include "content/Content.h"
 #include "core/PlayerController.h"
+#include "meta/StoredKeys.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
@@ -204,6 +206,18 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         out << "orbit-rush " << ORBIT_VERSION << "\n";
         return 0;
     }
+    // A damaged catalogue would leave a half-built shop: nothing starts without a sound one.
+    std::string catalogueError;
+    if (!CatalogueTemplates::Load(catalogueError)) {
+        err << "orbit-rush: " << catalogueError << "\n";
+        return 2;
+    }
+    const size_t planets = CatalogueTemplates::Get().planets.size();
+    if (options.planet >= 0 && static_cast<size_t>(options.planet) >= planets) {
+        err << "orbit-rush: --planet " << options.planet
+            << " is not a planet; the planets are 0 to " << planets - 1 << "\n";
+        return 2;
+    }
     Options run = options;
     const bool fallBack = !run.headless && !HasDisplay();
     if (fallBack) {
@@ -218,6 +232,8 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     auto store = OpenSavedGame(run, bootLog, err, savePath);
     if (!store)
         return 2;
+    if (run.planet >= 0)
+        store->SetInt(keys::kPlanet, run.planet);
     World world(std::move(store), run.seed);
     for (const LogLine& l : bootLog.Lines())
         world.GetLog().Write(l.level, l.text);

@@ -22,7 +22,9 @@ std::string UsageText() {
            "\n"
            "Options:\n"
            "  --headless          run without a window or sound device\n"
-           "  --scene NAME        scene to start in: \"Main\" (the default) or \"Menu 1\"\n"
+           "  --scene NAME        scene to start in: \"Main\" (the default), \"Menu 1\" or "
+           "\"Garage\"\n"
+           "  --planet N          choose planet N (0 is the first) and store the choice\n"
            "  --frames N          frames to run headless (default 600); in a window, quit after N\n"
            "  --frame-time S      seconds per headless frame (default 1/60)\n"
            "  --seed N            seed of the random generator (default 1)\n"
@@ -61,6 +63,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--scene") {
             if (!value(o.scene))
                 return std::nullopt;
+        } else if (a == "--planet") {
+            if (!value(v))
+                return std::nullopt;
+            if (!ParseNumber(v, o.planet) || o.planet < 0) {
+                error = "--planet needs a whole number of 0 or more, not \"" + v + "\"";
+                return std::nullopt;
+            }
         } else if (a == "--data-dir") {
             if (!value(o.dataDir))
                 return std::nullopt;

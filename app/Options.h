@@ -19,6 +19,7 @@ struct Options {
     float frameTime = 1.0f / 60.0f;
     uint64_t seed = 1;
     std::string scene;    ///< empty: "Main"
+    int planet = -1;      ///< the planet to play, by its place in the catalogue; -1: the stored one
     std::string dataDir;  ///< empty: the per-user data folder
     std::string screenshot;
     int width = 1280;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "content/CatalogueTemplates.h"
 #include "core/Planet.h"
 #include "core/PlayerCollision.h"
 #include "core/PlayerController.h"
@@ -31,6 +32,13 @@ std::string Number(double v, int decimals) {
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
 }
+/// Name of the catalogue entry at the stored index, or "" when the index is not one of them.
+template <typename Entries>
+std::string NameAt(const Entries& entries, int index) {
+    return index >= 0 && static_cast<size_t>(index) < entries.size()
+               ? entries[static_cast<size_t>(index)].name
+               : std::string();
+}
 }  // namespace
 
 void RunSummary::Print(std::ostream& out, int frames) const {
@@ -38,6 +46,11 @@ void RunSummary::Print(std::ostream& out, int frames) const {
     const std::string score = Number(Planet::Score, 0);
     const int bar = energy::BarsLeft(world_.Store());
     const std::string best = Number(world_.Store().GetFloat(keys::kHighScore), 0);
+    const Catalogue& catalogue = CatalogueTemplates::Get().catalogue;
+    const int planet = world_.Store().GetInt(keys::kPlanet, 0);
+    const int vehicle = world_.Store().GetInt(keys::kVehicle, 0);
+    const std::string planetName = NameAt(catalogue.planets, planet);
+    const std::string vehicleName = NameAt(catalogue.vehicles, vehicle);
     out << "scene:      " << world_.ActiveSceneName() << "\n"
         << "frames:     " << frames << "\n"
         << "game time:  " << gameTime << " s\n"
@@ -45,13 +58,18 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "objects:    " << world_.ObjectCount() << "\n"
         << "bars left:  " << bar << "\n"
         << "best score: " << best << "\n"
+        << "planet:     " << planet << " " << planetName << "\n"
+        << "vehicle:    " << vehicle << " " << vehicleName << "\n"
         << "crashes:    " << PlayerCollision::crashes << "\n"
         << "rockets:    " << PlayerController::rocketsFired << " fired, "
         << PlayerCollision::rocketPoints << " points\n";
     out << "{\"scene\":" << JsonString(world_.ActiveSceneName()) << ",\"frames\":" << frames
         << ",\"game_time_s\":" << gameTime << ",\"score\":" << score
         << ",\"objects\":" << world_.ObjectCount() << ",\"bar\":" << bar
-        << ",\"high_score\":" << best << ",\"crashes\":" << PlayerCollision::crashes
+        << ",\"high_score\":" << best << ",\"planet\":" << planet
+        << ",\"planet_name\":" << JsonString(planetName) << ",\"vehicle\":" << vehicle
+        << ",\"vehicle_name\":" << JsonString(vehicleName)
+        << ",\"crashes\":" << PlayerCollision::crashes
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
         << ",\"rocket_points\":" << PlayerCollision::rocketPoints << "}\n";
 }

@@ -1,5 +1,7 @@
 #include "content/Content.h"
+#include "content/Garage.h"
 #include "content/Library.h"
+#include "content/PlanetSelection.h"
 #include "content/Textures.h"
 #include "content/Ui.h"
 #include "content/audio/SoundBank.h"
@@ -8,6 +10,7 @@
 #include "core/SmoothFollow.h"
 #include "meta/EnergyBars.h"
 #include "meta/Menu.h"
+#include "meta/StoredKeys.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/ui/Button.h"
@@ -100,7 +103,7 @@ void BuildMain(World& w) {
     camera.GetTransform().SetPositionAndRotation(follow.offset,
                                                  LookRotation(-follow.offset, Vec3(0, 1, 0)));
 
-    w.Instantiate(lib.planet, Vec3(0), Identity());
+    AddPlanetSelection(w);
     const GameCanvas canvas = BuildGameCanvas(w);
     auto& gm = w.CreateObject("GameManager").AddComponent<GameManager>();
     gm.is_main = true;
@@ -116,7 +119,6 @@ void BuildMenu(World& w) {
     camera.GetTransform().SetPositionAndRotation(Vec3(0, 4, -30), LookRotation(Vec3(0, -4, 30)));
     auto& menu = camera.AddComponent<Menu>();
     // In the menu the vehicle drives straight ahead round its planet.
-    w.Instantiate(lib.planet, Vec3(0), Identity());
     SceneObject& car =
         w.Instantiate(lib.playerCar, Vec3(0, Planet::Size() + 0.5f, 0), Euler(0, 90, 0));
     car.SetName("Player");
@@ -137,9 +139,11 @@ void BuildMenu(World& w) {
     image.color = energy::kFullColor;
     SceneObject& caption = ui::Element(play, "Text", Vec2(0.5f), Vec2(0), Vec2(260, 90));
     ui::Label(caption, "Play", 40, Vec4(1));
-    // No run starts without energy.
+    BuildMenuSelection(w, canvas);
+    // No run starts without energy, nor on a locked planet.
     play.AddComponent<Button>().onClick = [menuRef = camera.HandleTo(&menu)] {
-        if (menuRef && menuRef->BarsCounted() >= 1)
+        if (menuRef && menuRef->BarsCounted() >= 1 &&
+            menuRef->GetWorld().Store().GetInt(keys::kLockedPlanet, 0) == 0)
             menuRef->GetWorld().LoadScene("Main");
     };
 }
@@ -149,6 +153,7 @@ void BuildMenu(World& w) {
 void RegisterScenes(World& world) {
     world.RegisterScene("Menu 1", BuildMenu);
     world.RegisterScene("Main", BuildMain);
+    world.RegisterScene("Garage", BuildGarage);
 }
 
 }  // namespace orbit

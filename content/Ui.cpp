@@ -42,6 +42,19 @@ Text& Label(SceneObject& element, std::string text, float size, Vec4 color) {
     return t;
 }
 
+SceneObject& CaptionButton(SceneObject& parent, std::string name, std::string caption, Vec2 anchor,
+                           Vec2 position, Vec2 size, Vec4 color, std::function<void()> onClick,
+                           float textSize) {
+    SceneObject& b = Element(parent, std::move(name), anchor, position, size);
+    auto& image = b.AddComponent<RawImage>();
+    image.texture = textures::RoundedBox();
+    image.color = color;
+    b.AddComponent<orbit::Button>().onClick = std::move(onClick);
+    SceneObject& text = Element(b, "Text", Vec2(0.5f), Vec2(0), size);
+    Label(text, std::move(caption), textSize, Vec4(1));
+    return b;
+}
+
 SceneObject& Canvas(World& w) {
     SceneObject& canvas = w.CreateObject("Canvas");
     canvas.AddComponent<orbit::Canvas>();
@@ -122,12 +135,8 @@ void ScoreLabels(SceneObject& canvas) {
 
 SceneObject& TextButton(SceneObject& parent, const char* name, const char* caption, Vec2 position,
                         Vec4 color, std::function<void()> onClick) {
-    SceneObject& b = ui::Element(parent, name, Vec2(0.5f, 0), position, Vec2(230, 76));
-    Picture(b, textures::RoundedBox(), color);
-    b.AddComponent<orbit::Button>().onClick = std::move(onClick);
-    SceneObject& text = ui::Element(b, "Text", Vec2(0.5f), Vec2(0), Vec2(230, 76));
-    ui::Label(text, caption, 32, Vec4(1));
-    return b;
+    return ui::CaptionButton(parent, name, caption, Vec2(0.5f, 0), position, Vec2(230, 76), color,
+                             std::move(onClick));
 }
 }  // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/scene/Math.h"
@@ -17,6 +18,10 @@ namespace ui {
 SceneObject& Element(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size);
 /// A text label filling its element.
 Text& Label(SceneObject& element, std::string text, float size, Vec4 color);
+/// A rounded button with a centred caption, placed as `Element`.
+SceneObject& CaptionButton(SceneObject& parent, std::string name, std::string caption, Vec2 anchor,
+                           Vec2 position, Vec2 size, Vec4 color, std::function<void()> onClick,
+                           float textSize = 32.0f);
 /// The canvas object named "Canvas".
 SceneObject& Canvas(World& w);
 }  // namespace ui

@@ -30,6 +30,8 @@ enum class Key {
     Digit7,
     Digit8,
     Digit9,
+    G,
+    Backspace,
     Count
 };
 

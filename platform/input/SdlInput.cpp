@@ -68,6 +68,12 @@ bool MapKey(SDL_Scancode code, Key& key) {
         case SDL_SCANCODE_F3:
             key = Key::F3;
             return true;
+        case SDL_SCANCODE_G:
+            key = Key::G;
+            return true;
+        case SDL_SCANCODE_BACKSPACE:
+            key = Key::Backspace;
+            return true;
         case SDL_SCANCODE_0:
             key = Key::Digit0;
             return true;
