@@ -368,6 +368,11 @@ std::optional<Catalogue> ParseCatalogue(std::string_view text,
             }
             PartEntry p;
             ReadPart(r, e, where, p);
+            // The ownership check reads an equipment key that is absent as 0, while fitting reads
+            // it as "nothing": a part other than a tire set with id 0 would count as fitted on
+            // every vehicle that has none.
+            if (r.Ok() && p.id == 0 && kPartKinds[k] != "tires")
+                r.Fail(where, "the id 0 is kept for tire sets; \"" + kind + "\" start at 1");
             if (r.Ok() && c.Part(k, p.id))
                 r.Fail(where, "the id " + std::to_string(p.id) + " is used by another of \"" +
                                   kind + "\"");

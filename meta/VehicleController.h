@@ -55,13 +55,12 @@ public:
     /// The category being browsed and the item on show (for the controls and tests).
     int Category() const { return index; }
     Item* Shown() const { return item.Get(); }
-    Vehicle* OnStand() const { return vehicle.Get(); }
+    /// Length of the list browsed in the current category.
+    int ListLength() const;
 
 private:
     void handleItem();
     Item* addCar(int32_t i, bool add, bool set);
-    /// Length of the list browsed in the current category.
-    int ListLength() const;
     void Notify(const Ref<Animator>& notice);
 };
 

@@ -16,7 +16,8 @@ std::string Valid() {
     std::string parts;
     for (std::string_view kind : kPartKinds)
         parts += std::string(parts.empty() ? "" : ",") + "\"" + std::string(kind) +
-                 "\": [{\"id\": 0, \"name\": \"Plain\", \"price\": 0, \"model\": "
+                 "\": [{\"id\": " + (kind == "tires" ? "0" : "1") +
+                 ", \"name\": \"Plain\", \"price\": 0, \"model\": "
                  "[{\"box\": [1, 1, 1], \"color\": \"#808080\"}]}]";
     std::string mounts;
     for (std::string_view m : kMountNames)
@@ -31,7 +32,7 @@ std::string Valid() {
         "model": [{"box": [1, 1, 1], "color": "#ff0000"}], "driver": [0, 0, 0],
         "mounts": {)" +
            mounts + R"(},
-        "weapons": [0], "headlights": [0], "roofs": [0], "bullbars": [0], "tires": [0]}]})";
+        "weapons": [1], "headlights": [1], "roofs": [1], "bullbars": [1], "tires": [0]}]})";
 }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -49,7 +50,7 @@ TEST(CatalogueTest, TheSmallestCatalogueReads) {
     ASSERT_EQ(c->planets.size(), 1u);
     EXPECT_EQ(c->planets[0].ground, Vec4(0x70 / 255.0f, 0xbe / 255.0f, 0x60 / 255.0f, 1.0f));
     EXPECT_EQ(c->vehicles[0].parts[4], std::vector<int32_t>{0});
-    EXPECT_NE(c->Part(2, 0), nullptr);
+    EXPECT_NE(c->Part(2, 1), nullptr);
 }
 
 TEST(CatalogueTest, EachKindOfDamageIsRefusedNamingTheEntry) {
@@ -60,21 +61,23 @@ TEST(CatalogueTest, EachKindOfDamageIsRefusedNamingTheEntry) {
     };
     const std::string v = Valid();
     const std::string roof =
-        R"("roofs": [{"id": 0, "name": "Plain", "price": 0, "model": [{"box": [1, 1, 1], "color": "#808080"}]})";
+        R"("roofs": [{"id": 1, "name": "Plain", "price": 0, "model": [{"box": [1, 1, 1], "color": "#808080"}]})";
     const Case cases[] = {
         {"not JSON", Replace(v, "\"planets\": [", "\"planets\": [,"), "not valid JSON"},
         {"duplicate part id",
          Replace(
              v, roof,
              roof +
-                 R"(, {"id": 0, "name": "Twin", "price": 5, "model": [{"sphere": 1, "color": "#ffffff"}]})"),
-         "parts.roofs[1] \"Twin\": the id 0 is used by another of \"roofs\""},
+                 R"(, {"id": 1, "name": "Twin", "price": 5, "model": [{"sphere": 1, "color": "#ffffff"}]})"),
+         "parts.roofs[1] \"Twin\": the id 1 is used by another of \"roofs\""},
+        {"part id 0", Replace(v, roof, Replace(roof, "\"id\": 1", "\"id\": 0")),
+         "parts.roofs[0] \"Plain\": the id 0 is kept for tire sets"},
         {"price below 0",
          Replace(v, "\"name\": \"Kart\", \"price\": 0", "\"name\": \"Kart\", \"price\": -5"),
          "vehicles[0] \"Kart\": \"price\" is -5, below 0"},
         {"empty part list", Replace(v, "\"tires\": [0]", "\"tires\": []"),
          "vehicles[0] \"Kart\": the part list \"tires\" is empty"},
-        {"unknown part", Replace(v, "\"roofs\": [0]", "\"roofs\": [0, 9]"),
+        {"unknown part", Replace(v, "\"roofs\": [1]", "\"roofs\": [1, 9]"),
          "vehicles[0] \"Kart\": the part list \"roofs\" names 9"},
         {"missing list", Replace(v, ", \"tires\": [0]", ""),
          "vehicles[0] \"Kart\": \"tires\" is missing"},
