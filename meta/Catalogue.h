@@ -82,8 +82,9 @@ struct Catalogue {
 };
 
 /// Reads and checks a catalogue. On damage (not JSON, a missing or mistyped field, a duplicate id,
-/// a part id 0 outside the tire sets, a price below 0, an empty or unknown part list, a vehicle id that is not its position, a
-/// scenery name outside `scenery`) returns nothing and sets `error` to a message naming the entry.
+/// a part id 0 outside the tire sets, a price below 0, an empty or unknown part list, a vehicle id
+/// that is not its position, a scenery name outside `scenery`) returns nothing and sets `error` to
+/// a message naming the entry.
 std::optional<Catalogue> ParseCatalogue(std::string_view text,
                                         const std::vector<std::string>& scenery,
                                         std::string& error);
