@@ -8,12 +8,15 @@
 
 #include "app/Bot.h"
 #include "app/DebugOverlay.h"
+#include "app/PauseMenu.h"
 #include "app/RunSummary.h"
 #include "content/Content.h"
 #include "core/PlayerController.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
+#include "platform/loop/FramePacer.h"
+#include "platform/loop/LogFile.h"
 #include "platform/loop/World.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
@@ -78,22 +81,27 @@ public:
         if (device_) {
             const PollResult r = device_->Poll(world);
             quit_ = quit_ || r.quit;
+            // The bot plays on for whoever watches it from another window.
+            pause_.Update(world, r.focusLost && !bot_);
+            if (!pause_.IsOpen())
+                world.SetFrozen(Away());
+            quit_ = quit_ || pause_.QuitChosen() || pause_.EscapeOutsideRun();
             Input& in = world.System<Input>();
-            if (in.KeyDown(Key::Space) || in.ButtonDown(GamepadButton::A))
+            if (!world.Frozen() && (in.KeyDown(Key::Space) || in.ButtonDown(GamepadButton::A)))
                 if (PlayerController* p = PlayerController::instance.Get())
                     p->addRocket();
             if (in.KeyDown(Key::F) && window_)
                 window_->SetFullscreen(!window_->Fullscreen());
-            if (in.KeyDown(Key::Escape))
-                quit_ = true;
             if (in.KeyDown(Key::F3))
                 overlay_.Toggle(world);
         }
-        if (bot_)
+        if (bot_ && !world.Frozen())
             bot_->Drive(world);
     }
+    /// Nobody is looking: nothing to simulate or draw until the player comes back.
+    bool Away() const { return device_ && !bot_ && device_->Away(); }
     void Render(World& world) override {
-        if (!renderer_)
+        if (!renderer_ || Away())
             return;
         renderer_->Render(world);
         window_->Present();
@@ -107,6 +115,7 @@ private:
     Window* window_;
     Renderer* renderer_;
     DebugOverlay overlay_;
+    PauseMenu pause_;
     bool quit_ = false;
 };
 
@@ -157,7 +166,8 @@ int RunHeadless(World& world, const Options& options, std::ostream& out, std::os
     return shot ? 0 : 1;
 }
 
-int RunWindow(World& world, const Options& options, std::ostream& err) {
+int RunWindow(World& world, const Options& options, const std::string& savePath,
+              std::ostream& err) {
     WindowSettings ws;
     ws.width = options.width;
     ws.height = options.height;
@@ -173,6 +183,18 @@ int RunWindow(World& world, const Options& options, std::ostream& err) {
     Bot bot;
     Hooks hooks(&device, options.bot ? &bot : nullptr, window.get(), &renderer);
     world.SetHooks(&hooks);
+    world.GetLog().Info(std::string("render: ") + window->ContextDescription() + ", " +
+                            (window->SwapInterval() < 0   ? "adaptive vsync"
+                             : window->SwapInterval() > 0 ? "vsync"
+                                                          : "no vsync") +
+                            ", at most 60 frames per second",
+                        LogEcho::FileOnly);
+    world.SetScreenSize(window->DrawableSize());
+    device.LoadGamepadMappings(
+        (std::filesystem::path(savePath).parent_path() / "gamecontrollerdb.txt").string(),
+        world.GetLog());
+    SteadyPacerClock pacerClock;
+    FramePacer pacer(pacerClock);
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     for (int frame = 0; !hooks.Quit() && !(options.framesGiven && frame >= options.frames);
@@ -182,6 +204,10 @@ int RunWindow(World& world, const Options& options, std::ostream& err) {
         const float dt = std::fmin(std::chrono::duration<float>(now - last).count(), 0.25f);
         last = now;
         world.Frame(dt > 0.0f ? dt : 1.0f / 60.0f);
+        if (hooks.Away())
+            device.WaitForEvent(250);
+        else
+            pacer.Pace();
     }
     world.SetHooks(nullptr);
     if (!options.screenshot.empty()) {
@@ -218,7 +244,14 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     auto store = OpenSavedGame(run, bootLog, err, savePath);
     if (!store)
         return 2;
+    // Beside the saved game, for bug reports; it outlives the world, whose log writes to it.
+    LogFile logFile;
+    std::string logError;
+    if (!logFile.Open((std::filesystem::path(savePath).parent_path() / "orbit-rush.log").string(),
+                      logError))
+        err << "orbit-rush: " << logError << "\n";
     World world(std::move(store), run.seed);
+    world.GetLog().SetFile(&logFile);
     for (const LogLine& l : bootLog.Lines())
         world.GetLog().Write(l.level, l.text);
     InstallDevices(world, run, savePath);
@@ -240,7 +273,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         return 2;
     }
     world.LoadSceneNow(scene);
-    return run.headless ? RunHeadless(world, run, out, err) : RunWindow(world, run, err);
+    return run.headless ? RunHeadless(world, run, out, err) : RunWindow(world, run, savePath, err);
 }
 
 }  // namespace orbit

@@ -31,8 +31,13 @@ std::string UsageText() {
            "  --screenshot FILE   write the last frame as a PNG\n"
            "  --size WxH          window or screenshot size (default 1280x720)\n"
            "  --fullscreen        open the window full screen\n"
-           "  --help              show this text\n"
-           "  --version           show the version\n";
+           "  -h, --help          show this text\n"
+           "  -v, --version       show the version\n"
+           "\n"
+           "In a window: Escape, P or the gamepad's Start pauses a run. The log of the last runs "
+           "is\n"
+           "orbit-rush.log beside the saved game; a gamecontrollerdb.txt there adds gamepad "
+           "layouts.\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -48,9 +53,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             return true;
         };
         std::string v;
-        if (a == "--help") {
+        if (a == "--help" || a == "-h") {
             o.help = true;
-        } else if (a == "--version") {
+        } else if (a == "--version" || a == "-v") {
             o.version = true;
         } else if (a == "--headless") {
             o.headless = true;

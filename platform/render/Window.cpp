@@ -62,7 +62,9 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
     if (!StartVideo(error))
         return nullptr;
     std::unique_ptr<Window> w(new Window());
-    Uint32 flags = SDL_WINDOW_OPENGL;
+    // Without the high-density flag such screens get a low-resolution drawable, upscaled and
+    // blurred.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.resizable)
         flags |= SDL_WINDOW_RESIZABLE;
     if (settings.hidden)
@@ -112,7 +114,17 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
         error = std::string("render: the OpenGL context lacks ") + missing;
         return nullptr;
     }
-    SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);
+    w->swapInterval_ = 0;
+    if (settings.vsync) {
+        // Adaptive vsync first (a late frame tears instead of waiting a whole refresh), then vsync.
+        for (int interval : {-1, 1})
+            if (SDL_GL_SetSwapInterval(interval) == 0) {
+                w->swapInterval_ = interval;
+                break;
+            }
+    }
+    if (w->swapInterval_ == 0)
+        SDL_GL_SetSwapInterval(0);
     w->fullscreen_ = settings.fullscreen;
     const auto* version = reinterpret_cast<const char*>(w->gl_->GetString(GL_VERSION));
     const auto* renderer = reinterpret_cast<const char*>(w->gl_->GetString(GL_RENDERER));
