@@ -20,6 +20,7 @@ private:
 
     double nextShot_ = 0.0;
     int browsed_ = 0;
+    bool fireHeld_ = false;
 };
 
 }  // namespace orbit

@@ -22,6 +22,10 @@ struct Options {
     int planet = -1;      ///< the planet to play, by its place in the catalogue; -1: the stored one
     std::string dataDir;  ///< empty: the per-user data folder
     std::string screenshot;
+    std::string record;  ///< write the run as a replay to this file
+    std::string replay;  ///< play this replay back (headless: verify it)
+    int botRuns = 0;     ///< headless runs of the bot for a balance report
+    std::string report;  ///< the balance report's histogram of scores, a PNG
     int width = 1280;
     int height = 720;
 };

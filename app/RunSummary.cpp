@@ -41,6 +41,10 @@ std::string NameAt(const Entries& entries, int index) {
 }
 }  // namespace
 
+void RunSummary::Add(std::string key, std::string json) {
+    extra_.emplace_back(std::move(key), std::move(json));
+}
+
 void RunSummary::Print(std::ostream& out, int frames) const {
     const std::string gameTime = Number(world_.GetTime().time, 3);
     const std::string score = Number(Planet::Score, 0);
@@ -71,7 +75,10 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"vehicle_name\":" << JsonString(vehicleName)
         << ",\"crashes\":" << PlayerCollision::crashes
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
-        << ",\"rocket_points\":" << PlayerCollision::rocketPoints << "}\n";
+        << ",\"rocket_points\":" << PlayerCollision::rocketPoints;
+    for (const auto& [key, json] : extra_)
+        out << ",\"" << key << "\":" << json;
+    out << "}\n";
 }
 
 }  // namespace orbit

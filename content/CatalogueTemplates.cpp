@@ -88,7 +88,8 @@ void BuildModel(SceneObject& parent, const Model& model, bool mirrored) {
     }
 }
 
-void BuildCataloguePlanet(SceneObject& root, const PlanetEntry& e) {
+void BuildCataloguePlanet(SceneObject& root, const PlanetEntry& e,
+                          const std::shared_ptr<Mesh>& ground) {
     root.SetTag("Planet");
     root.AddComponent<SphereCollider>(Planet::Size());
     root.AddComponent<FauxGravityAttractor>();
@@ -100,8 +101,7 @@ void BuildCataloguePlanet(SceneObject& root, const PlanetEntry& e) {
     planet.treesPrefab = SceneryTemplates(e.trees);
     for (const Vec4& c : e.foliage)
         planet.foliageMaterials.push_back(palette::Get(c));
-    root.AddComponent<MeshRenderer>(Mesh::Icosphere(3, Planet::Size(), e.roughness, e.seed),
-                                    palette::Get(e.ground));
+    root.AddComponent<MeshRenderer>(ground, palette::Get(e.ground));
     // The planet's first child is shown only with the planet: its decoration and its sky.
     SceneObject& decor = root.AddChild("Decor");
     auto& sky = decor.AddComponent<PlanetSky>();
@@ -203,8 +203,9 @@ void BuildVehicle(SceneObject& root, const VehicleEntry& e, const CatalogueTempl
 
 CatalogueTemplates::CatalogueTemplates(Catalogue c) : catalogue(std::move(c)) {
     for (const PlanetEntry& e : catalogue.planets) {
+        auto ground = Mesh::Icosphere(3, Planet::Size(), e.roughness, e.seed);
         planets.push_back(std::make_unique<Template>(
-            e.name, [&e](SceneObject& root) { BuildCataloguePlanet(root, e); }));
+            e.name, [&e, ground](SceneObject& root) { BuildCataloguePlanet(root, e, ground); }));
         backgrounds.push_back(Background(e));
     }
     for (size_t k = 0; k < kPartKinds.size(); ++k) {

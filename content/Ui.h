@@ -24,6 +24,9 @@ SceneObject& CaptionButton(SceneObject& parent, std::string name, std::string ca
                            float textSize = 32.0f);
 /// The canvas object named "Canvas".
 SceneObject& Canvas(World& w);
+/// A rounded, coloured button with a caption, anchored at the bottom centre of `parent`.
+SceneObject& TextButton(SceneObject& parent, const char* name, const char* caption, Vec2 position,
+                        Vec4 color, std::function<void()> onClick);
 }  // namespace ui
 
 /// Fills the game scene's canvas: the steering controls, the launch control, the score labels,
