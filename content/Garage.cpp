@@ -65,7 +65,7 @@ SceneObject& Stand(World& w, Camera& camera) {
     disc.GetTransform().SetLocalPosition(Vec3(0, -0.62f, 0));
     static const auto top = Mesh::Cylinder(1.8f, 0.12f, 32);
     disc.AddComponent<MeshRenderer>(top, palette::Get(Rgb(90, 96, 120)));
-    static const auto floor = Mesh::Plane(Vec2(40.0f));
+    static const auto floor = Mesh::Plane(Vec2(400.0f));
     SceneObject& ground = w.CreateObject("Floor");
     ground.GetTransform().SetPosition(Vec3(0, -0.63f, 0));
     ground.AddComponent<MeshRenderer>(floor, palette::Get(Rgb(36, 40, 58)));
@@ -84,7 +84,7 @@ void BuildGarage(World& w) {
     auto& camera = cam.AddComponent<Camera>();
     camera.fieldOfView = 40.0f;
     cam.GetTransform().SetPositionAndRotation(Vec3(0, 1.5f, -4.8f),
-                                              LookRotation(Vec3(0, -1.0f, 4.8f)));
+                                              LookRotation(Vec3(0, -1.3f, 4.8f)));
     SceneObject& sun = cam.AddChild("Directional Light");
     sun.GetTransform().SetLocalRotation(Euler(30, 25, 0));
     sun.AddComponent<Light>(Light::Type::Directional).intensity = 1.1f;
@@ -153,7 +153,8 @@ void BuildGarage(World& w) {
         arrow.AddComponent<Button>().onClick = action;
     }
 
-    SceneObject& price = ui::Element(canvas, "Price", Vec2(0.5f, 0), Vec2(20, 150), Vec2(180, 60));
+    // Beside the buy control, which shows exactly when the price does.
+    SceneObject& price = ui::Element(canvas, "Price", Vec2(0.5f, 0), Vec2(300, 60), Vec2(180, 60));
     Text& priceText = ui::Label(price, "0", 44, kCoinColor);
     priceText.alignment = TextAlignment::MiddleLeft;
     shop.priceHolder = price.HandleTo(&priceText);
