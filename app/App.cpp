@@ -11,6 +11,7 @@
 #include "app/PauseMenu.h"
 #include "app/RunSummary.h"
 #include "content/Content.h"
+#include "content/Textures.h"
 #include "core/PlayerController.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/Input.h"
@@ -21,7 +22,9 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/services/LocalGameServices.h"
+#include "platform/services/LocalRewardedVideo.h"
 #include "platform/services/SdlHaptics.h"
+#include "platform/services/ServiceSettings.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/FontLibrary.h"
 
@@ -152,6 +155,10 @@ void InstallDevices(World& world, const Options& options, const std::string& sav
         world.SetSystem<Haptics>(std::make_unique<SdlHaptics>(world));
     auto services = std::make_unique<LocalGameServices>(world, savePath);
     world.SetSystem<GameServices>(std::move(services));
+    world.SetSystem(std::make_unique<ServiceSettings>()).adsGameId = options.adsGameId;
+    world.SetSystem<RewardedVideo>(std::make_unique<LocalRewardedVideo>(
+        world, *LocalRewardedVideo::ParseMode(options.ads),
+        LocalRewardedVideo::Look{textures::RoundedBox(), textures::Ring()}));
 }
 
 int RunHeadless(World& world, const Options& options, std::ostream& out, std::ostream& err) {

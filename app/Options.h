@@ -21,6 +21,8 @@ struct Options {
     std::string scene;    ///< empty: "Main"
     std::string dataDir;  ///< empty: the per-user data folder
     std::string screenshot;
+    std::string ads = "watch";  ///< how the local rewarded videos end (see `UsageText`)
+    std::string adsGameId;      ///< the game's identifier with the advertising service
     int width = 1280;
     int height = 720;
 };
