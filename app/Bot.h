@@ -21,6 +21,7 @@ private:
     void PressRevive(World& world);
 
     double nextShot_ = 0.0;
+    bool fireHeld_ = false;
     Ref<GameManager> revivedRun_;
     double reviveOfferedAt_ = -1.0;
     bool touchingRevive_ = false;

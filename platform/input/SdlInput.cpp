@@ -189,8 +189,11 @@ void SdlInput::ReleaseFinger(long long sdlFinger) {
 }
 
 PollResult SdlInput::Poll(World& world) {
+    return Poll(world, world.System<Input>());
+}
+
+PollResult SdlInput::Poll(World& world, Input& input) {
     // Only feeding until BeginFrame: a read here would begin the frame early.
-    Input& input = world.System<Input>();
     PollResult result;
 
     // Mouse coordinates are in window units, top-left origin; the game wants pixels, bottom-left.

@@ -8,6 +8,7 @@
 
 namespace orbit {
 
+class Input;
 class Log;
 class World;
 
@@ -43,6 +44,8 @@ public:
     /// Drains the device's events into `world.System<Input>()` and begins its frame. Call once per
     /// frame, from the frame's input poll.
     PollResult Poll(World& world);
+    /// As above, feeding `target` instead of the world's input (a replay viewer's own keys).
+    PollResult Poll(World& world, Input& target);
 
     /// The player is elsewhere: the window is minimised or hidden, has no focus, or the app is in
     /// the background. Nothing needs simulating or drawing until that ends.

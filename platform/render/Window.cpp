@@ -5,14 +5,7 @@
 #include <cstring>
 
 #include "platform/render/GlApi.h"
-
-// The writer's own code trips the optimiser's null-dereference analysis; it is not ours to fix.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnull-dereference"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "platform/render/PngFile.h"
 
 namespace orbit {
 
@@ -180,11 +173,7 @@ bool Window::SavePng(const std::string& path, std::string& error) const {
     for (int y = 0; y < height; ++y)
         std::memcpy(&flipped[static_cast<size_t>(height - 1 - y) * row],
                     &rgba[static_cast<size_t>(y) * row], row);
-    if (!stbi_write_png(path.c_str(), width, height, 4, flipped.data(), static_cast<int>(row))) {
-        error = "render: cannot write " + path;
-        return false;
-    }
-    return true;
+    return WritePng(path, width, height, flipped, error);
 }
 
 }  // namespace orbit
