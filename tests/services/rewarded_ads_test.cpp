@@ -197,14 +197,29 @@ TEST(RewardedAdsRunTest, BotRevivesWhenVideosFinishAndNeverWhenSkipped) {
                                             "3", "--ads", c.mode, "--data-dir", data.Path()});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const std::string json = r.LastLine();
-        const size_t key = json.find("\"revives\":");
-        ASSERT_NE(key, std::string::npos) << json;
-        const int revives = std::stoi(json.substr(key + 10));
+        ASSERT_NE(test::Field(json, "revives"), "") << json;
+        const int revives = std::stoi(test::Field(json, "revives"));
         if (c.revives)
             EXPECT_GE(revives, 1) << json;
         else
             EXPECT_EQ(revives, 0) << json;
     }
+}
+
+TEST(RewardedAdsRunTest, AReplayAnswersWithTheVideosOfItsRecording) {
+    test::TempDir data;
+    const std::string file = data.Path() + "/skips.rpl";
+    const auto recorded =
+        test::RunGameBinary({"--headless", "--bot", "--frames", "7200", "--seed", "3", "--ads",
+                             "skip", "--data-dir", data.Path(), "--record", file});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+    ASSERT_NE(test::Field(recorded.LastLine(), "crashes"), "0") << recorded.LastLine();
+    // Played back under the default mode, where videos that nobody skips finish.
+    const auto replayed =
+        test::RunGameBinary({"--headless", "--replay", file, "--data-dir", data.Path()});
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+    EXPECT_EQ(test::Field(replayed.LastLine(), "replay_verified"), "true") << replayed.LastLine();
+    EXPECT_EQ(test::Field(replayed.LastLine(), "revives"), "0");
 }
 
 TEST(RewardedAdsRunTest, UnknownAdsModeFailsClearly) {
