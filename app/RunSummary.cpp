@@ -11,6 +11,7 @@
 #include "meta/StoredKeys.h"
 #include "platform/loop/World.h"
 #include "platform/store/KeyValueStore.h"
+#include "services/RewardedAdsScript.h"
 
 namespace orbit {
 
@@ -65,6 +66,7 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "planet:     " << planet << " " << planetName << "\n"
         << "vehicle:    " << vehicle << " " << vehicleName << "\n"
         << "crashes:    " << PlayerCollision::crashes << "\n"
+        << "revives:    " << RewardedAdsScript::revives << "\n"
         << "rockets:    " << PlayerController::rocketsFired << " fired, "
         << PlayerCollision::rocketPoints << " points\n";
     out << "{\"scene\":" << JsonString(world_.ActiveSceneName()) << ",\"frames\":" << frames
@@ -74,6 +76,7 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"planet_name\":" << JsonString(planetName) << ",\"vehicle\":" << vehicle
         << ",\"vehicle_name\":" << JsonString(vehicleName)
         << ",\"crashes\":" << PlayerCollision::crashes
+        << ",\"revives\":" << RewardedAdsScript::revives
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
         << ",\"rocket_points\":" << PlayerCollision::rocketPoints;
     for (const auto& [key, json] : extra_)

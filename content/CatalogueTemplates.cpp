@@ -187,16 +187,6 @@ void BuildVehicle(SceneObject& root, const VehicleEntry& e, const CatalogueTempl
         mount.GetTransform().SetLocalPosition(e.mounts[m]);
     }
     BuildModel(root.AddChild("Body"), e.model, false);
-    SceneObject& driver = root.AddChild("Driver");
-    driver.SetTag("Driver");
-    driver.GetTransform().SetLocalPosition(e.driver);
-    static const auto torso = Mesh::Cylinder(0.16f, 0.3f, 8);
-    static const auto head = Mesh::Icosphere(1, 0.17f);
-    driver.AddChild("Torso").AddComponent<MeshRenderer>(torso,
-                                                        palette::Get(palette::Rgb(60, 110, 200)));
-    SceneObject& face = driver.AddChild("Head");
-    face.GetTransform().SetLocalPosition(Vec3(0, 0.42f, 0));
-    face.AddComponent<MeshRenderer>(head, palette::Get(palette::Rgb(250, 210, 170)));
 }
 
 }  // namespace

@@ -15,6 +15,14 @@ namespace orbit {
 
 namespace {
 using palette::Rgb;
+
+SceneObject& Part(SceneObject& parent, const char* name, std::shared_ptr<Mesh> mesh, Vec4 color,
+                  Vec3 position) {
+    SceneObject& o = parent.AddChild(name);
+    o.GetTransform().SetLocalPosition(position);
+    o.AddComponent<MeshRenderer>(std::move(mesh), palette::Get(color));
+    return o;
+}
 }  // namespace
 
 void BuildPlanet(SceneObject& root) {
@@ -46,8 +54,16 @@ void BuildPlayerCar(SceneObject& root) {
     root.AddComponent<PlayerCollision>().deathEffect = &Library::Get().playerExplosion;
 
     // The body and parts come from the chosen vehicle, placed under "Car" by the planet
-    // selection.
+    // selection; every vehicle seats its driver here.
     root.AddChild("Car");
+    static const auto head = Mesh::Icosphere(1, 0.17f);
+    static const auto torso = Mesh::Cylinder(0.16f, 0.3f, 8);
+    // The driver is the second child: the revive finds it by index.
+    SceneObject& driver = root.AddChild("Driver");
+    driver.SetTag("Driver");
+    driver.GetTransform().SetLocalPosition(Vec3(0, 0.3f, 0.35f));
+    Part(driver, "Torso", torso, Rgb(60, 110, 200), Vec3(0));
+    Part(driver, "Head", head, Rgb(250, 210, 170), Vec3(0, 0.42f, 0));
 }
 
 }  // namespace orbit

@@ -274,7 +274,6 @@ void ReadVehicle(Reader& r, const json& e, const std::string& where, const Catal
     r.Text(e, "name", where, v.name);
     r.Number(e, "price", where, v.price, true, 0.0f);
     r.ModelValue(e, "model", where, v.model);
-    r.Vector(e, "driver", where, v.driver);
     if (const json* mounts = r.Object(e, "mounts", where, true))
         for (size_t m = 0; m < kMountNames.size(); ++m)
             r.Vector(*mounts, std::string(kMountNames[m]).c_str(), where + " mounts", v.mounts[m]);

@@ -44,7 +44,6 @@ struct VehicleEntry {
     std::string name;
     float price = 0.0f;
     Model model;
-    Vec3 driver{0.0f};
     std::array<Vec3, kMountNames.size()> mounts{};
     /// Item ids offered, per kind (index = `Item::type` - 1), in browsing order.
     std::array<std::vector<int32_t>, kPartKinds.size()> parts;

@@ -29,7 +29,7 @@ std::string Valid() {
       "parts": {)" +
            parts + R"(},
       "vehicles": [{"id": 0, "name": "Kart", "price": 0,
-        "model": [{"box": [1, 1, 1], "color": "#ff0000"}], "driver": [0, 0, 0],
+        "model": [{"box": [1, 1, 1], "color": "#ff0000"}],
         "mounts": {)" +
            mounts + R"(},
         "weapons": [1], "headlights": [1], "roofs": [1], "bullbars": [1], "tires": [0]}]})";
