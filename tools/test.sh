@@ -13,3 +13,6 @@ fi
 cmake --preset debug >/dev/null
 cmake --build --preset debug
 ctest --preset debug -j "$(nproc)"
+# The browser build, and its page loaded in headless Chromium: the menu, a run, a reload.
+bash tools/web.sh --build-only
+python3 tests/web/page_test.py

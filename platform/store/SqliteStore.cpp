@@ -1,5 +1,9 @@
 #include "platform/store/SqliteStore.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <sqlite3.h>
 
 #include <bit>
@@ -204,6 +208,10 @@ void SqliteStore::Write(std::string_view key, Kind kind, int64_t value) {
         sqlite3_bind_int64(set_, 3, value);
         if (sqlite3_step(set_) == SQLITE_DONE) {
             writeFailing_ = false;
+#ifdef __EMSCRIPTEN__
+            // In a browser the file lives in memory until it is copied to persistent storage.
+            emscripten_run_script("if (Module.orbitPersist) Module.orbitPersist();");
+#endif
             return;
         }
         ReportFailure(writeFailing_, "write", key);
