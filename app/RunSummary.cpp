@@ -10,6 +10,7 @@
 #include "meta/StoredKeys.h"
 #include "platform/loop/World.h"
 #include "platform/store/KeyValueStore.h"
+#include "services/RewardedAdsScript.h"
 
 namespace orbit {
 
@@ -50,12 +51,14 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "bars left:  " << bar << "\n"
         << "best score: " << best << "\n"
         << "crashes:    " << PlayerCollision::crashes << "\n"
+        << "revives:    " << RewardedAdsScript::revives << "\n"
         << "rockets:    " << PlayerController::rocketsFired << " fired, "
         << PlayerCollision::rocketPoints << " points\n";
     out << "{\"scene\":" << JsonString(world_.ActiveSceneName()) << ",\"frames\":" << frames
         << ",\"game_time_s\":" << gameTime << ",\"score\":" << score
         << ",\"objects\":" << world_.ObjectCount() << ",\"bar\":" << bar
         << ",\"high_score\":" << best << ",\"crashes\":" << PlayerCollision::crashes
+        << ",\"revives\":" << RewardedAdsScript::revives
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
         << ",\"rocket_points\":" << PlayerCollision::rocketPoints;
     for (const auto& [key, json] : extra_)
