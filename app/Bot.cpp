@@ -4,8 +4,38 @@
 
 #include "core/PlayerController.h"
 #include "platform/input/Input.h"
+#include "world/Enemy.h"
 
 namespace orbit {
+
+float Bot::AvoidEnemies(const World& world, const PlayerController& player) {
+    // An enemy drives as fast as the vehicle and crosses its way: steer so that it passes wide,
+    // judged by where the two will be closest within the next two seconds.
+    const Transform& self = player.GetTransform();
+    const Vec3 right = self.Right();
+    world.FindObjectsOfType(enemies_);
+    float steer = 0.0f;
+    for (const Enemy* e : enemies_) {
+        const Transform& t = e->GetTransform();
+        const Vec3 d = t.Position() - self.Position();
+        if (glm::length(d) > 15.0f)
+            continue;
+        const Vec3 v = t.Forward() * e->moveSpeed - self.Forward() * player.moveSpeed;
+        const float speed2 = glm::dot(v, v);
+        const float when =
+            speed2 > 1e-6f ? std::fmax(0.0f, std::fmin(2.0f, -glm::dot(d, v) / speed2)) : 0.0f;
+        const Vec3 miss = d + v * when;
+        const float missBy = glm::length(miss);
+        if (missBy > 4.0f)
+            continue;
+        // Pass on the far side of the closest point; when that is dead ahead, behind the enemy.
+        const float side = glm::dot(miss, right);
+        const float away = std::fabs(side) > 0.5f ? -side : -glm::dot(t.Forward(), right);
+        steer +=
+            (away >= 0.0f ? 1.0f : -1.0f) * 4.0f * (1.0f - when / 2.0f) * (1.0f - missBy / 4.0f);
+    }
+    return steer;
+}
 
 void Bot::Drive(World& world) {
     PlayerController* player = PlayerController::instance.Get();
@@ -20,8 +50,10 @@ void Bot::Drive(World& world) {
 
     float steer = 0.35f * static_cast<float>(std::sin(now * 0.7));
     float closestAhead = 1e9f;
-    for (const char* tag : {"Obstacle", "Tree", "Meteor"}) {
+    for (const char* tag : {"Obstacle", "Tree", "Meteor", "Animal"}) {
         for (SceneObject* o : world.FindAllWithTag(tag)) {
+            if (o->GetComponent<Enemy>())
+                continue;  // moving: kept away from below
             const Vec3 d = o->GetTransform().Position() - position;
             const float distance = glm::length(d);
             // Only what stands near the surface matters: a meteor high up is no threat yet.
@@ -35,10 +67,12 @@ void Bot::Drive(World& world) {
                 continue;
             const float urgency = 1.0f - distance / 9.0f;
             steer += (side >= 0.0f ? -1.0f : 1.0f) * 2.5f * urgency;
-            if (ahead > 0.0f && std::fabs(side) < 1.2f && tag[0] != 'M')
+            // Rockets for the scenery only: an animal hit costs points.
+            if (ahead > 0.0f && std::fabs(side) < 1.2f && (tag[0] == 'O' || tag[0] == 'T'))
                 closestAhead = std::fmin(closestAhead, ahead);
         }
     }
+    steer += AvoidEnemies(world, *player);
     if (closestAhead < 7.0f && now >= nextShot_) {
         player->addRocket();
         nextShot_ = now + 0.8;

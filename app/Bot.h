@@ -1,19 +1,27 @@
 #pragma once
 
+#include <vector>
+
 namespace orbit {
 
+class Enemy;
+class PlayerController;
 class World;
 
-/// A simple driver for headless runs and demos: steers away from scenery and meteors ahead, fires
-/// rockets at what blocks the way, and weaves gently when the road is clear. It plays through the
-/// same input the player uses (the gamepad stick) and the launch control.
+/// A simple driver for headless runs and demos: steers away from scenery, animals, meteors and
+/// enemies ahead, fires rockets at the scenery that blocks the way, and weaves gently when the road
+/// is clear. It plays through the same input the player uses (the gamepad stick) and the launch
+/// control.
 class Bot {
 public:
     /// Feeds this frame's input; call from the frame's input poll.
     void Drive(World& world);
 
 private:
+    float AvoidEnemies(const World& world, const PlayerController& player);
+
     double nextShot_ = 0.0;
+    std::vector<Enemy*> enemies_;
 };
 
 }  // namespace orbit
