@@ -22,7 +22,7 @@ const SoundCase kSounds[] = {
     {"RocketLaunch", false},
     {"RocketFly", true},
     {"MeteorFall", true},
-    {"FoxRun", true},
+    {"FoxRun", true},  // the animals' running sounds
     {"SheepRun", true},
     {"PigRun", true},
     {"Coin", false},
