@@ -265,6 +265,12 @@ void BuildEnemy(SceneObject& root) {
     // the ground rather than pulled, after it has moved.
     root.AddComponent<FauxGravityBody>().placeOnSurface = true;
     root.AddComponent<PlayerCollision>().deathEffect = &lib.playerExplosion;
+    auto& engine = root.AddComponent<AudioSource>();
+    engine.clip = SoundBank::Get("EnemyEngine");
+    engine.loop = true;
+    engine.volume = 0.6f;
+    engine.playOnAwake = true;
+    engine.spatial = true;  // heard coming, louder as it nears
 
     const Vec4 paint = Rgb(84, 44, 128);
     const Vec4 metal = Rgb(150, 150, 160);

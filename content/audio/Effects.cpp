@@ -230,6 +230,24 @@ std::vector<float> PigRun() {
     return Footfalls({0.6, 2, 95.0, 45.0, 0.06, 500.0, 0.5f, 0.0, 0.0f, 113});
 }
 
+std::vector<float> EnemyEngine() {
+    const Wavetable growl{1.0f, 0.6f, 0.45f, 0.3f, 0.2f, 0.12f};
+    std::vector<float> s = Silence(1.3);
+    Phase engine;
+    Noise noise(127);
+    LowPass rumble;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const double t = Time(i);
+        // A low, uneven idle: the pitch drifts and the cylinders thump.
+        const double hz = 55.0 + 4.0 * std::sin(kTwoPi * 0.77 * t);
+        const float thump = static_cast<float>(0.65 + 0.35 * std::sin(kTwoPi * 7.0 * t));
+        s[i] = thump * growl.At(engine.Next(hz)) + 1.5f * rumble.Next(noise.Next(), 250.0);
+    }
+    CrossfadeLoop(s, 0.15);
+    Normalise(s, 0.5f);
+    return s;
+}
+
 std::vector<float> FireExplosion() {
     std::vector<float> s = Silence(1.3);
     AddBoom(s, 90.0, 40.0, 0.3, 0.2, 0.6f);

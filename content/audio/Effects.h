@@ -19,6 +19,8 @@ std::vector<float> MeteorFall();
 std::vector<float> FoxRun();
 std::vector<float> SheepRun();
 std::vector<float> PigRun();
+/// Loop: the growl of the enemy vehicle's engine.
+std::vector<float> EnemyEngine();
 std::vector<float> FireExplosion();
 std::vector<float> PlayerExplosion();
 std::vector<float> ObstacleExplosion();

@@ -22,6 +22,7 @@ std::vector<std::shared_ptr<AudioClip>> Synthesise() {
         {"FoxRun", synth::FoxRun},
         {"SheepRun", synth::SheepRun},
         {"PigRun", synth::PigRun},
+        {"EnemyEngine", synth::EnemyEngine},
         {"Coin", synth::Coin},
         {"PowerUp", synth::PowerUp},
         {"FireExlosion", synth::FireExplosion},

@@ -25,6 +25,7 @@ const SoundCase kSounds[] = {
     {"FoxRun", true},  // the animals' running sounds
     {"SheepRun", true},
     {"PigRun", true},
+    {"EnemyEngine", true},  // the enemy's engine
     {"Coin", false},
     {"PowerUp", false},
     {"FireExlosion", false},
