@@ -47,16 +47,24 @@ struct Species {
     Vec4 coat;
     Vec4 legColor;
     const char* sound;  ///< its running sound
-    float minSpeed, maxSpeed, minWaitTime, maxWaitTime;
+    float minSpeed;
+    float maxSpeed;
+    float minWaitTime;
+    float maxWaitTime;
     float stride;  ///< how far the legs swing, degrees at a run
 };
 
 constexpr const char* kLegs[] = {"LegFL", "LegFR", "LegBL", "LegBR"};
 
-/// The three states follow the three boolean parameters, one on at a time. Walking swings the
+/// What every animal of a kind shares, made once: its leg and its three gaits. Walking swings the
 /// legs in diagonal pairs; running swings them twice as fast and twice as far, front and back pairs
 /// together, and the body bounds; idle stands still and lowers the head to graze.
-void AddGaits(SceneObject& root, const Species& s) {
+struct Look {
+    std::shared_ptr<Mesh> leg;
+    std::shared_ptr<const AnimationClip> idle, walk, run;
+};
+
+Look MakeLook(const Species& s) {
     const float bodyY = s.legLength + s.body.y * 0.5f;
     const float walk = s.stride * 0.5f;
     auto walkClip = std::make_shared<AnimationClip>("Walk", 0.8f, true);
@@ -98,20 +106,12 @@ void AddGaits(SceneObject& root, const Species& s) {
                                         {0.5f, Vec3(0, 25, 0)},
                                         {1.0f, Vec3(0, -25, 0)},
                                         {3.0f, Vec3(0, -25, 0)}});
-
-    auto& animator = root.AddComponent<Animator>();
-    animator.AddState("Idle", idleClip);
-    animator.AddState("Walk", walkClip);
-    animator.AddState("Run", runClip);
-    animator.AddAnyStateTransition("Idle").WhenBool("Idle", true);
-    animator.AddAnyStateTransition("Walk").WhenBool("isWalking", true);
-    animator.AddAnyStateTransition("Run").WhenBool("isRunning", true);
-    root.AddComponent<AnimationControl>();
+    return {Mesh::Box(Vec3(s.legWidth, s.legLength, s.legWidth)), idleClip, walkClip, runClip};
 }
 
 /// The parts every animal shares: tag, body, collider, hold on the planet, contact rules, running
 /// sound, legs and gaits, and its wandering. Returns the body, for the species' own parts.
-SceneObject& Animal4(SceneObject& root, const Species& s) {
+SceneObject& Animal4(SceneObject& root, const Species& s, const Look& look) {
     root.SetTag("Animal");
     RigidBody::Settings body;
     body.mass = 1.0f;
@@ -132,7 +132,6 @@ SceneObject& Animal4(SceneObject& root, const Species& s) {
     sound.spatial = true;
 
     SceneObject& torso = Joint(root, "Body", Vec3(0, bodyY, 0));
-    const auto legMesh = Mesh::Box(Vec3(s.legWidth, s.legLength, s.legWidth));
     const float x = s.body.x * 0.32f;
     const float z = s.body.z * 0.36f;
     const Vec3 hips[] = {
@@ -141,9 +140,17 @@ SceneObject& Animal4(SceneObject& root, const Species& s) {
         // The leg turns at the hip: its pivot is there and the leg hangs below it.
         SceneObject& hip = root.AddChild(kLegs[leg]);
         hip.GetTransform().SetLocalPosition(hips[leg]);
-        Part(hip, "Leg", legMesh, s.legColor, Vec3(0, -s.legLength * 0.5f, 0));
+        Part(hip, "Leg", look.leg, s.legColor, Vec3(0, -s.legLength * 0.5f, 0));
     }
-    AddGaits(root, s);
+    // The three states follow the three boolean parameters, one on at a time.
+    auto& animator = root.AddComponent<Animator>();
+    animator.AddState("Idle", look.idle);
+    animator.AddState("Walk", look.walk);
+    animator.AddState("Run", look.run);
+    animator.AddAnyStateTransition("Idle").WhenBool("Idle", true);
+    animator.AddAnyStateTransition("Walk").WhenBool("isWalking", true);
+    animator.AddAnyStateTransition("Run").WhenBool("isRunning", true);
+    root.AddComponent<AnimationControl>();
     auto& animal = root.AddComponent<Animal>();
     animal.minSpeed = s.minSpeed;
     animal.maxSpeed = s.maxSpeed;
@@ -155,18 +162,19 @@ SceneObject& Animal4(SceneObject& root, const Species& s) {
 }  // namespace
 
 void BuildSheep(SceneObject& root) {
-    const Species s{Vec3(0.5f, 0.42f, 0.72f),
-                    0.26f,
-                    0.09f,
-                    Rgb(240, 238, 228),
-                    Rgb(60, 56, 60),
-                    "SheepRun",
-                    0.6f,
-                    2.4f,
-                    1.5f,
-                    4.0f,
-                    30.0f};
-    SceneObject& body = Animal4(root, s);
+    static const Species s{.body = Vec3(0.5f, 0.42f, 0.72f),
+                           .legLength = 0.26f,
+                           .legWidth = 0.09f,
+                           .coat = Rgb(240, 238, 228),
+                           .legColor = Rgb(60, 56, 60),
+                           .sound = "SheepRun",
+                           .minSpeed = 0.6f,
+                           .maxSpeed = 2.4f,
+                           .minWaitTime = 1.5f,
+                           .maxWaitTime = 4.0f,
+                           .stride = 30.0f};
+    static const Look look = MakeLook(s);
+    SceneObject& body = Animal4(root, s, look);
     static const auto wool = Mesh::Icosphere(1, 0.3f, 0.14f, 17);
     Part(body, "Wool", wool, s.coat, Vec3(0), Identity(), Vec3(0.95f, 0.8f, 1.3f));
     SceneObject& neck = Joint(body, "Head", Vec3(0, 0.08f, 0.34f));
@@ -182,18 +190,19 @@ void BuildSheep(SceneObject& root) {
 }
 
 void BuildFox(SceneObject& root) {
-    const Species s{Vec3(0.28f, 0.26f, 0.7f),
-                    0.24f,
-                    0.06f,
-                    Rgb(226, 110, 36),
-                    Rgb(50, 32, 26),
-                    "FoxRun",
-                    1.5f,
-                    4.5f,
-                    0.5f,
-                    2.0f,
-                    45.0f};
-    SceneObject& body = Animal4(root, s);
+    static const Species s{.body = Vec3(0.28f, 0.26f, 0.7f),
+                           .legLength = 0.24f,
+                           .legWidth = 0.06f,
+                           .coat = Rgb(226, 110, 36),
+                           .legColor = Rgb(50, 32, 26),
+                           .sound = "FoxRun",
+                           .minSpeed = 1.5f,
+                           .maxSpeed = 4.5f,
+                           .minWaitTime = 0.5f,
+                           .maxWaitTime = 2.0f,
+                           .stride = 45.0f};
+    static const Look look = MakeLook(s);
+    SceneObject& body = Animal4(root, s, look);
     static const auto torso = Mesh::Box(s.body);
     static const auto chest = Mesh::Box(Vec3(0.22f, 0.1f, 0.3f));
     const Vec4 white = Rgb(248, 244, 236);
@@ -219,18 +228,19 @@ void BuildFox(SceneObject& root) {
 }
 
 void BuildPig(SceneObject& root) {
-    const Species s{Vec3(0.46f, 0.4f, 0.74f),
-                    0.18f,
-                    0.1f,
-                    Rgb(240, 160, 170),
-                    Rgb(200, 120, 130),
-                    "PigRun",
-                    0.8f,
-                    2.8f,
-                    2.0f,
-                    5.0f,
-                    35.0f};
-    SceneObject& body = Animal4(root, s);
+    static const Species s{.body = Vec3(0.46f, 0.4f, 0.74f),
+                           .legLength = 0.18f,
+                           .legWidth = 0.1f,
+                           .coat = Rgb(240, 160, 170),
+                           .legColor = Rgb(200, 120, 130),
+                           .sound = "PigRun",
+                           .minSpeed = 0.8f,
+                           .maxSpeed = 2.8f,
+                           .minWaitTime = 2.0f,
+                           .maxWaitTime = 5.0f,
+                           .stride = 35.0f};
+    static const Look look = MakeLook(s);
+    SceneObject& body = Animal4(root, s, look);
     static const auto barrel = Mesh::Cylinder(0.22f, 0.74f, 10);
     // The barrel stands along +Y; laid over onto +Z and centred on the body.
     const Quat lying = AngleAxis(90, Vec3(1, 0, 0));
@@ -300,8 +310,13 @@ void BuildEnemy(SceneObject& root) {
 
     static const auto tire = Mesh::Cylinder(0.4f, 0.32f, 10);
     static const auto hub = Mesh::Cylinder(0.16f, 0.34f, 6);
-    auto spin = std::make_shared<AnimationClip>("Drive", 0.35f, true);
     constexpr const char* kWheels[] = {"WheelFL", "WheelFR", "WheelBL", "WheelBR"};
+    static const auto spin = [&] {
+        auto clip = std::make_shared<AnimationClip>("Drive", 0.35f, true);
+        for (const char* wheel : kWheels)
+            clip->EulerAngles(wheel, {{0.0f, Vec3(0)}, {0.35f, Vec3(360, 0, 0)}});
+        return clip;
+    }();
     for (int i = 0; i < 4; ++i) {
         const float x = (i % 2 == 0) ? -0.78f : 0.78f;
         const float z = i < 2 ? 0.72f : -0.72f;
@@ -310,7 +325,6 @@ void BuildEnemy(SceneObject& root) {
         const Quat side = AngleAxis(-90, Vec3(0, 0, 1));
         Part(wheel, "Tire", tire, Rgb(30, 30, 34), Vec3(-0.16f, 0, 0), side);
         Part(wheel, "Hub", hub, Rgb(230, 200, 40), Vec3(-0.17f, 0, 0), side);
-        spin->EulerAngles(kWheels[i], {{0.0f, Vec3(0)}, {0.35f, Vec3(360, 0, 0)}});
     }
     auto& animator = root.AddComponent<Animator>();
     animator.AddState("Drive", spin);
