@@ -8,12 +8,11 @@
 
 namespace orbit {
 
-float Bot::AvoidEnemies(const World& world, const PlayerController& player) {
+float Bot::AvoidEnemies(const PlayerController& player) const {
     // An enemy drives as fast as the vehicle and crosses its way: steer so that it passes wide,
     // judged by where the two will be closest within the next two seconds.
     const Transform& self = player.GetTransform();
     const Vec3 right = self.Right();
-    world.FindObjectsOfType(enemies_);
     float steer = 0.0f;
     for (const Enemy* e : enemies_) {
         const Transform& t = e->GetTransform();
@@ -50,10 +49,14 @@ void Bot::Drive(World& world) {
 
     float steer = 0.35f * static_cast<float>(std::sin(now * 0.7));
     float closestAhead = 1e9f;
+    enemies_.clear();
     for (const char* tag : {"Obstacle", "Tree", "Meteor", "Animal"}) {
         for (SceneObject* o : world.FindAllWithTag(tag)) {
-            if (o->GetComponent<Enemy>())
-                continue;  // moving: kept away from below
+            if (tag[0] == 'O')
+                if (Enemy* e = o->GetComponent<Enemy>()) {
+                    enemies_.push_back(e);  // moving: kept away from below
+                    continue;
+                }
             const Vec3 d = o->GetTransform().Position() - position;
             const float distance = glm::length(d);
             // Only what stands near the surface matters: a meteor high up is no threat yet.
@@ -72,12 +75,16 @@ void Bot::Drive(World& world) {
                 closestAhead = std::fmin(closestAhead, ahead);
         }
     }
-    steer += AvoidEnemies(world, *player);
-    if (closestAhead < 7.0f && now >= nextShot_) {
-        player->addRocket();
+    steer += AvoidEnemies(*player);
+    // The bot presses and lets go of the fire key like a player, so a replay repeats its shots.
+    const bool fire = closestAhead < 7.0f && now >= nextShot_;
+    if (fire)
         nextShot_ = now + 0.8;
-    }
-    const float s = std::fmax(-1.0f, std::fmin(1.0f, steer));
+    if (fire != fireHeld_)
+        input.SetKey(Key::Space, fire);
+    fireHeld_ = fire;
+    // Whole 64ths of a full push: a hand is no finer, and a replay keeps them in two bytes.
+    const float s = std::round(std::fmax(-1.0f, std::fmin(1.0f, steer)) * 64.0f) / 64.0f;
     // The stick drives the joystick, arrows and wheel; the tilt serves the tilt scheme.
     input.SetLeftStick(Vec2(s, 0.0f));
     input.SetAcceleration(Vec3(s * 0.5f, 0.0f, -1.0f));

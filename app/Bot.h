@@ -18,9 +18,11 @@ public:
     void Drive(World& world);
 
 private:
-    float AvoidEnemies(const World& world, const PlayerController& player);
+    /// Steering away from the enemies found this frame.
+    float AvoidEnemies(const PlayerController& player) const;
 
     double nextShot_ = 0.0;
+    bool fireHeld_ = false;
     std::vector<Enemy*> enemies_;
 };
 

@@ -42,6 +42,10 @@ size_t Alive(const World& world) {
 }
 }  // namespace
 
+void RunSummary::Add(std::string key, std::string json) {
+    extra_.emplace_back(std::move(key), std::move(json));
+}
+
 void RunSummary::Print(std::ostream& out, int frames) const {
     const std::string gameTime = Number(world_.GetTime().time, 3);
     const std::string score = Number(Planet::Score, 0);
@@ -66,7 +70,10 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"high_score\":" << best << ",\"crashes\":" << PlayerCollision::crashes
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
         << ",\"rocket_points\":" << PlayerCollision::rocketPoints << ",\"animals\":" << animals
-        << ",\"enemies\":" << enemies << "}\n";
+        << ",\"enemies\":" << enemies;
+    for (const auto& [key, json] : extra_)
+        out << ",\"" << key << "\":" << json;
+    out << "}\n";
 }
 
 }  // namespace orbit
