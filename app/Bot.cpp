@@ -8,30 +8,60 @@
 
 namespace orbit {
 
+namespace {
+
+/// Something that drives round the planet at a steady speed, turning at a steady rate.
+struct Driver {
+    Vec3 position;
+    Vec3 forward;
+    float speed;  ///< units per second
+    float turn;   ///< degrees per second, positive to the right
+};
+
+void Advance(Driver& d, float dt) {
+    d.forward = AngleAxis(d.turn * dt, Normalize(d.position)) * d.forward;
+    const float radius = glm::length(d.position);
+    d.position = Normalize(d.position + d.forward * d.speed * dt) * radius;
+    const Vec3 up = Normalize(d.position);
+    d.forward = Normalize(d.forward - up * glm::dot(d.forward, up));
+}
+
+/// How close the enemy comes in the next second and a half if the vehicle holds the stick at
+/// `steer` (-1, 0 or +1). The enemy turns by its own rule, towards the side of the vehicle's x.
+float ClosestApproach(const PlayerController& player, const Enemy& enemy, float steer) {
+    constexpr float kStep = 0.05f;
+    // The stick's full push turns the vehicle 1.5 x its rotation speed a second; the enemy turns
+    // its rate twice in a frame, through its body and directly.
+    Driver car{player.GetTransform().Position(), player.GetTransform().Forward(), player.moveSpeed,
+               steer * 1.5f * player.rotationSpeed};
+    Driver foe{enemy.GetTransform().Position(), enemy.GetTransform().Forward(), enemy.moveSpeed,
+               0.0f};
+    float closest = glm::distance(car.position, foe.position);
+    for (float t = 0.0f; t < 1.5f; t += kStep) {
+        foe.turn = (car.position.x < foe.position.x ? -2.0f : 2.0f) * enemy.rotationSpeed;
+        Advance(car, kStep);
+        Advance(foe, kStep);
+        closest = std::fmin(closest, glm::distance(car.position, foe.position));
+    }
+    return closest;
+}
+
+}  // namespace
+
 float Bot::AvoidEnemies(const PlayerController& player) const {
-    // An enemy drives as fast as the vehicle and crosses its way: steer so that it passes wide,
-    // judged by where the two will be closest within the next two seconds.
-    const Transform& self = player.GetTransform();
-    const Vec3 right = self.Right();
+    // An enemy drives as fast as the vehicle and turns faster: of holding on, turning left and
+    // turning right, take the way that keeps it farthest, once it would come close.
     float steer = 0.0f;
     for (const Enemy* e : enemies_) {
-        const Transform& t = e->GetTransform();
-        const Vec3 d = t.Position() - self.Position();
-        if (glm::length(d) > 15.0f)
+        if (glm::distance(e->GetTransform().Position(), player.GetTransform().Position()) > 16.0f)
             continue;
-        const Vec3 v = t.Forward() * e->moveSpeed - self.Forward() * player.moveSpeed;
-        const float speed2 = glm::dot(v, v);
-        const float when =
-            speed2 > 1e-6f ? std::fmax(0.0f, std::fmin(2.0f, -glm::dot(d, v) / speed2)) : 0.0f;
-        const Vec3 miss = d + v * when;
-        const float missBy = glm::length(miss);
-        if (missBy > 4.0f)
+        const float ahead = ClosestApproach(player, *e, 0.0f);
+        if (ahead >= 4.0f)
             continue;
-        // Pass on the far side of the closest point; when that is dead ahead, behind the enemy.
-        const float side = glm::dot(miss, right);
-        const float away = std::fabs(side) > 0.5f ? -side : -glm::dot(t.Forward(), right);
-        steer +=
-            (away >= 0.0f ? 1.0f : -1.0f) * 4.0f * (1.0f - when / 2.0f) * (1.0f - missBy / 4.0f);
+        const float left = ClosestApproach(player, *e, -1.0f);
+        const float right = ClosestApproach(player, *e, 1.0f);
+        if (std::fmax(left, right) > ahead)
+            steer += (right > left ? 4.0f : -4.0f);
     }
     return steer;
 }
