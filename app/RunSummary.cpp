@@ -10,6 +10,7 @@
 #include "meta/StoredKeys.h"
 #include "platform/loop/World.h"
 #include "platform/store/KeyValueStore.h"
+#include "services/RewardedAdsScript.h"
 #include "world/Animal.h"
 #include "world/Enemy.h"
 
@@ -61,6 +62,7 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "bars left:  " << bar << "\n"
         << "best score: " << best << "\n"
         << "crashes:    " << PlayerCollision::crashes << "\n"
+        << "revives:    " << RewardedAdsScript::revives << "\n"
         << "rockets:    " << PlayerController::rocketsFired << " fired, "
         << PlayerCollision::rocketPoints << " points\n"
         << "alive:      " << animals << " animals, " << enemies << " enemies\n";
@@ -68,6 +70,7 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"game_time_s\":" << gameTime << ",\"score\":" << score
         << ",\"objects\":" << world_.ObjectCount() << ",\"bar\":" << bar
         << ",\"high_score\":" << best << ",\"crashes\":" << PlayerCollision::crashes
+        << ",\"revives\":" << RewardedAdsScript::revives
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
         << ",\"rocket_points\":" << PlayerCollision::rocketPoints << ",\"animals\":" << animals
         << ",\"enemies\":" << enemies;
