@@ -1,5 +1,6 @@
 #include "app/RunSummary.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 
@@ -25,8 +26,11 @@ std::string JsonString(const std::string& s) {
     }
     return r + "\"";
 }
-/// A number as JSON and people read it: no exponent, at most `decimals` decimals.
+/// A number as JSON and people read it: no exponent, at most `decimals` decimals; null when it
+/// is no number (JSON has no NaN nor infinity).
 std::string Number(double v, int decimals) {
+    if (!std::isfinite(v))
+        return "null";
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
