@@ -52,12 +52,16 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "crashes:    " << PlayerCollision::crashes << "\n"
         << "rockets:    " << PlayerController::rocketsFired << " fired, "
         << PlayerCollision::rocketPoints << " points\n";
+    if (const StoreFailure failure = world_.Store().LastWriteFailure();
+        failure != StoreFailure::None)
+        out << "saving:     failed, " << Describe(failure) << "\n";
     out << "{\"scene\":" << JsonString(world_.ActiveSceneName()) << ",\"frames\":" << frames
         << ",\"game_time_s\":" << gameTime << ",\"score\":" << score
         << ",\"objects\":" << world_.ObjectCount() << ",\"bar\":" << bar
         << ",\"high_score\":" << best << ",\"crashes\":" << PlayerCollision::crashes
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
-        << ",\"rocket_points\":" << PlayerCollision::rocketPoints << "}\n";
+        << ",\"rocket_points\":" << PlayerCollision::rocketPoints << ",\"saved\":"
+        << (world_.Store().LastWriteFailure() == StoreFailure::None ? "true" : "false") << "}\n";
 }
 
 }  // namespace orbit

@@ -259,27 +259,25 @@ SqliteStore::Kind SqliteStore::Find(std::string_view key, int64_t& value) const 
 }
 
 void SqliteStore::SetInts(std::span<const IntEntry> entries) {
-    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        WriteFailed(entries.empty() ? "" : entries.front().key);
-        return;
-    }
+    bool landed = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     for (const IntEntry& e : entries)
-        if (!Put(e.key, Kind::Int, e.value)) {
-            WriteFailed(e.key);
-            return;
-        }
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        WriteFailed(entries.back().key);
+        landed = landed && Put(e.key, Kind::Int, e.value);
+    landed = landed && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (landed) {
+        WriteSucceeded();
         return;
     }
-    WriteSucceeded();
+    std::string keys;
+    for (const IntEntry& e : entries)
+        keys += (keys.empty() ? "\"" : ", \"") + std::string(e.key) + "\"";
+    WriteFailed(keys);
 }
 
 void SqliteStore::Write(std::string_view key, Kind kind, int64_t value) {
     if (Put(key, kind, value))
         WriteSucceeded();
     else
-        WriteFailed(key);
+        WriteFailed("\"" + std::string(key) + "\"");
 }
 
 bool SqliteStore::Put(std::string_view key, Kind kind, int64_t value) {
@@ -291,14 +289,14 @@ bool SqliteStore::Put(std::string_view key, Kind kind, int64_t value) {
     return sqlite3_step(set_) == SQLITE_DONE;
 }
 
-void SqliteStore::WriteFailed(std::string_view key) {
+void SqliteStore::WriteFailed(const std::string& keys) {
     // Read before the rollback, which sets the connection's error afresh.
     const int code = sqlite3_extended_errcode(db_);
     const StoreFailure failure = Classify(code);
     const unsigned bit = 1u << static_cast<unsigned>(failure);
     if ((loggedFailures_ & bit) == 0)
-        log_->Error("store: cannot write \"" + std::string(key) +
-                    "\": " + std::string(Describe(failure)) + " (" + sqlite3_errmsg(db_) + ")");
+        log_->Error("store: cannot write " + keys + ": " + std::string(Describe(failure)) + " (" +
+                    sqlite3_errmsg(db_) + ")");
     loggedFailures_ |= bit;
     lastWriteFailure_ = failure;
     // A commit that failed may leave its transaction open; later writes must not join it.

@@ -52,10 +52,11 @@ private:
     /// The kind of value stored under `key` (None when absent or unreadable), and its value.
     Kind Find(std::string_view key, int64_t& value) const;
     void Write(std::string_view key, Kind kind, int64_t value);
-    /// Steps the insert for one row; false (with the failure reported) when it did not land.
+    /// Steps the insert for one row; false when it did not land.
     bool Put(std::string_view key, Kind kind, int64_t value);
-    /// Notes a failed write of `key` and ends the transaction it may have left open.
-    void WriteFailed(std::string_view key);
+    /// Notes a failed write of `keys` (quoted, as the log names them) and ends the transaction
+    /// it may have left open.
+    void WriteFailed(const std::string& keys);
     void WriteSucceeded();
 
     sqlite3* db_;

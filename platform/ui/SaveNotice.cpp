@@ -35,14 +35,15 @@ void SaveNotice::Build() {
     canvas.AddComponent<Canvas>();
     SceneObject& box = canvas.AddChild("Box");
     auto& place = box.AddComponent<RectTransform>();
-    place.SetAnchorsAndPivot(Vec2(0.5f, 1.0f));
-    place.anchoredPosition = Vec2(0.0f, -12.0f);
-    place.sizeDelta = Vec2(860.0f, 46.0f);
+    // Bottom centre: between the steering and launch controls, clear of the score.
+    place.SetAnchorsAndPivot(Vec2(0.5f, 0.0f));
+    place.anchoredPosition = Vec2(0.0f, 16.0f);
+    place.sizeDelta = Vec2(660.0f, 40.0f);
     box.AddComponent<RawImage>().color = Vec4(0.12f, 0.05f, 0.05f, 0.85f);
     SceneObject& label = box.AddChild("Text");
     label.AddComponent<RectTransform>().Stretch();
     auto& text = label.AddComponent<Text>();
-    text.fontSize = 26.0f;
+    text.fontSize = 24.0f;
     text.alignment = TextAlignment::MiddleCenter;
     text.richText = false;
     text.color = Vec4(1.0f, 0.92f, 0.85f, 1.0f);

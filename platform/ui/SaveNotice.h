@@ -9,10 +9,10 @@ namespace orbit {
 
 class Text;
 
-/// A small notice at the top of the screen while the saved game cannot be written ("Your progress
-/// could not be saved: the disk is full"); it goes once a write succeeds again. The game goes on
-/// either way. Each scene gets it on a canvas of its own, made after the scene's and so drawn over
-/// it.
+/// A small notice at the bottom of the screen while the saved game cannot be written ("Your
+/// progress could not be saved: the disk is full"); it goes once a write succeeds again. The game
+/// goes on either way. Each scene gets it on a canvas of its own, made after the scene's and so
+/// drawn over it.
 class SaveNotice : public WorldSystem {
 public:
     explicit SaveNotice(World& world) : world_(world) {}
