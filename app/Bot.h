@@ -14,6 +14,7 @@ public:
 
 private:
     double nextShot_ = 0.0;
+    bool fireHeld_ = false;
 };
 
 }  // namespace orbit

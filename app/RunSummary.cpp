@@ -37,6 +37,10 @@ std::string Number(double v, int decimals) {
 }
 }  // namespace
 
+void RunSummary::Add(std::string key, std::string json) {
+    extra_.emplace_back(std::move(key), std::move(json));
+}
+
 void RunSummary::Print(std::ostream& out, int frames) const {
     const std::string gameTime = Number(world_.GetTime().time, 3);
     const std::string score = Number(Planet::Score, 0);
@@ -61,7 +65,10 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"high_score\":" << best << ",\"crashes\":" << PlayerCollision::crashes
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
         << ",\"rocket_points\":" << PlayerCollision::rocketPoints << ",\"saved\":"
-        << (world_.Store().LastWriteFailure() == StoreFailure::None ? "true" : "false") << "}\n";
+        << (world_.Store().LastWriteFailure() == StoreFailure::None ? "true" : "false");
+    for (const auto& [key, json] : extra_)
+        out << ",\"" << key << "\":" << json;
+    out << "}\n";
 }
 
 }  // namespace orbit

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orbit {
 
@@ -15,6 +16,14 @@ enum class StoreFailure { None, DiskFull, DiskError, Busy, ReadOnly, Damaged, Ot
 
 /// The failure as the player is told it: "the disk is full"; empty for `None`.
 std::string_view Describe(StoreFailure failure);
+
+/// One stored value: an integer or a float, under its key.
+struct StoredEntry {
+    std::string key;
+    bool isFloat = false;
+    int32_t intValue = 0;
+    float floatValue = 0.0f;
+};
 
 /// The persistent key–value store of 32-bit integers and floats. Every write is durable when the
 /// call returns; a failed write leaves the previous value in place, is logged once per kind of
@@ -42,6 +51,8 @@ public:
     virtual StoreFailure LastWriteFailure() const = 0;
     /// Where failures are logged from now on (the world's log, once the world exists).
     virtual void SetLog(Log& log) = 0;
+    /// Every stored value, ordered by key (a snapshot of the saved game).
+    virtual std::vector<StoredEntry> Entries() const = 0;
 };
 
 /// Why a file could not serve as the store and was set aside.

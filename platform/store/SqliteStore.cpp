@@ -238,14 +238,41 @@ bool SqliteStore::HasKey(std::string_view key) const {
     return Find(key, value) != Kind::None;
 }
 
+std::vector<StoredEntry> SqliteStore::Entries() const {
+    std::vector<StoredEntry> entries;
+    sqlite3_stmt* all = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT key, type, value FROM entries ORDER BY key", -1, &all,
+                           nullptr) != SQLITE_OK) {
+        ReadFailed("every key");
+        return entries;
+    }
+    while (sqlite3_step(all) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(all, 1));
+        const int64_t value = sqlite3_column_int64(all, 2);
+        if (!key || !type)
+            continue;
+        StoredEntry e;
+        e.key = key;
+        e.isFloat = std::string_view(type) == kFloatName;
+        if (!e.isFloat && std::string_view(type) != kIntName)
+            continue;
+        if (e.isFloat)
+            e.floatValue = std::bit_cast<float>(static_cast<uint32_t>(value));
+        else
+            e.intValue = static_cast<int32_t>(value);
+        entries.push_back(std::move(e));
+    }
+    sqlite3_finalize(all);
+    return entries;
+}
+
 SqliteStore::Kind SqliteStore::Find(std::string_view key, int64_t& value) const {
     StatementUse use(get_);
     BindText(get_, 1, key);
     const int rc = sqlite3_step(get_);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        if (!readFailing_)
-            log_->Error("store: cannot read \"" + std::string(key) + "\": " + sqlite3_errmsg(db_));
-        readFailing_ = true;
+        ReadFailed("\"" + std::string(key) + "\"");
         return Kind::None;
     }
     readFailing_ = false;
@@ -302,6 +329,12 @@ void SqliteStore::WriteFailed(const std::string& keys) {
     // A commit that failed may leave its transaction open; later writes must not join it.
     if (sqlite3_get_autocommit(db_) == 0)
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void SqliteStore::ReadFailed(const std::string& what) const {
+    if (!readFailing_)
+        log_->Error("store: cannot read " + what + ": " + sqlite3_errmsg(db_));
+    readFailing_ = true;
 }
 
 void SqliteStore::WriteSucceeded() {

@@ -41,6 +41,7 @@ public:
     bool HasKey(std::string_view key) const override;
     StoreFailure LastWriteFailure() const override { return lastWriteFailure_; }
     void SetLog(Log& log) override { log_ = &log; }
+    std::vector<StoredEntry> Entries() const override;
 
 private:
     SqliteStore(sqlite3* db, Log& log) : db_(db), log_(&log) {}
@@ -58,6 +59,7 @@ private:
     /// it may have left open.
     void WriteFailed(const std::string& keys);
     void WriteSucceeded();
+    void ReadFailed(const std::string& what) const;
 
     sqlite3* db_;
     Log* log_;
