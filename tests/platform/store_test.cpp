@@ -456,8 +456,8 @@ TEST_F(KeyValueStoreTest, AHundredKillsAtRandomMomentsLoseNoCommittedValue) {
             for (int32_t n = opened.store->GetInt("n") + 1;; ++n) {
                 const std::string slot = "slot" + std::to_string(n % 5);
                 const KeyValueStore::IntEntry both[] = {{"n", n}, {slot, n}};
-                opened.store->SetInts(both);
                 opened.store->SetFloat("best", static_cast<float>(n));
+                opened.store->SetInts(both);
                 if (write(fds[1], &n, sizeof n) != sizeof n)
                     _exit(2);
             }
@@ -480,7 +480,7 @@ TEST_F(KeyValueStoreTest, AHundredKillsAtRandomMomentsLoseNoCommittedValue) {
         ASSERT_GE(n, committed) << "kill " << round;
         if (n > 0) {
             EXPECT_EQ(store.GetInt("slot" + std::to_string(n % 5)), n) << "kill " << round;
-            EXPECT_GE(store.GetFloat("best"), static_cast<float>(n - 1)) << "kill " << round;
+            EXPECT_GE(store.GetFloat("best"), static_cast<float>(n)) << "kill " << round;
         }
     }
     EXPECT_GT(committed, 100) << "the kills should land at many moments of the writing";
