@@ -1,5 +1,6 @@
 #include "app/RunSummary.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 
@@ -28,8 +29,11 @@ std::string JsonString(const std::string& s) {
     }
     return r + "\"";
 }
-/// A number as JSON and people read it: no exponent, at most `decimals` decimals.
+/// A number as JSON and people read it: no exponent, at most `decimals` decimals; null when it
+/// is no number (JSON has no NaN nor infinity).
 std::string Number(double v, int decimals) {
+    if (!std::isfinite(v))
+        return "null";
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
@@ -66,6 +70,9 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "rockets:    " << PlayerController::rocketsFired << " fired, "
         << PlayerCollision::rocketPoints << " points\n"
         << "alive:      " << animals << " animals, " << enemies << " enemies\n";
+    if (const StoreFailure failure = world_.Store().LastWriteFailure();
+        failure != StoreFailure::None)
+        out << "saving:     failed, " << Describe(failure) << "\n";
     out << "{\"scene\":" << JsonString(world_.ActiveSceneName()) << ",\"frames\":" << frames
         << ",\"game_time_s\":" << gameTime << ",\"score\":" << score
         << ",\"objects\":" << world_.ObjectCount() << ",\"bar\":" << bar
@@ -73,7 +80,8 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"revives\":" << RewardedAdsScript::revives
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
         << ",\"rocket_points\":" << PlayerCollision::rocketPoints << ",\"animals\":" << animals
-        << ",\"enemies\":" << enemies;
+        << ",\"enemies\":" << enemies << ",\"saved\":"
+        << (world_.Store().LastWriteFailure() == StoreFailure::None ? "true" : "false");
     for (const auto& [key, json] : extra_)
         out << ",\"" << key << "\":" << json;
     out << "}\n";
