@@ -26,4 +26,12 @@ if command -v clang++ >/dev/null; then
     exit 1
   fi
   echo "test: store fuzz target ran clean for 45 s ($(grep -o 'Done [0-9]* runs' build/fuzz/store_open.log))"
+  mkdir -p build/fuzz/replay-corpus
+  if ! build/fuzz/replay_load_fuzzer -max_total_time=30 -timeout=10 -artifact_prefix=build/fuzz/ \
+      build/fuzz/replay-corpus fuzz/replay-corpus >build/fuzz/replay_load.log 2>&1; then
+    tail -60 build/fuzz/replay_load.log >&2
+    echo "test: the replay fuzz target failed; the input that did it is in build/fuzz/" >&2
+    exit 1
+  fi
+  echo "test: replay fuzz target ran clean for 30 s ($(grep -o 'Done [0-9]* runs' build/fuzz/replay_load.log))"
 fi
