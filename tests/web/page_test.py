@@ -178,8 +178,12 @@ def main():
             return 1
         # The saved game lives in the browser's storage: a reload finds the bar this run spent.
         page.call("Page.reload")
-        wait_for("the reloaded page", lambda: (page.evaluate(summary) or {}).get("frames"), 60)
-        reloaded = page.evaluate(summary)
+        def new_page():
+            # The new page counts its frames from the start again.
+            s = page.evaluate(summary)
+            return s if s and 0 < s["frames"] < after["frames"] else None
+
+        reloaded = wait_for("the reloaded page", new_page, 60)
         print(f"web test: bars {before['bar']} before the reload, {reloaded['bar']} after")
         if reloaded["bar"] >= before["bar"] and before["bar"] > 0 and reloaded["scene"] == "Main":
             print("web test: the spent bar came back after a reload: the store did not persist")
