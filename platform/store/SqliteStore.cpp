@@ -1,5 +1,9 @@
 #include "platform/store/SqliteStore.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <sqlite3.h>
 
 #include <bit>
@@ -340,6 +344,10 @@ void SqliteStore::ReadFailed(const std::string& what) const {
 void SqliteStore::WriteSucceeded() {
     loggedFailures_ = 0;
     lastWriteFailure_ = StoreFailure::None;
+#ifdef __EMSCRIPTEN__
+    // In a browser the file lives in memory until it is copied to persistent storage.
+    emscripten_run_script("if (Module.orbitPersist) Module.orbitPersist();");
+#endif
 }
 
 }  // namespace orbit
