@@ -20,7 +20,7 @@ struct Options {
     uint64_t seed = 1;
     std::string scene;    ///< empty: "Main"
     int planet = -1;      ///< the planet to play, by its place in the catalogue; -1: the stored one
-    std::string dataDir;  ///< empty: the per-user data folder
+    std::string dataDir;  ///< empty: the per-user data folder, or headless a fresh store
     std::string screenshot;
     std::string record;  ///< write the run as a replay to this file
     std::string replay;  ///< play this replay back (headless: verify it)
