@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,17 @@ namespace orbit {
 namespace {
 
 using nlohmann::json;
+
+/// A number that fits a 32-bit float (JSON's numbers may not).
+bool IsFloat(const json& v) {
+    return v.is_number() && std::fabs(v.get<double>()) <= std::numeric_limits<float>::max();
+}
+
+/// A whole number from 0 to the largest 32-bit integer.
+bool IsId(const json& v) {
+    return v.is_number_integer() && v.get<int64_t>() >= 0 &&
+           v.get<int64_t>() <= std::numeric_limits<int32_t>::max();
+}
 
 /// Reads the fields of one entry; the first fault found is kept, naming the entry and the field.
 class Reader {
@@ -54,12 +66,12 @@ public:
         out = static_cast<float>(d);
     }
 
-    void Int(const json& obj, const char* key, const std::string& where, int32_t& out) {
-        const json* v = Field(obj, key, where, true);
+    void Int(const json& obj, const char* key, const std::string& where, int32_t& out,
+             bool required = true) {
+        const json* v = Field(obj, key, where, required);
         if (!v)
             return;
-        if (!v->is_number_integer() || v->get<int64_t>() < 0 ||
-            v->get<int64_t>() > std::numeric_limits<int32_t>::max()) {
+        if (!IsId(*v)) {
             Fail(where, std::string("\"") + key + "\" must be a whole number of 0 or more");
             return;
         }
@@ -93,8 +105,7 @@ public:
         const json* v = Field(obj, key, where, required);
         if (!v)
             return;
-        if (!v->is_array() || v->size() != 3 ||
-            !std::all_of(v->begin(), v->end(), [](const json& e) { return e.is_number(); })) {
+        if (!v->is_array() || v->size() != 3 || !std::all_of(v->begin(), v->end(), IsFloat)) {
             Fail(where, std::string("\"") + key + "\" must be three numbers");
             return;
         }
@@ -164,8 +175,7 @@ public:
             const bool cone = v.contains("cone");
             out.kind = cone ? Shape::Kind::Cone : Shape::Kind::Cylinder;
             const json& size = v[cone ? "cone" : "cylinder"];
-            if (!size.is_array() || size.size() != 2 || !size[0].is_number() ||
-                !size[1].is_number()) {
+            if (!size.is_array() || size.size() != 2 || !IsFloat(size[0]) || !IsFloat(size[1])) {
                 Fail(where, std::string("\"") + (cone ? "cone" : "cylinder") +
                                 "\" must be two numbers: radius and height");
                 return;
@@ -232,8 +242,8 @@ void ReadPlanet(Reader& r, const json& e, const std::string& where,
     r.Bool(e, "fog", where, p.fog);
     r.Color(e, "ground", where, p.ground);
     r.Number(e, "roughness", where, p.roughness, false, 0.0f);
-    float seed = 1.0f;
-    r.Number(e, "seed", where, seed, false, 0.0f);
+    int32_t seed = 1;
+    r.Int(e, "seed", where, seed, false);
     p.seed = static_cast<uint32_t>(seed);
     if (const json* foliage = r.Array(e, "foliage", where, false))
         for (const json& c : *foliage) {
@@ -287,7 +297,7 @@ void ReadVehicle(Reader& r, const json& e, const std::string& where, const Catal
             return;
         }
         for (const json& id : *list) {
-            if (!id.is_number_integer() || !c.Part(k, id.get<int32_t>())) {
+            if (!IsId(id) || !c.Part(k, id.get<int32_t>())) {
                 r.Fail(where, "the part list \"" + kind + "\" names " + id.dump() +
                                   ", which is no id of \"parts\" \"" + kind + "\"");
                 return;
