@@ -201,11 +201,11 @@ CatalogueTemplates::CatalogueTemplates(Catalogue c) : catalogue(std::move(c)) {
     for (size_t k = 0; k < kPartKinds.size(); ++k) {
         const auto type = static_cast<int32_t>(k + 1);
         for (const PartEntry& e : catalogue.parts[k]) {
-            const std::string name = std::string(kPartKinds[k]) + " " + std::to_string(e.id);
+            // Named as the shop shows them; the right-hand half of a pair is never shown by name.
             partsLeft[k].push_back(std::make_unique<Template>(
-                name, [&e, type](SceneObject& root) { BuildPart(root, e, type, false); }));
+                e.name, [&e, type](SceneObject& root) { BuildPart(root, e, type, false); }));
             partsRight[k].push_back(std::make_unique<Template>(
-                name + " right",
+                e.name + " (right)",
                 [&e, type](SceneObject& root) { BuildPart(root, e, type, true); }));
         }
     }

@@ -154,6 +154,10 @@ void BuildGarage(World& w) {
     }
 
     // Beside the buy control, which shows exactly when the price does.
+    SceneObject& name = ui::Element(canvas, "Name", Vec2(0.5f, 1), Vec2(0, -170), Vec2(600, 50));
+    Text& nameText = ui::Label(name, "", 34, Vec4(1));
+    shop.nameHolder = name.HandleTo(&nameText);
+
     SceneObject& price = ui::Element(canvas, "Price", Vec2(0.5f, 0), Vec2(300, 60), Vec2(180, 60));
     Text& priceText = ui::Label(price, "0", 44, kCoinColor);
     priceText.alignment = TextAlignment::MiddleLeft;

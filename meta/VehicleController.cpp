@@ -62,6 +62,12 @@ void VehicleController::handleItem() {
         return;
     GetWorld().GetLog().Info(std::string(shown->is_acquired ? "True" : "False") + " " +
                              std::to_string(shown->id));
+    if (nameHolder) {
+        std::string name = shown->Object().Name();
+        if (const size_t clone = name.rfind("(Clone)"); clone != std::string::npos)
+            name.erase(clone);
+        nameHolder->text = name;
+    }
     if (priceHolder) {
         priceHolder->text = FormatN0(shown->price);
         priceHolder->Object().SetActive(!shown->is_acquired);

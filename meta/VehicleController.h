@@ -40,6 +40,8 @@ public:
     Ref<Animator> success;
     Ref<Animator> failure;
     Ref<Animator> addedAnim;
+    /// Shows the name of the item on show (its template's name); may be empty.
+    Ref<Text> nameHolder;
 
     /// Opens the garage on the stored vehicle, category 0, browse position 0.
     void OnFirstFrame() override;

@@ -44,7 +44,7 @@ TEST_F(ChosenPlanetTest, TheRunAndTheMenuShowTheChosenPlanetAndTheOutfittedVehic
         world.Frame(0.02f);
         EXPECT_NE(world.Find("Dunes(Clone)"), nullptr);
         EXPECT_EQ(world.FindAllWithTag("Planet").size(), 1u);
-        EXPECT_EQ(VehicleAndRoof(), "Hauler(Clone) / roofs 2(Clone)");
+        EXPECT_EQ(VehicleAndRoof(), "Hauler(Clone) / Roof Rack(Clone)");
     }
     // The planet's turning rate reached the player of the run.
     world.LoadSceneNow("Main");

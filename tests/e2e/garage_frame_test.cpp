@@ -40,6 +40,7 @@ TEST_F(GarageFrameTest, TheStandShowsAVehicleAndItsPrice) {
     const SceneObject* price = world.Find("Price");
     ASSERT_NE(price, nullptr);
     EXPECT_EQ(price->GetComponent<Text>()->text, "150");
+    EXPECT_EQ(world.Find("Name")->GetComponent<Text>()->text, "Rover");
     EXPECT_NE(world.Find("Buy"), nullptr);
     EXPECT_EQ(world.Find("Fit"), nullptr);
 }
