@@ -4,8 +4,19 @@
 
 #include "core/PlayerController.h"
 #include "platform/input/Input.h"
+#include "services/CustomizablePowerUp.h"
 
 namespace orbit {
+
+namespace {
+/// Distance from `p` to the segment from `a` to `b`.
+float DistanceToSegment(Vec3 p, Vec3 a, Vec3 b) {
+    const Vec3 ab = b - a;
+    const float len2 = glm::dot(ab, ab);
+    const float t = len2 > 0.0f ? Clamp01(glm::dot(p - a, ab) / len2) : 0.0f;
+    return glm::distance(p, a + ab * t);
+}
+}  // namespace
 
 void Bot::Drive(World& world) {
     PlayerController* player = PlayerController::instance.Get();
@@ -18,17 +29,24 @@ void Bot::Drive(World& world) {
     const Vec3 right = t.Right();
     const double now = world.GetTime().time;
 
-    float steer = 0.35f * static_cast<float>(std::sin(now * 0.7));
+    float steer = 0.0f;
     float closestAhead = 1e9f;
+    bool homingTarget = false;
+    hazards_.clear();
     for (const char* tag : {"Obstacle", "Tree", "Meteor"}) {
         for (SceneObject* o : world.FindAllWithTag(tag)) {
-            const Vec3 d = o->GetTransform().Position() - position;
+            const Vec3 p = o->GetTransform().Position();
+            const Vec3 d = p - position;
             const float distance = glm::length(d);
             // Only what stands near the surface matters: a meteor high up is no threat yet.
-            if (distance > 9.0f || glm::length(o->GetTransform().Position()) > 12.0f)
+            if (distance > 16.0f || glm::length(p) > 12.0f)
                 continue;
+            hazards_.push_back(p);
             const float ahead = glm::dot(d, forward);
-            if (ahead < -0.5f)
+            // What a homing rocket would pick: scenery within 6 units, less than ~78 degrees off.
+            if (tag[0] != 'M' && distance < 6.0f && glm::dot(d / distance, forward) > 0.2f)
+                homingTarget = true;
+            if (distance > 9.0f || ahead < -0.5f)
                 continue;
             const float side = glm::dot(d, right);
             if (std::fabs(side) > 3.0f)
@@ -39,7 +57,39 @@ void Bot::Drive(World& world) {
                 closestAhead = std::fmin(closestAhead, ahead);
         }
     }
-    if (closestAhead < 7.0f && now >= nextShot_) {
+
+    // Go for the nearest pickup ahead that the car can turn onto with no hazard near the way.
+    world.FindObjectsOfType(pickups_);
+    float bestAhead = 1e9f;
+    float pickupSide = 0.0f;
+    for (const CustomizablePowerUp* pickup : pickups_) {
+        const Vec3 p = pickup->GetTransform().Position();
+        if (glm::length(p) < 9.5f)
+            continue;  // still rising
+        const Vec3 d = p - position;
+        const float ahead = glm::dot(d, forward);
+        const float side = glm::dot(d, right);
+        // The car turns slowly: a pickup must lie within a narrow cone ahead.
+        if (ahead < 1.0f || ahead > 15.0f || std::fabs(side) > 0.25f * ahead + 0.5f ||
+            ahead >= bestAhead)
+            continue;
+        bool safe = true;
+        for (const Vec3& h : hazards_)
+            if (DistanceToSegment(h, position, p) < 1.6f)
+                safe = false;
+        if (!safe)
+            continue;
+        bestAhead = ahead;
+        pickupSide = side;
+    }
+    if (bestAhead < 1e9f)
+        steer += std::fmax(-1.0f, std::fmin(1.0f, 4.0f * pickupSide / bestAhead));
+    else
+        steer += 0.35f * static_cast<float>(std::sin(now * 0.7));
+
+    // While "Target" lasts every rocket homes: fire whenever there is scenery for it to find.
+    const bool fire = closestAhead < 7.0f || (player->fixedRocketPrefab && homingTarget);
+    if (fire && now >= nextShot_) {
         player->addRocket();
         nextShot_ = now + 0.8;
     }

@@ -10,6 +10,7 @@
 #include "meta/StoredKeys.h"
 #include "platform/loop/World.h"
 #include "platform/store/KeyValueStore.h"
+#include "services/PowerUpManager.h"
 
 namespace orbit {
 
@@ -38,6 +39,7 @@ void RunSummary::Print(std::ostream& out, int frames) const {
     const std::string score = Number(Planet::Score, 0);
     const int bar = energy::BarsLeft(world_.Store());
     const std::string best = Number(world_.Store().GetFloat(keys::kHighScore), 0);
+    const std::string coins = Number(world_.Store().GetFloat(keys::kCoin), 0);
     out << "scene:      " << world_.ActiveSceneName() << "\n"
         << "frames:     " << frames << "\n"
         << "game time:  " << gameTime << " s\n"
@@ -47,13 +49,18 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "best score: " << best << "\n"
         << "crashes:    " << PlayerCollision::crashes << "\n"
         << "rockets:    " << PlayerController::rocketsFired << " fired, "
-        << PlayerCollision::rocketPoints << " points\n";
+        << PlayerCollision::rocketPoints << " points\n"
+        << "pickups:    " << PowerUpManager::coinsTaken << " coins, "
+        << PowerUpManager::powerUpsTaken << " power-ups; " << coins << " coins stored\n";
     out << "{\"scene\":" << JsonString(world_.ActiveSceneName()) << ",\"frames\":" << frames
         << ",\"game_time_s\":" << gameTime << ",\"score\":" << score
         << ",\"objects\":" << world_.ObjectCount() << ",\"bar\":" << bar
         << ",\"high_score\":" << best << ",\"crashes\":" << PlayerCollision::crashes
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
-        << ",\"rocket_points\":" << PlayerCollision::rocketPoints << "}\n";
+        << ",\"rocket_points\":" << PlayerCollision::rocketPoints
+        << ",\"coins_taken\":" << PowerUpManager::coinsTaken
+        << ",\"powerups_taken\":" << PowerUpManager::powerUpsTaken << ",\"coins\":" << coins
+        << "}\n";
 }
 
 }  // namespace orbit

@@ -185,7 +185,9 @@ void BuildExplosion(SceneObject& root, bool fire) {
 
 void BuildRocket(SceneObject& root, bool homing) {
     root.SetTag("Rocket");
-    FreeBody(root, 6.0f, 0.3f);
+    // Launched half a unit above the car's base, inside its body: light enough that the push
+    // (25 units per second) takes it well clear of the car's front before its collider wakes.
+    FreeBody(root, 4.0f, 0.3f);
     auto& sphere = root.AddComponent<SphereCollider>(0.3f);
     sphere.SetEnabled(false);
     static const auto tube = Mesh::Cylinder(0.12f, 0.6f, 8);

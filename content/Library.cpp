@@ -3,6 +3,7 @@
 #include "content/Hazards.h"
 #include "content/Models.h"
 #include "content/Palette.h"
+#include "content/PowerUps.h"
 
 namespace orbit {
 
@@ -25,7 +26,19 @@ Library::Library()
       rocket("Rocket", [](SceneObject& r) { BuildRocket(r, false); }),
       homingRocket("HomingRocket", [](SceneObject& r) { BuildRocket(r, true); }),
       rocketNotifier("RocketNotifier", BuildRocketNotifier),
-      scorePopup("ScorePopup", BuildScorePopup) {}
+      scorePopup("ScorePopup", BuildScorePopup),
+      coin("Coin", BuildCoin),
+      invisiblePowerUp("Invisible", BuildInvisiblePowerUp),
+      targetPowerUp("Target", BuildTargetPowerUp),
+      doublePowerUp("Double", BuildDoublePowerUp),
+      coinHull("CoinHull", BuildCoinHull),
+      powerUpBubble("PowerUpBubble", BuildPowerUpBubble),
+      powerUpCage("PowerUpCage", BuildPowerUpCage),
+      sparkles("Sparkles", BuildSparkles),
+      invisibleSymbol("InvisibleSymbol", BuildInvisibleSymbol),
+      targetSymbol("TargetSymbol", BuildTargetSymbol),
+      doubleSymbol("DoubleSymbol", BuildDoubleSymbol),
+      invisibleAura("InvisibleAura", BuildInvisibleAura) {}
 
 const Library& Library::Get() {
     static const Library library;

@@ -21,8 +21,9 @@ Text& Label(SceneObject& element, std::string text, float size, Vec4 color);
 SceneObject& Canvas(World& w);
 }  // namespace ui
 
-/// Fills the game scene's canvas: the steering controls, the launch control, the score labels,
-/// the game-over panel and its revive button. Returns the panel and the revive button.
+/// Fills the game scene's canvas: the steering controls, the launch control, the score labels and
+/// the coin balance, the power-up gauge, the game-over panel and its revive button. Returns the
+/// panel and the revive button.
 struct GameCanvas {
     SceneObject* gameOverPanel;
     SceneObject* reviveButton;
