@@ -87,13 +87,17 @@ void Bot::Drive(World& world) {
     else
         steer += 0.35f * static_cast<float>(std::sin(now * 0.7));
 
-    // While "Target" lasts every rocket homes: fire whenever there is scenery for it to find.
-    const bool fire = closestAhead < 7.0f || (player->fixedRocketPrefab && homingTarget);
-    if (fire && now >= nextShot_) {
-        player->addRocket();
+    // The bot presses and lets go of the fire key like a player, so a replay repeats its shots.
+    // While "Target" lasts every rocket homes: it fires whenever there is scenery to find.
+    const bool wanted = closestAhead < 7.0f || (player->fixedRocketPrefab && homingTarget);
+    const bool fire = wanted && now >= nextShot_;
+    if (fire)
         nextShot_ = now + 0.8;
-    }
-    const float s = std::fmax(-1.0f, std::fmin(1.0f, steer));
+    if (fire != fireHeld_)
+        input.SetKey(Key::Space, fire);
+    fireHeld_ = fire;
+    // Whole 64ths of a full push: a hand is no finer, and a replay keeps them in two bytes.
+    const float s = std::round(std::fmax(-1.0f, std::fmin(1.0f, steer)) * 64.0f) / 64.0f;
     // The stick drives the joystick, arrows and wheel; the tilt serves the tilt scheme.
     input.SetLeftStick(Vec2(s, 0.0f));
     input.SetAcceleration(Vec3(s * 0.5f, 0.0f, -1.0f));

@@ -20,6 +20,7 @@ public:
 
 private:
     double nextShot_ = 0.0;
+    bool fireHeld_ = false;
     std::vector<Vec3> hazards_;
     std::vector<CustomizablePowerUp*> pickups_;
 };

@@ -34,6 +34,10 @@ std::string Number(double v, int decimals) {
 }
 }  // namespace
 
+void RunSummary::Add(std::string key, std::string json) {
+    extra_.emplace_back(std::move(key), std::move(json));
+}
+
 void RunSummary::Print(std::ostream& out, int frames) const {
     const std::string gameTime = Number(world_.GetTime().time, 3);
     const std::string score = Number(Planet::Score, 0);
@@ -59,8 +63,10 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
         << ",\"rocket_points\":" << PlayerCollision::rocketPoints
         << ",\"coins_taken\":" << PowerUpManager::coinsTaken
-        << ",\"powerups_taken\":" << PowerUpManager::powerUpsTaken << ",\"coins\":" << coins
-        << "}\n";
+        << ",\"powerups_taken\":" << PowerUpManager::powerUpsTaken << ",\"coins\":" << coins;
+    for (const auto& [key, json] : extra_)
+        out << ",\"" << key << "\":" << json;
+    out << "}\n";
 }
 
 }  // namespace orbit

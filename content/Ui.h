@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/scene/Math.h"
@@ -19,6 +20,9 @@ SceneObject& Element(SceneObject& parent, std::string name, Vec2 anchor, Vec2 po
 Text& Label(SceneObject& element, std::string text, float size, Vec4 color);
 /// The canvas object named "Canvas".
 SceneObject& Canvas(World& w);
+/// A rounded, coloured button with a caption, anchored at the bottom centre of `parent`.
+SceneObject& TextButton(SceneObject& parent, const char* name, const char* caption, Vec2 position,
+                        Vec4 color, std::function<void()> onClick);
 }  // namespace ui
 
 /// Fills the game scene's canvas: the steering controls, the launch control, the score labels and
