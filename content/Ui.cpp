@@ -130,8 +130,8 @@ void ScoreLabels(SceneObject& canvas) {
     balance.AddComponent<CoinBalance>();
 }
 
-/// The power-up gauge: a ring that empties clockwise in the colour of the running power-up, over
-/// a faint track. Empty until the first power-up.
+/// The power-up gauge: a ring in the colour of the running power-up that shrinks as its time runs
+/// out, over a faint track. Empty until the first power-up.
 void PowerUpGauge(SceneObject& canvas) {
     SceneObject& track = ui::Element(canvas, "PowerUpTrack", Vec2(1, 1), Vec2(-28, -28), Vec2(110));
     Picture(track, textures::Ring(), Vec4(1, 1, 1, 0.15f));
