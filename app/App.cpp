@@ -14,6 +14,7 @@
 #include "app/Replay.h"
 #include "app/RunSummary.h"
 #include "content/Content.h"
+#include "content/Textures.h"
 #include "core/PlayerController.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/Input.h"
@@ -24,7 +25,9 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/services/LocalGameServices.h"
+#include "platform/services/LocalRewardedVideo.h"
 #include "platform/services/SdlHaptics.h"
+#include "platform/services/ServiceSettings.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/FontLibrary.h"
 
@@ -107,6 +110,10 @@ void InstallDevices(World& world, const Options& options, const std::string& sav
         world.SetSystem<Haptics>(std::make_unique<SdlHaptics>(world));
     auto services = std::make_unique<LocalGameServices>(world, savePath);
     world.SetSystem<GameServices>(std::move(services));
+    world.SetSystem(std::make_unique<ServiceSettings>()).adsGameId = options.adsGameId;
+    world.SetSystem<RewardedVideo>(std::make_unique<LocalRewardedVideo>(
+        world, *LocalRewardedVideo::ParseMode(options.ads),
+        LocalRewardedVideo::Look{textures::RoundedBox(), textures::Ring()}));
 }
 
 /// A state hash as the summary shows it: a JSON string of 16 hex digits.
@@ -308,6 +315,13 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         }
         run.seed = replay->seed;
         run.scene = replay->scene;
+        // The videos answer as they did in the recording.
+        run.ads = replay->Setting("ads", run.ads);
+        if (!LocalRewardedVideo::ParseMode(run.ads)) {
+            err << "orbit-rush: replay: \"" << run.replay << "\" is refused: its rewarded videos "
+                << "answered as \"" << run.ads << "\", which this build does not know\n";
+            return 2;
+        }
     }
     Log bootLog;
     bootLog.SetEcho(false);  // its lines go to the world's log below
@@ -358,7 +372,8 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     std::unique_ptr<ReplayRecorder> recorder;
     if (!run.record.empty()) {
         recorder = std::make_unique<ReplayRecorder>(
-            world, run.seed, scene, std::vector<std::pair<std::string, std::string>>{});
+            world, run.seed, scene,
+            std::vector<std::pair<std::string, std::string>>{{"ads", run.ads}});
         world.LoadScene(scene);
     } else {
         world.LoadSceneNow(scene);

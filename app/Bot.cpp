@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "core/GameManager.h"
 #include "core/PlayerController.h"
 #include "platform/input/Input.h"
+#include "platform/ui/RectTransform.h"
 #include "services/CustomizablePowerUp.h"
 
 namespace orbit {
@@ -16,9 +18,40 @@ float DistanceToSegment(Vec3 p, Vec3 a, Vec3 b) {
     const float t = len2 > 0.0f ? Clamp01(glm::dot(p - a, ab) / len2) : 0.0f;
     return glm::distance(p, a + ab * t);
 }
+
+// Seconds a player takes to read the game-over panel before tapping revive.
+constexpr double kReviveReaction = 1.0;
+// A finger of its own, beside the player's.
+constexpr int kReviveTouch = 9;
 }  // namespace
 
+void Bot::PressRevive(World& world) {
+    Input& input = world.System<Input>();
+    if (touchingRevive_) {
+        input.InjectTouch(kReviveTouch, reviveAt_, TouchPhase::Ended);
+        touchingRevive_ = false;
+        return;
+    }
+    GameManager* run = GameManager::instance.Get();
+    SceneObject* button = run ? run->adsBtn.Get() : nullptr;
+    const auto* rect = button ? button->GetComponent<RectTransform>() : nullptr;
+    if (!rect || revivedRun_ == GameManager::instance || !button->ActiveInHierarchy()) {
+        reviveOfferedAt_ = -1.0;
+        return;
+    }
+    const double now = world.GetTime().time;
+    if (reviveOfferedAt_ < 0.0)
+        reviveOfferedAt_ = now;
+    if (now - reviveOfferedAt_ < kReviveReaction)
+        return;
+    reviveAt_ = rect->ScreenRect().Center();
+    input.InjectTouch(kReviveTouch, reviveAt_, TouchPhase::Began);
+    touchingRevive_ = true;
+    revivedRun_ = GameManager::instance;
+}
+
 void Bot::Drive(World& world) {
+    PressRevive(world);
     PlayerController* player = PlayerController::instance.Get();
     Input& input = world.System<Input>();
     if (!player)

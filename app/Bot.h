@@ -3,26 +3,35 @@
 #include <vector>
 
 #include "platform/scene/Math.h"
+#include "platform/scene/Ref.h"
 
 namespace orbit {
 
 class CustomizablePowerUp;
+class GameManager;
 class World;
 
 /// A simple driver for headless runs and demos: steers away from scenery and meteors ahead, fires
 /// rockets at what blocks the way (and at anything a homing rocket can find while "Target" lasts),
 /// goes for coins and power-ups it can reach safely, and weaves gently when the road is clear. It
-/// plays through the same input the player uses (the gamepad stick) and the launch control.
+/// plays through the same input the player uses (the gamepad stick) and the launch control. After
+/// a crash it taps the revive control once a run, a moment after the game-over panel offers it.
 class Bot {
 public:
     /// Feeds this frame's input; call from the frame's input poll.
     void Drive(World& world);
 
 private:
+    void PressRevive(World& world);
+
     double nextShot_ = 0.0;
     bool fireHeld_ = false;
     std::vector<Vec3> hazards_;
     std::vector<CustomizablePowerUp*> pickups_;
+    Ref<GameManager> revivedRun_;
+    double reviveOfferedAt_ = -1.0;
+    bool touchingRevive_ = false;
+    Vec2 reviveAt_{0.0f};
 };
 
 }  // namespace orbit

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/services/LocalRewardedVideo.h"
+
 namespace orbit {
 
 namespace {
@@ -37,6 +39,9 @@ std::string UsageText() {
            "  --report FILE       with --bot-runs: write a histogram of the scores as a PNG\n"
            "  --size WxH          window or screenshot size (default 1280x720)\n"
            "  --fullscreen        open the window full screen\n"
+           "  --ads MODE          how rewarded videos end: watch (the default: watch or skip),\n"
+           "                      finish, skip, fail, never (never ready)\n"
+           "  --ads-game-id ID    the game's identifier with the advertising service\n"
            "  -h, --help          show this text\n"
            "  -v, --version       show the version\n"
            "\n"
@@ -75,6 +80,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir))
+                return std::nullopt;
+        } else if (a == "--ads") {
+            if (!value(o.ads))
+                return std::nullopt;
+            if (!LocalRewardedVideo::ParseMode(o.ads)) {
+                error = "--ads needs watch, finish, skip, fail or never, not \"" + o.ads + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--ads-game-id") {
+            if (!value(o.adsGameId))
                 return std::nullopt;
         } else if (a == "--record") {
             if (!value(o.record))

@@ -27,6 +27,9 @@ struct Options {
     std::string report;  ///< the balance report's histogram of scores, a PNG
     int width = 1280;
     int height = 720;
+
+    std::string ads = "watch";  ///< how the local rewarded videos end (see `UsageText`)
+    std::string adsGameId;      ///< the game's identifier with the advertising service
 };
 
 /// Parses `args` (without the program name); on failure returns nothing and sets `error`.

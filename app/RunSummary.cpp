@@ -11,6 +11,7 @@
 #include "platform/loop/World.h"
 #include "platform/store/KeyValueStore.h"
 #include "services/PowerUpManager.h"
+#include "services/RewardedAdsScript.h"
 
 namespace orbit {
 
@@ -52,6 +53,7 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "bars left:  " << bar << "\n"
         << "best score: " << best << "\n"
         << "crashes:    " << PlayerCollision::crashes << "\n"
+        << "revives:    " << RewardedAdsScript::revives << "\n"
         << "rockets:    " << PlayerController::rocketsFired << " fired, "
         << PlayerCollision::rocketPoints << " points\n"
         << "pickups:    " << PowerUpManager::coinsTaken << " coins, "
@@ -60,6 +62,7 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"game_time_s\":" << gameTime << ",\"score\":" << score
         << ",\"objects\":" << world_.ObjectCount() << ",\"bar\":" << bar
         << ",\"high_score\":" << best << ",\"crashes\":" << PlayerCollision::crashes
+        << ",\"revives\":" << RewardedAdsScript::revives
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
         << ",\"rocket_points\":" << PlayerCollision::rocketPoints
         << ",\"coins_taken\":" << PowerUpManager::coinsTaken

@@ -9,17 +9,9 @@
 namespace orbit {
 namespace {
 
+using test::Field;
 using test::RunGameBinary;
 using test::TempDir;
-
-/// The value of `"key":` in a summary line, up to the next comma or brace.
-std::string Field(const std::string& json, const std::string& key) {
-    const size_t at = json.find("\"" + key + "\":");
-    if (at == std::string::npos)
-        return "";
-    const size_t start = at + key.size() + 3;
-    return json.substr(start, json.find_first_of(",}", start) - start);
-}
 
 TEST(ReplayRunTest, ARecordedRunWithACrashAndARestartReplaysToTheSameScoreAndHash) {
     TempDir data;
