@@ -115,7 +115,9 @@ void ScoreLabels(SceneObject& canvas) {
 /// The power-up gauge: a ring in the colour of the running power-up that shrinks as its time runs
 /// out, over a faint track. Empty until the first power-up.
 void PowerUpGauge(SceneObject& canvas) {
-    SceneObject& track = ui::Element(canvas, "PowerUpTrack", Vec2(1, 1), Vec2(-28, -28), Vec2(110));
+    // Left of the pause control in the top-right corner, level with it.
+    SceneObject& track =
+        ui::Element(canvas, "PowerUpTrack", Vec2(1, 1), Vec2(-128, -11), Vec2(110));
     Picture(track, textures::Ring(), Vec4(1, 1, 1, 0.15f));
     SceneObject& gauge = ui::Element(track, "RadialProgress", Vec2(0.5f), Vec2(0), Vec2(110));
     auto& image = gauge.AddComponent<Image>();
