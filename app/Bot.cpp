@@ -7,6 +7,7 @@
 #include "platform/input/Input.h"
 #include "platform/ui/RectTransform.h"
 #include "services/CustomizablePowerUp.h"
+#include "world/Enemy.h"
 
 namespace orbit {
 
@@ -23,7 +24,62 @@ float DistanceToSegment(Vec3 p, Vec3 a, Vec3 b) {
 constexpr double kReviveReaction = 1.0;
 // A finger of its own, beside the player's.
 constexpr int kReviveTouch = 9;
+
+/// Something that drives round the planet at a steady speed, turning at a steady rate.
+struct Driver {
+    Vec3 position;
+    Vec3 forward;
+    float speed;  ///< units per second
+    float turn;   ///< degrees per second, positive to the right
+};
+
+void Advance(Driver& d, float dt) {
+    d.forward = AngleAxis(d.turn * dt, Normalize(d.position)) * d.forward;
+    const float radius = glm::length(d.position);
+    d.position = Normalize(d.position + d.forward * d.speed * dt) * radius;
+    const Vec3 up = Normalize(d.position);
+    d.forward = Normalize(d.forward - up * glm::dot(d.forward, up));
+}
+
+/// How close the enemy comes in the next second and a half if the vehicle holds the stick at
+/// `steer` (-1, 0 or +1). The enemy turns by its own rule, towards the side of the vehicle's x.
+float ClosestApproach(const PlayerController& player, const Enemy& enemy, float steer) {
+    constexpr float kStep = 0.05f;
+    // The stick's full push turns the vehicle 1.5 x its rotation speed a second; the enemy turns
+    // its rate twice in a frame, through its body and directly.
+    Driver car{player.GetTransform().Position(), player.GetTransform().Forward(), player.moveSpeed,
+               steer * 1.5f * player.rotationSpeed};
+    Driver foe{enemy.GetTransform().Position(), enemy.GetTransform().Forward(), enemy.moveSpeed,
+               0.0f};
+    float closest = glm::distance(car.position, foe.position);
+    for (float t = 0.0f; t < 1.5f; t += kStep) {
+        foe.turn = (car.position.x < foe.position.x ? -2.0f : 2.0f) * enemy.rotationSpeed;
+        Advance(car, kStep);
+        Advance(foe, kStep);
+        closest = std::fmin(closest, glm::distance(car.position, foe.position));
+    }
+    return closest;
+}
+
 }  // namespace
+
+float Bot::AvoidEnemies(const PlayerController& player) const {
+    // An enemy drives as fast as the vehicle and turns faster: of holding on, turning left and
+    // turning right, take the way that keeps it farthest, once it would come close.
+    float steer = 0.0f;
+    for (const Enemy* e : enemies_) {
+        if (glm::distance(e->GetTransform().Position(), player.GetTransform().Position()) > 16.0f)
+            continue;
+        const float ahead = ClosestApproach(player, *e, 0.0f);
+        if (ahead >= 4.0f)
+            continue;
+        const float left = ClosestApproach(player, *e, -1.0f);
+        const float right = ClosestApproach(player, *e, 1.0f);
+        if (std::fmax(left, right) > ahead)
+            steer += (right > left ? 4.0f : -4.0f);
+    }
+    return steer;
+}
 
 void Bot::PressRevive(World& world) {
     Input& input = world.System<Input>();
@@ -65,9 +121,15 @@ void Bot::Drive(World& world) {
     float steer = 0.0f;
     float closestAhead = 1e9f;
     bool homingTarget = false;
+    enemies_.clear();
     hazards_.clear();
-    for (const char* tag : {"Obstacle", "Tree", "Meteor"}) {
+    for (const char* tag : {"Obstacle", "Tree", "Meteor", "Animal"}) {
         for (SceneObject* o : world.FindAllWithTag(tag)) {
+            if (tag[0] == 'O')
+                if (Enemy* e = o->GetComponent<Enemy>()) {
+                    enemies_.push_back(e);  // moving: kept away from below
+                    continue;
+                }
             const Vec3 p = o->GetTransform().Position();
             const Vec3 d = p - position;
             const float distance = glm::length(d);
@@ -75,10 +137,11 @@ void Bot::Drive(World& world) {
             if (distance > 16.0f || glm::length(p) > 12.0f)
                 continue;
             hazards_.push_back(p);
-            const float ahead = glm::dot(d, forward);
+            const bool scenery = tag[0] == 'O' || tag[0] == 'T';
             // What a homing rocket would pick: scenery within 6 units, less than ~78 degrees off.
-            if (tag[0] != 'M' && distance < 6.0f && glm::dot(d / distance, forward) > 0.2f)
+            if (scenery && distance < 6.0f && glm::dot(d / distance, forward) > 0.2f)
                 homingTarget = true;
+            const float ahead = glm::dot(d, forward);
             if (distance > 9.0f || ahead < -0.5f)
                 continue;
             const float side = glm::dot(d, right);
@@ -86,10 +149,12 @@ void Bot::Drive(World& world) {
                 continue;
             const float urgency = 1.0f - distance / 9.0f;
             steer += (side >= 0.0f ? -1.0f : 1.0f) * 2.5f * urgency;
-            if (ahead > 0.0f && std::fabs(side) < 1.2f && tag[0] != 'M')
+            // Rockets for the scenery only: an animal hit costs points.
+            if (ahead > 0.0f && std::fabs(side) < 1.2f && scenery)
                 closestAhead = std::fmin(closestAhead, ahead);
         }
     }
+    steer += AvoidEnemies(*player);
 
     // Go for the nearest pickup ahead that the car can turn onto with no hazard near the way.
     world.FindObjectsOfType(pickups_);

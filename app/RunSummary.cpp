@@ -12,6 +12,8 @@
 #include "platform/store/KeyValueStore.h"
 #include "services/PowerUpManager.h"
 #include "services/RewardedAdsScript.h"
+#include "world/Animal.h"
+#include "world/Enemy.h"
 
 namespace orbit {
 
@@ -33,6 +35,13 @@ std::string Number(double v, int decimals) {
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
 }
+/// Live components of type T in the scene.
+template <typename T>
+size_t Alive(const World& world) {
+    std::vector<T*> found;
+    world.FindObjectsOfType(found);
+    return found.size();
+}
 }  // namespace
 
 void RunSummary::Add(std::string key, std::string json) {
@@ -45,6 +54,8 @@ void RunSummary::Print(std::ostream& out, int frames) const {
     const int bar = energy::BarsLeft(world_.Store());
     const std::string best = Number(world_.Store().GetFloat(keys::kHighScore), 0);
     const std::string coins = Number(world_.Store().GetFloat(keys::kCoin), 0);
+    const size_t animals = Alive<Animal>(world_);
+    const size_t enemies = Alive<Enemy>(world_);
     out << "scene:      " << world_.ActiveSceneName() << "\n"
         << "frames:     " << frames << "\n"
         << "game time:  " << gameTime << " s\n"
@@ -57,7 +68,8 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "rockets:    " << PlayerController::rocketsFired << " fired, "
         << PlayerCollision::rocketPoints << " points\n"
         << "pickups:    " << PowerUpManager::coinsTaken << " coins, "
-        << PowerUpManager::powerUpsTaken << " power-ups; " << coins << " coins stored\n";
+        << PowerUpManager::powerUpsTaken << " power-ups; " << coins << " coins stored\n"
+        << "alive:      " << animals << " animals, " << enemies << " enemies\n";
     out << "{\"scene\":" << JsonString(world_.ActiveSceneName()) << ",\"frames\":" << frames
         << ",\"game_time_s\":" << gameTime << ",\"score\":" << score
         << ",\"objects\":" << world_.ObjectCount() << ",\"bar\":" << bar
@@ -66,7 +78,8 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
         << ",\"rocket_points\":" << PlayerCollision::rocketPoints
         << ",\"coins_taken\":" << PowerUpManager::coinsTaken
-        << ",\"powerups_taken\":" << PowerUpManager::powerUpsTaken << ",\"coins\":" << coins;
+        << ",\"powerups_taken\":" << PowerUpManager::powerUpsTaken << ",\"coins\":" << coins
+        << ",\"animals\":" << animals << ",\"enemies\":" << enemies;
     for (const auto& [key, json] : extra_)
         out << ",\"" << key << "\":" << json;
     out << "}\n";

@@ -1,5 +1,6 @@
 #include "content/Library.h"
 
+#include "content/Creatures.h"
 #include "content/Hazards.h"
 #include "content/Models.h"
 #include "content/Palette.h"
@@ -38,7 +39,12 @@ Library::Library()
       invisibleSymbol("InvisibleSymbol", BuildInvisibleSymbol),
       targetSymbol("TargetSymbol", BuildTargetSymbol),
       doubleSymbol("DoubleSymbol", BuildDoubleSymbol),
-      invisibleAura("InvisibleAura", BuildInvisibleAura) {}
+      invisibleAura("InvisibleAura", BuildInvisibleAura),
+      animalExplosion("AnimalExplosion", [](SceneObject& r) { BuildExplosion(r, true); }),
+      sheep("Sheep", BuildSheep),
+      fox("Fox", BuildFox),
+      pig("Pig", BuildPig),
+      enemy("Enemy", BuildEnemy) {}
 
 const Library& Library::Get() {
     static const Library library;

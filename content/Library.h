@@ -38,9 +38,15 @@ struct Library {
     Template targetSymbol;
     Template doubleSymbol;
     Template invisibleAura;
+    Template animalExplosion;
+    Template sheep;
+    Template fox;
+    Template pig;
+    Template enemy;
 
     std::vector<const Template*> Obstacles() const { return {&rock, &crate}; }
     std::vector<const Template*> Trees() const { return {&pineTree, &roundTree}; }
+    std::vector<const Template*> Animals() const { return {&sheep, &fox, &pig}; }
     std::vector<const Template*> Coins() const { return {&coin}; }
     std::vector<const Template*> PowerUps() const {
         return {&invisiblePowerUp, &targetPowerUp, &doublePowerUp};

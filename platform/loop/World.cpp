@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <utility>
 
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
@@ -67,8 +68,8 @@ World& World::Current() {
     return *current;
 }
 
-void World::SetClock(std::unique_ptr<Clock> clock) {
-    clock_ = clock ? std::move(clock) : std::make_unique<Clock>();
+std::unique_ptr<Clock> World::SetClock(std::unique_ptr<Clock> clock) {
+    return std::exchange(clock_, clock ? std::move(clock) : std::make_unique<Clock>());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,27 +11,27 @@ using test::RunGameBinary;
 using test::TempDir;
 
 /// The whole number under `key` in a summary line.
-int Field(const std::string& json, const std::string& key) {
-    const size_t at = json.find("\"" + key + "\":");
-    EXPECT_NE(at, std::string::npos) << key << " in " << json;
-    return at == std::string::npos ? -1 : std::stoi(json.substr(at + key.size() + 3));
+int Number(const std::string& json, const std::string& key) {
+    const std::string value = test::Field(json, key);
+    EXPECT_FALSE(value.empty()) << key << " in " << json;
+    return value.empty() ? -1 : std::stoi(value);
 }
 
 TEST(CoinBalanceTest, CoinsTakenByTheBotAreKeptFromOneLaunchToTheNext) {
     TempDir data;
     const std::vector<std::string> args = {"--headless", "--bot", "--frames",   "1800",
-                                           "--seed",     "2",     "--data-dir", data.Path()};
+                                           "--seed",     "3",     "--data-dir", data.Path()};
     const auto first = RunGameBinary(args);
     ASSERT_EQ(first.exitCode, 0) << first.err;
     const std::string a = first.LastLine();
-    ASSERT_GE(Field(a, "coins_taken"), 1) << a;
-    EXPECT_EQ(Field(a, "coins"), Field(a, "coins_taken")) << a;
-    EXPECT_GE(Field(a, "powerups_taken"), 1) << a;
+    ASSERT_GE(Number(a, "coins_taken"), 1) << a;
+    EXPECT_EQ(Number(a, "coins"), Number(a, "coins_taken")) << a;
+    EXPECT_GE(Number(a, "powerups_taken"), 1) << a;
 
     const auto second = RunGameBinary(args);
     ASSERT_EQ(second.exitCode, 0) << second.err;
     const std::string b = second.LastLine();
-    EXPECT_EQ(Field(b, "coins"), Field(a, "coins") + Field(b, "coins_taken")) << b;
+    EXPECT_EQ(Number(b, "coins"), Number(a, "coins") + Number(b, "coins_taken")) << b;
 }
 
 }  // namespace
