@@ -2,7 +2,9 @@
 
 #include "content/Library.h"
 #include "core/FauxGravityBody.h"
+#include "core/PlayerCollision.h"
 #include "core/PlayerController.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/MeshRenderer.h"
 #include "tests/support/TestWorld.h"
@@ -58,6 +60,20 @@ TEST_F(CarTest, HeldByThePullItRestsOnItsWheelsToo) {
     EXPECT_NEAR(glm::length(car->GetTransform().Position()), 10.0f, 0.05f);
     const auto* box = car->GetComponent<BoxCollider>();
     EXPECT_NEAR(box->Center().y - box->Size().y / 2, 0.0f, 1e-4f);
+}
+
+TEST_F(CarTest, ItsOwnRocketIsClearOfItWhenItsColliderWakes) {
+    world.SetSystem(std::make_unique<AudioSystem>(world, AudioBackend::Silent));
+    Seconds(1.0, 0.02f);  // on the ground, driving at full speed
+    const int crashes = PlayerCollision::crashes;
+    auto* player = car->GetComponent<PlayerController>();
+    player->addRocket();
+    Seconds(0.5, 0.02f);
+    EXPECT_EQ(PlayerCollision::crashes, crashes);
+    SceneObject* rocket = world.FindWithTag("Rocket");
+    ASSERT_NE(rocket, nullptr) << "it flies on";
+    const Vec3 d = rocket->GetTransform().Position() - car->GetTransform().Position();
+    EXPECT_GT(glm::dot(d, car->GetTransform().Forward()), 2.0f);
 }
 
 }  // namespace
