@@ -1,5 +1,6 @@
 #include "app/RunSummary.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 
@@ -29,8 +30,11 @@ std::string JsonString(const std::string& s) {
     }
     return r + "\"";
 }
-/// A number as JSON and people read it: no exponent, at most `decimals` decimals.
+/// A number as JSON and people read it: no exponent, at most `decimals` decimals; null when it
+/// is no number (JSON has no NaN nor infinity).
 std::string Number(double v, int decimals) {
+    if (!std::isfinite(v))
+        return "null";
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
@@ -70,6 +74,9 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "pickups:    " << PowerUpManager::coinsTaken << " coins, "
         << PowerUpManager::powerUpsTaken << " power-ups; " << coins << " coins stored\n"
         << "alive:      " << animals << " animals, " << enemies << " enemies\n";
+    if (const StoreFailure failure = world_.Store().LastWriteFailure();
+        failure != StoreFailure::None)
+        out << "saving:     failed, " << Describe(failure) << "\n";
     out << "{\"scene\":" << JsonString(world_.ActiveSceneName()) << ",\"frames\":" << frames
         << ",\"game_time_s\":" << gameTime << ",\"score\":" << score
         << ",\"objects\":" << world_.ObjectCount() << ",\"bar\":" << bar
@@ -79,7 +86,8 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"rocket_points\":" << PlayerCollision::rocketPoints
         << ",\"coins_taken\":" << PowerUpManager::coinsTaken
         << ",\"powerups_taken\":" << PowerUpManager::powerUpsTaken << ",\"coins\":" << coins
-        << ",\"animals\":" << animals << ",\"enemies\":" << enemies;
+        << ",\"animals\":" << animals << ",\"enemies\":" << enemies << ",\"saved\":"
+        << (world_.Store().LastWriteFailure() == StoreFailure::None ? "true" : "false");
     for (const auto& [key, json] : extra_)
         out << ",\"" << key << "\":" << json;
     out << "}\n";

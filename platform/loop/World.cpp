@@ -43,6 +43,7 @@ World::World(std::unique_ptr<KeyValueStore> store, uint64_t seed)
         assert(r.store && "an in-memory store always opens");
         store_ = std::move(r.store);
     }
+    store_->SetLog(log_);
     previous_ = current;
     current = this;
 }
