@@ -20,6 +20,7 @@
 #include "platform/services/LocalGameServices.h"
 #include "platform/services/SdlHaptics.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/FocusScope.h"
 #include "platform/ui/FontLibrary.h"
 
 namespace orbit {
@@ -79,12 +80,14 @@ public:
             const PollResult r = device_->Poll(world);
             quit_ = quit_ || r.quit;
             Input& in = world.System<Input>();
-            if (in.KeyDown(Key::Space) || in.ButtonDown(GamepadButton::A))
+            // A screen that keys and the gamepad drive takes Space, A and Escape for itself.
+            const FocusScope* screen = FocusScope::Top(world);
+            if (!screen && (in.KeyDown(Key::Space) || in.ButtonDown(GamepadButton::A)))
                 if (PlayerController* p = PlayerController::instance.Get())
                     p->addRocket();
             if (in.KeyDown(Key::F) && window_)
                 window_->SetFullscreen(!window_->Fullscreen());
-            if (in.KeyDown(Key::Escape))
+            if (in.KeyDown(Key::Escape) && !(screen && screen->onBack))
                 quit_ = true;
             if (in.KeyDown(Key::F3))
                 overlay_.Toggle(world);
@@ -99,7 +102,7 @@ public:
         window_->Present();
         overlay_.Update(world, renderer_->Stats(), world.GetTime().frameDeltaTime);
     }
-    bool Quit() const { return quit_; }
+    bool Quit(const World& world) const { return quit_ || world.QuitRequested(); }
 
 private:
     SdlInput* device_;
@@ -149,15 +152,16 @@ int RunHeadless(World& world, const Options& options, std::ostream& out, std::os
     Bot bot;
     Hooks hooks(nullptr, options.bot ? &bot : nullptr, nullptr, nullptr);
     world.SetHooks(&hooks);
-    for (int i = 0; i < options.frames; ++i)
+    int frames = 0;
+    for (; frames < options.frames && !hooks.Quit(world); ++frames)
         world.Frame(options.frameTime);
     world.SetHooks(nullptr);
     const bool shot = options.screenshot.empty() || SaveScreenshot(world, options, out, err);
-    RunSummary(world).Print(out, options.frames);
+    RunSummary(world).Print(out, frames);
     return shot ? 0 : 1;
 }
 
-int RunWindow(World& world, const Options& options, std::ostream& err) {
+int RunWindow(World& world, const Options& options, std::ostream& out, std::ostream& err) {
     WindowSettings ws;
     ws.width = options.width;
     ws.height = options.height;
@@ -175,8 +179,8 @@ int RunWindow(World& world, const Options& options, std::ostream& err) {
     world.SetHooks(&hooks);
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
-    for (int frame = 0; !hooks.Quit() && !(options.framesGiven && frame >= options.frames);
-         ++frame) {
+    int frame = 0;
+    for (; !hooks.Quit(world) && !(options.framesGiven && frame >= options.frames); ++frame) {
         const auto now = Clock::now();
         // A stall must not run dozens of fixed steps at once.
         const float dt = std::fmin(std::chrono::duration<float>(now - last).count(), 0.25f);
@@ -190,6 +194,9 @@ int RunWindow(World& world, const Options& options, std::ostream& err) {
         if (!window->SavePng(options.screenshot, error))
             err << "orbit-rush: " << error << "\n";
     }
+    // Scripts that drive the window read the same summary as a headless run's.
+    if (options.framesGiven)
+        RunSummary(world).Print(out, frame);
     return 0;
 }
 
@@ -233,14 +240,17 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     }
     RegisterScenes(world);
 
-    const std::string scene = run.scene.empty() ? "Main" : run.scene;
+    // The window opens on the menu; a headless run goes straight into a run.
+    const std::string scene = !run.scene.empty() ? run.scene : run.headless ? "Main" : "Menu 1";
     if (!world.HasScene(scene)) {
         err << "orbit-rush: no scene named \"" << scene << "\"; the scenes are " << SceneList(world)
             << "\n";
         return 2;
     }
+    // Headless, the screen is the screenshot's size, so the user interface lays out as it is drawn.
+    world.SetScreenSize(Vec2(static_cast<float>(run.width), static_cast<float>(run.height)));
     world.LoadSceneNow(scene);
-    return run.headless ? RunHeadless(world, run, out, err) : RunWindow(world, run, err);
+    return run.headless ? RunHeadless(world, run, out, err) : RunWindow(world, run, out, err);
 }
 
 }  // namespace orbit

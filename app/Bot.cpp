@@ -4,10 +4,38 @@
 
 #include "core/PlayerController.h"
 #include "platform/input/Input.h"
+#include "platform/ui/RectTransform.h"
 
 namespace orbit {
 
+namespace {
+constexpr int kTapId = 7;
+}  // namespace
+
+void Bot::InMenu(World& world) {
+    const double now = world.GetTime().time;
+    if (nextTap_ < 0.0)
+        nextTap_ = now + kMenuWait;
+    if (now < nextTap_)
+        return;
+    nextTap_ = now + kMenuWait;
+    const SceneObject* start = world.Find("Start");
+    const RectTransform* rect = start ? start->GetComponent<RectTransform>() : nullptr;
+    if (!rect)
+        return;
+    // A quick tap, down and up within one frame, as a finger on a phone often does.
+    Input& input = world.System<Input>();
+    const Vec2 at = rect->ScreenRect().Center();
+    input.InjectTouch(kTapId, at, TouchPhase::Began);
+    input.InjectTouch(kTapId, at, TouchPhase::Ended);
+}
+
 void Bot::Drive(World& world) {
+    if (world.ActiveSceneName() == "Menu 1") {
+        InMenu(world);
+        return;
+    }
+    nextTap_ = -1.0;
     PlayerController* player = PlayerController::instance.Get();
     Input& input = world.System<Input>();
     if (!player)

@@ -6,14 +6,20 @@ class World;
 
 /// A simple driver for headless runs and demos: steers away from scenery and meteors ahead, fires
 /// rockets at what blocks the way, and weaves gently when the road is clear. It plays through the
-/// same input the player uses (the gamepad stick) and the launch control.
+/// same input the player uses (the gamepad stick) and the launch control. In the menu it taps the
+/// start control after a moment, and again every moment while no run starts.
 class Bot {
 public:
+    static constexpr double kMenuWait = 1.5;  ///< seconds in the menu before each tap on start
+
     /// Feeds this frame's input; call from the frame's input poll.
     void Drive(World& world);
 
 private:
+    void InMenu(World& world);
+
     double nextShot_ = 0.0;
+    double nextTap_ = -1.0;  // below 0: not in the menu
 };
 
 }  // namespace orbit

@@ -19,6 +19,8 @@ enum class Key {
     Space,
     Enter,
     Escape,
+    Tab,
+    Shift,
     F3,
     Digit0,
     Digit1,
@@ -34,6 +36,6 @@ enum class Key {
 };
 
 /// Gamepad buttons, by their position on a common controller layout.
-enum class GamepadButton { A, B, X, Y, Start, Count };
+enum class GamepadButton { A, B, X, Y, Start, DpadUp, DpadDown, DpadLeft, DpadRight, Count };
 
 }  // namespace orbit
