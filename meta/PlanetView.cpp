@@ -5,6 +5,7 @@
 
 #include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/OrientationLayout.h"
 
 namespace orbit {
 
@@ -22,7 +23,7 @@ void PlanetView::OnFrame() {
     if (!cam || screen.x <= 0.0f || screen.y <= 0.0f)
         return;
     const float scale = canvas ? canvas->ScaleFactor() : 1.0f;
-    const bool portrait = screen.y > screen.x;
+    const bool portrait = OrientationLayout::Portrait(screen);
     const float bottom = (portrait ? bottomInsetPortrait : bottomInsetLandscape) * scale;
     const float side = (portrait ? sideInsetPortrait : sideInsetLandscape) * scale;
     const float top = screen.y - topInset * scale;

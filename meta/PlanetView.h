@@ -21,10 +21,10 @@ public:
     float distance = 30.0f;
     /// Canvas units kept free above the planet, and below it and at each side of it on landscape
     /// and on portrait screens.
-    float topInset = 190.0f;
+    float topInset = 205.0f;
     float bottomInsetLandscape = 30.0f;
     float bottomInsetPortrait = 270.0f;
-    float sideInsetLandscape = 300.0f;
+    float sideInsetLandscape = 360.0f;
     float sideInsetPortrait = 24.0f;
     Ref<Canvas> canvas;
 

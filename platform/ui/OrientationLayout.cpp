@@ -11,7 +11,7 @@ void OrientationLayout::Add(RectTransform& rect, Placement landscape, Placement 
 
 void OrientationLayout::Apply() {
     const Vec2 screen = GetWorld().ScreenSize();
-    const int portrait = screen.y > screen.x ? 1 : 0;
+    const int portrait = Portrait(screen) ? 1 : 0;
     if (portrait == shown_)
         return;
     shown_ = portrait;

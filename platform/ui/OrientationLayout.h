@@ -8,8 +8,9 @@ namespace orbit {
 
 class RectTransform;
 
-/// Places elements one way on a landscape screen and another on a portrait one (taller than
-/// wide), when the scene is set up and whenever the screen changes shape.
+/// Places elements one way on a landscape screen and another on a portrait one, when the scene is
+/// set up and whenever the screen changes shape. A screen counts as portrait unless it is clearly
+/// wider than tall (a square one is laid out as portrait).
 class OrientationLayout : public Behaviour {
 public:
     /// Anchor (and pivot), position from it and size, in canvas units.
@@ -26,6 +27,9 @@ public:
     std::vector<Entry> entries;
 
     void Add(RectTransform& rect, Placement landscape, Placement portrait);
+
+    /// The layout a screen of `size` pixels gets.
+    static bool Portrait(Vec2 size) { return size.x < 1.25f * size.y; }
 
     void OnCreate() override { Apply(); }
     void OnFrame() override { Apply(); }
