@@ -328,6 +328,10 @@ SceneObject& BuildMenuCanvas(World& w, Menu& menu) {
         if (menuRef)
             menuRef->Quit();
     };
+    scope.onMove = [menuRef] {
+        if (menuRef)
+            menuRef->Hover();
+    };
     return canvas;
 }
 

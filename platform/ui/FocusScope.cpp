@@ -178,6 +178,8 @@ void FocusScope::Navigate() {
         Move(Vec2(0, -1));
     else if (!focused->Adjust(left ? -1 : 1))
         Move(Vec2(left ? -1.0f : 1.0f, 0));
+    if (onMove && focused_.Get() != focused)
+        onMove();
 }
 
 void FocusScope::Step(int by) {

@@ -16,13 +16,15 @@ class Selectable;
 ///   to the next control in child order and Shift+Tab to the previous one, both wrapping; left
 ///   and right first ask the focused control (`Selectable::Adjust`);
 /// - Enter, Space and gamepad A operate the focused control (`Selectable::Submit`);
-/// - Escape and gamepad B call `onBack` (go back or close the panel).
+/// - Escape and gamepad B call `onBack` (go back or close the panel);
+/// - every move of the focus by a key calls `onMove` (a click to hear it go).
 /// A ring is drawn round the focused control over the whole user interface; it hides while the
 /// player uses touch and shows again at the next key. Controls are the active, interactable and
 /// navigable `Selectable`s below the scope's object with a rectangle of some size on the screen.
 class FocusScope : public Behaviour {
 public:
     std::function<void()> onBack;
+    std::function<void()> onMove;
     /// Focused when the scope takes the focus; the first control in child order when empty.
     Ref<Selectable> firstSelected;
 

@@ -20,6 +20,7 @@ protected:
     FocusTest() {
         menu = &canvasObject.AddComponent<FocusScope>();
         menu->onBack = [this] { log += "menu-back "; };
+        menu->onMove = [this] { ++moves; };
         AddButton("Start", {640, 500});
         AddButton("Settings", {640, 400});
         AddButton("Quit", {640, 300});
@@ -64,6 +65,7 @@ protected:
     HorizontalSelector* selector;
     SceneObject* panel;
     std::string log;
+    int moves = 0;
 };
 
 TEST_F(FocusTest, TabWalksTheControlsInChildOrderAndArrowsGoToTheNearestOneThatWay) {
@@ -91,6 +93,7 @@ TEST_F(FocusTest, TabWalksTheControlsInChildOrderAndArrowsGoToTheNearestOneThatW
     EXPECT_EQ(Focused(), "Start");
     Press(Key::Up);
     EXPECT_EQ(Focused(), "Start") << "nothing above: the focus stays";
+    EXPECT_EQ(moves, 11) << "one for each key that moved the focus";
     EXPECT_EQ(log, "");
 }
 
