@@ -34,7 +34,7 @@ namespace {
 using palette::Rgb;
 using Placement = OrientationLayout::Placement;
 
-const Vec4 kPanelColor = Rgb(18, 22, 46, 240);
+const Vec4 kPanelColor = Rgb(18, 22, 46, 250);
 const Vec4 kBackdrop = Rgb(6, 8, 20, 150);
 const Vec4 kTabNormal = Rgb(58, 66, 104);
 const Vec4 kTabPressed = Rgb(74, 206, 190);

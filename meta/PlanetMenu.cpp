@@ -5,20 +5,30 @@
 #include "meta/Menu.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/FocusScope.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
 #include "services/SettingController.h"
 
 namespace orbit {
 
-bool PlanetMenu::OnControl(Vec2 screen) {
-    GetWorld().FindObjectsOfType(controls_);
-    for (const Selectable* s : controls_)
-        if (s->IsActiveAndEnabled())
-            if (const auto* rect = s->Object().GetComponent<RectTransform>())
+namespace {
+template <typename T>
+bool Covers(const std::vector<T*>& elements, Vec2 screen) {
+    for (const T* e : elements)
+        if (e->IsActiveAndEnabled())
+            if (const auto* rect = e->Object().template GetComponent<RectTransform>())
                 if (rect->ContainsScreenPoint(screen))
                     return true;
     return false;
+}
+}  // namespace
+
+bool PlanetMenu::OnControl(Vec2 screen) {
+    GetWorld().FindObjectsOfType(controls_);
+    // A panel is a screen with a rectangle of its own; the menu's screen is the whole canvas.
+    GetWorld().FindObjectsOfType(panels_);
+    return Covers(controls_, screen) || Covers(panels_, screen);
 }
 
 void PlanetMenu::OnFrame() {

@@ -12,6 +12,7 @@
 #include "platform/render/Camera.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/FocusScope.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 #include "services/AudioManager.h"
@@ -64,6 +65,12 @@ protected:
         rect.SetAnchorsAndPivot(Vec2(0, 0));
         rect.sizeDelta = Vec2(100, 100);
         button.AddComponent<Button>();
+        SceneObject& board = w.CreateObject("LeaderboardScreen", &canvas);
+        auto& boardRect = board.AddComponent<RectTransform>();
+        boardRect.sizeDelta = Vec2(200, 200);
+        board.AddComponent<FocusScope>();
+        board.SetActive(false);
+        leaderboard = &board;
         settings = &w.CreateObject("SettingController").AddComponent<SettingController>();
         w.CreateObject("PlanetMenu").AddComponent<PlanetMenu>();
     }
@@ -90,6 +97,7 @@ protected:
     bool withClick = true;
     Menu* menu = nullptr;
     SettingController* settings = nullptr;
+    SceneObject* leaderboard = nullptr;
 };
 
 TEST_F(MenuTest, StartNeedsAnUnlockedPlanetAndABar) {
@@ -122,6 +130,10 @@ TEST_F(MenuTest, OnlyATouchOnTheSceneStartsAndNotWhileTheSettingsAreOpen) {
     EXPECT_FALSE(Started()) << "a touch that misses every collider";
     Tap(kOnTheButton);
     EXPECT_FALSE(Started()) << "a touch on a control is the control's";
+    leaderboard->SetActive(true);
+    Tap(kOnPlanet);
+    EXPECT_FALSE(Started()) << "a touch on a panel shown over the menu is the panel's";
+    leaderboard->SetActive(false);
     settings->isOpened = true;
     Tap(kOnPlanet);
     EXPECT_FALSE(Started()) << "the settings panel is open";
