@@ -1,13 +1,18 @@
 #pragma once
 
+#include "platform/scene/Math.h"
+#include "platform/scene/Ref.h"
+
 namespace orbit {
 
+class GameManager;
 class World;
 
 /// A simple driver for headless runs and demos: steers away from scenery and meteors ahead, fires
 /// rockets at what blocks the way, and weaves gently when the road is clear. It plays through the
-/// same input the player uses (the gamepad stick) and the launch control. In the menu it taps the
-/// start control after a moment, and again every moment while no run starts.
+/// same input the player uses (the gamepad stick) and the launch control. After a crash it taps
+/// the revive control once a run, a moment after the game-over panel offers it. In the menu it taps
+/// the start control after a moment, and again every moment while no run starts.
 class Bot {
 public:
     static constexpr double kMenuWait = 1.5;  ///< seconds in the menu before each tap on start
@@ -17,9 +22,15 @@ public:
 
 private:
     void InMenu(World& world);
+    void PressRevive(World& world);
 
     double nextShot_ = 0.0;
     double nextTap_ = -1.0;  // below 0: not in the menu
+    bool fireHeld_ = false;
+    Ref<GameManager> revivedRun_;
+    double reviveOfferedAt_ = -1.0;
+    bool touchingRevive_ = false;
+    Vec2 reviveAt_{0.0f};
 };
 
 }  // namespace orbit

@@ -11,6 +11,7 @@
 #include "meta/StoredKeys.h"
 #include "platform/loop/World.h"
 #include "platform/store/KeyValueStore.h"
+#include "services/RewardedAdsScript.h"
 
 namespace orbit {
 
@@ -34,6 +35,10 @@ std::string Number(double v, int decimals) {
 }
 }  // namespace
 
+void RunSummary::Add(std::string key, std::string json) {
+    extra_.emplace_back(std::move(key), std::move(json));
+}
+
 void RunSummary::Print(std::ostream& out, int frames) const {
     const std::string gameTime = Number(world_.GetTime().time, 3);
     const std::string score = Number(Planet::Score, 0);
@@ -48,6 +53,7 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "best score: " << best << "\n"
         << "runs:       " << GameManager::runs << "\n"
         << "crashes:    " << PlayerCollision::crashes << "\n"
+        << "revives:    " << RewardedAdsScript::revives << "\n"
         << "rockets:    " << PlayerController::rocketsFired << " fired, "
         << PlayerCollision::rocketPoints << " points\n";
     out << "{\"scene\":" << JsonString(world_.ActiveSceneName()) << ",\"frames\":" << frames
@@ -55,8 +61,12 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"objects\":" << world_.ObjectCount() << ",\"bar\":" << bar
         << ",\"high_score\":" << best << ",\"runs\":" << GameManager::runs
         << ",\"crashes\":" << PlayerCollision::crashes
+        << ",\"revives\":" << RewardedAdsScript::revives
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
-        << ",\"rocket_points\":" << PlayerCollision::rocketPoints << "}\n";
+        << ",\"rocket_points\":" << PlayerCollision::rocketPoints;
+    for (const auto& [key, json] : extra_)
+        out << ",\"" << key << "\":" << json;
+    out << "}\n";
 }
 
 }  // namespace orbit

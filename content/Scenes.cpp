@@ -13,9 +13,11 @@
 #include "platform/render/Animator.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RadialDial.h"
 #include "services/AudioManager.h"
+#include "services/RewardedAdsScript.h"
 #include "services/SocialPlatforms.h"
 #include "world/MeteorSpawner.h"
 
@@ -111,6 +113,12 @@ void BuildMain(World& w) {
     gm.is_main = true;
     gm.gameOverUI = canvas.gameOverPanel->Handle();
     gm.adsBtn = canvas.reviveButton->Handle();
+    SceneObject& ads = w.CreateObject("RewardedAds");
+    canvas.reviveButton->GetComponent<Button>()->onClick =
+        [script = ads.HandleTo(&ads.AddComponent<RewardedAdsScript>())] {
+            if (script)
+                script->ShowRewardedVideo();
+        };
 }
 
 /// The menu's start animation: the camera dives towards the planet, and at the end the game loads.

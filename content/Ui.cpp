@@ -25,24 +25,6 @@ namespace orbit {
 
 namespace ui {
 
-SceneObject& Element(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size) {
-    SceneObject& o = parent.AddChild(std::move(name));
-    auto& rect = o.AddComponent<RectTransform>();
-    rect.SetAnchorsAndPivot(anchor);
-    rect.anchoredPosition = position;
-    rect.sizeDelta = size;
-    return o;
-}
-
-Text& Label(SceneObject& element, std::string text, float size, Vec4 color) {
-    auto& t = element.AddComponent<Text>();
-    t.text = std::move(text);
-    t.fontSize = size;
-    t.color = color;
-    t.alignment = TextAlignment::MiddleCenter;
-    return t;
-}
-
 SceneObject& Canvas(World& w) {
     SceneObject& canvas = w.CreateObject("Canvas");
     canvas.AddComponent<orbit::Canvas>();
@@ -160,8 +142,8 @@ GameCanvas BuildGameCanvas(World& w) {
             gm->Menu();
     });
     SceneObject& revive =
-        TextButton(panel, "AdsButton", "Revive", Vec2(-125, 24), Rgb(250, 180, 60), nullptr);
-    TextButton(panel, "Leaderboard", "Scores", Vec2(125, 24), Rgb(110, 150, 230), [] {
+        ui::TextButton(panel, "AdsButton", "Revive", Vec2(-125, 24), Rgb(250, 180, 60), nullptr);
+    ui::TextButton(panel, "Leaderboard", "Scores", Vec2(125, 24), Rgb(110, 150, 230), [] {
         if (SocialPlatforms* social = SocialPlatforms::instance.Get())
             social->OpenLeaderboard();
     });

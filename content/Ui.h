@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/scene/Math.h"
+#include "platform/ui/Element.h"
 
 namespace orbit {
 
@@ -15,12 +16,8 @@ class Text;
 class Texture;
 class World;
 
-/// Small builders for user-interface objects.
+/// More builders for user-interface objects, in the game's look (beside `ui::Element`).
 namespace ui {
-/// A child element anchored (and pivoted) at `anchor` of its parent, `position` away from it.
-SceneObject& Element(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size);
-/// A text label filling its element.
-Text& Label(SceneObject& element, std::string text, float size, Vec4 color);
 /// The canvas object named "Canvas".
 SceneObject& Canvas(World& w);
 /// A picture over the element: `texture` tinted by `tint`.
