@@ -131,6 +131,18 @@ TEST_F(MenuSceneTest, SettingsChosenByKeysHoldInTheNextRun) {
     EXPECT_FALSE(settings.vibrationToggle->isOn);
 }
 
+TEST_F(MenuSceneTest, TheScoresControlOpensTheLeaderboardScreenThatKeysCloseAgain) {
+    Open();
+    FocusOn("Leaderboard");
+    Press(GamepadButton::A);
+    SceneObject* board = world.Find("LeaderboardScreen");
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(Focused(), "Close");
+    Press(GamepadButton::B);
+    EXPECT_FALSE(board->ActiveSelf());
+    EXPECT_EQ(Focused(), "Leaderboard");
+}
+
 TEST_F(MenuSceneTest, NoRunStartsWithoutEnergyAndTheCountdownShows) {
     world.Store().SetInt("Bar", 0);
     for (int slot = 1; slot <= 5; ++slot)
