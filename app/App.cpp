@@ -30,36 +30,65 @@
 #include "platform/services/ServiceSettings.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/FontLibrary.h"
+#include "platform/ui/SaveNotice.h"
 
 namespace orbit {
 
 namespace {
 
-/// Opens the saved game in the data folder; reports and returns null when that cannot be done.
-std::unique_ptr<KeyValueStore> OpenSavedGame(const Options& options, Log& log, std::ostream& err,
-                                             std::string& path) {
+constexpr const char* kInMemory = ":memory:";
+
+/// The folder of the saved game, created when missing; reports and returns empty when that
+/// cannot be done.
+std::string DataFolder(const Options& options, std::ostream& err) {
     std::string dir = options.dataDir.empty() ? DefaultDataFolder() : options.dataDir;
     if (dir.empty()) {
         err << "orbit-rush: cannot find or create the per-user data folder; give one with "
                "--data-dir\n";
-        return nullptr;
+        return "";
     }
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
         err << "orbit-rush: cannot create the data folder \"" << dir << "\": " << ec.message()
             << "\n";
-        return nullptr;
+        return "";
     }
-    path = (std::filesystem::path(dir) / "orbit-rush.db").string();
+    return dir;
+}
+
+const char* WhatWasWrong(SetAsideReason reason) {
+    switch (reason) {
+        case SetAsideReason::UnsupportedFormat:
+            return "is of a format this version cannot use";
+        case SetAsideReason::ForeignDatabase:
+            return "belongs to another program";
+        default:
+            return "was damaged";
+    }
+}
+
+/// Opens the saved game: the player's own in the data folder, or, headless without --data-dir,
+/// a fresh one in memory, so that tests and bots never spend the player's bars. Reports and
+/// returns null when that cannot be done.
+std::unique_ptr<KeyValueStore> OpenSavedGame(const Options& options, Log& log, std::ostream& err,
+                                             std::string& path) {
+    if (options.headless && options.dataDir.empty()) {
+        path = kInMemory;
+    } else {
+        const std::string dir = DataFolder(options, err);
+        if (dir.empty())
+            return nullptr;
+        path = (std::filesystem::path(dir) / "orbit-rush.db").string();
+    }
     StoreOpenResult r = OpenSqliteStore(path, log);
     if (!r.store) {
         err << "orbit-rush: cannot open the saved game: " << r.error << "\n";
         return nullptr;
     }
     if (!r.setAside.empty())
-        err << "orbit-rush: the saved game \"" << path << "\" was damaged; it was moved to \""
-            << r.setAside << "\" and a fresh one was started\n";
+        err << "orbit-rush: the saved game \"" << path << "\" " << WhatWasWrong(r.reason)
+            << "; it was moved to \"" << r.setAside << "\" and a fresh one was started\n";
     return std::move(r.store);
 }
 
@@ -340,10 +369,12 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         StoreOpenResult memory = OpenSqliteStore(":memory:", bootLog);
         store = std::move(memory.store);
     }
-    // Beside the saved game, for bug reports; it outlives the world, whose log writes to it.
+    // Beside the saved game, for bug reports; it outlives the world, whose log writes to it. A
+    // saved game in memory has no folder to keep it in.
     LogFile logFile;
     std::string logError;
-    if (!logFile.Open((std::filesystem::path(savePath).parent_path() / "orbit-rush.log").string(),
+    if (savePath != kInMemory &&
+        !logFile.Open((std::filesystem::path(savePath).parent_path() / "orbit-rush.log").string(),
                       logError))
         err << "orbit-rush: " << logError << "\n";
     World world(std::move(store), run.seed);
@@ -351,9 +382,13 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     for (const LogLine& l : bootLog.Lines())
         world.GetLog().Write(l.level, l.text);
     InstallDevices(world, run, savePath);
-    if (fallBack && run.screenshot.empty())
-        run.screenshot =
-            (std::filesystem::path(savePath).parent_path() / "screenshot.png").string();
+    world.System<SaveNotice>();
+    if (fallBack && run.screenshot.empty()) {
+        const std::string dir = DataFolder(run, err);
+        if (dir.empty())
+            return 2;
+        run.screenshot = (std::filesystem::path(dir) / "screenshot.png").string();
+    }
     if (!run.headless || !run.screenshot.empty()) {
         // Without a font the game still plays, but every label is blank: say so once, clearly.
         const FontLoadResult font = world.System<FontLibrary>().LoadFont();

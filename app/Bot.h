@@ -1,18 +1,23 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/scene/Math.h"
 #include "platform/scene/Ref.h"
 
 namespace orbit {
 
+class Enemy;
 class GameManager;
+class PlayerController;
 class World;
 
-/// A simple driver for headless runs and demos: steers away from scenery and meteors ahead, fires
-/// rockets at what blocks the way, and weaves gently when the road is clear. It plays through the
-/// same input the player uses (the gamepad stick) and the launch control. After a crash it taps
-/// the revive control once a run, a moment after the game-over panel offers it. In the menu it taps
-/// the start control after a moment, and again every moment while no run starts.
+/// A simple driver for headless runs and demos: steers away from scenery, animals, meteors and
+/// enemies ahead, fires rockets at the scenery that blocks the way, and weaves gently when the road
+/// is clear. It plays through the same input the player uses (the gamepad stick) and the launch
+/// control. After a crash it taps the revive control once a run, a moment after the game-over
+/// panel offers it. In the menu it taps the start control after a moment, and again every moment
+/// while no run starts.
 class Bot {
 public:
     static constexpr double kMenuWait = 1.5;  ///< seconds in the menu before each tap on start
@@ -22,11 +27,14 @@ public:
 
 private:
     void InMenu(World& world);
+    /// Steering away from the enemies found this frame.
+    float AvoidEnemies(const PlayerController& player) const;
     void PressRevive(World& world);
 
     double nextShot_ = 0.0;
     double nextTap_ = -1.0;  // below 0: not in the menu
     bool fireHeld_ = false;
+    std::vector<Enemy*> enemies_;
     Ref<GameManager> revivedRun_;
     double reviveOfferedAt_ = -1.0;
     bool touchingRevive_ = false;

@@ -13,3 +13,25 @@ fi
 cmake --preset debug >/dev/null
 cmake --build --preset debug
 ctest --preset debug -j "$(nproc)"
+# Opening a store file under libFuzzer, where clang is installed: a bounded run from the seed files.
+if command -v clang++ >/dev/null; then
+  cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build/fuzz
+  mkdir -p build/fuzz/corpus
+  if ! build/fuzz/store_open_fuzzer -max_total_time=45 -timeout=10 -artifact_prefix=build/fuzz/ \
+      build/fuzz/corpus fuzz/corpus \
+      >build/fuzz/store_open.log 2>&1; then
+    tail -60 build/fuzz/store_open.log >&2
+    echo "test: the store fuzz target failed; the input that did it is in build/fuzz/" >&2
+    exit 1
+  fi
+  echo "test: store fuzz target ran clean for 45 s ($(grep -o 'Done [0-9]* runs' build/fuzz/store_open.log))"
+  mkdir -p build/fuzz/replay-corpus
+  if ! build/fuzz/replay_load_fuzzer -max_total_time=30 -timeout=10 -artifact_prefix=build/fuzz/ \
+      build/fuzz/replay-corpus fuzz/replay-corpus >build/fuzz/replay_load.log 2>&1; then
+    tail -60 build/fuzz/replay_load.log >&2
+    echo "test: the replay fuzz target failed; the input that did it is in build/fuzz/" >&2
+    exit 1
+  fi
+  echo "test: replay fuzz target ran clean for 30 s ($(grep -o 'Done [0-9]* runs' build/fuzz/replay_load.log))"
+fi
