@@ -46,6 +46,7 @@ TEST_F(GameKeysTest, InARunSpaceFiresAndEscapePausesButTheGameOverPanelTakesThem
     EXPECT_EQ(PlayerController::rocketsFired, fired + 1);
     Press(Key::Escape);
     EXPECT_TRUE(world.Frozen()) << "paused";
+    EXPECT_EQ(test::Focused(world), "Resume") << "keys reach the pause screen too";
     Press(Key::Escape);
     EXPECT_FALSE(world.Frozen());
 
@@ -61,6 +62,19 @@ TEST_F(GameKeysTest, InARunSpaceFiresAndEscapePausesButTheGameOverPanelTakesThem
     EXPECT_FALSE(world.Frozen()) << "no pause over the game-over panel";
     Frames(1);
     EXPECT_EQ(world.ActiveSceneName(), "Menu 1") << "Escape on the panel goes back to the menu";
+}
+
+TEST_F(GameKeysTest, ThePauseScreensControlsAnswerTheKeys) {
+    world.LoadSceneNow("Main");
+    Frames(2);
+    Press(Key::P);
+    ASSERT_TRUE(world.Frozen());
+    Press(Key::Down);
+    EXPECT_EQ(test::Focused(world), "Menu");
+    Press(Key::Enter);
+    Frames(1);
+    EXPECT_FALSE(world.Frozen());
+    EXPECT_EQ(world.ActiveSceneName(), "Menu 1");
 }
 
 }  // namespace
