@@ -1,5 +1,9 @@
 #include "app/App.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +104,9 @@ std::string SceneList(const World& world) {
 }
 
 bool HasDisplay() {
+#ifdef __EMSCRIPTEN__
+    return true;  // the page's canvas
+#endif
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && *driver)
         return std::string(driver) != "offscreen" && std::string(driver) != "dummy";
@@ -279,6 +286,29 @@ int RunWindow(World& world, const Options& options, const std::string& savePath,
         world.SetHooks(nullptr);
         return 0;
     }
+#ifdef __EMSCRIPTEN__
+    // The browser runs the loop: one call per display refresh, handing control back after each.
+    // The stack stays as it is while the page lives, so the loop's state can live on it.
+    struct BrowserLoop {
+        World& world;
+        GameHooks& hooks;
+        double last;
+        static void Step(void* self) {
+            auto& loop = *static_cast<BrowserLoop*>(self);
+            const double now = emscripten_get_now() / 1000.0;
+            // Displays above 60 Hz skip refreshes, so every machine scores alike.
+            if (now - loop.last < 1.0 / 60.0 - 0.002)
+                return;
+            const float dt = static_cast<float>(std::fmin(now - loop.last, 0.25));
+            loop.last = now;
+            loop.world.Frame(dt);
+            if (loop.hooks.Quit())
+                emscripten_cancel_main_loop();
+        }
+    };
+    BrowserLoop loop{world, hooks, emscripten_get_now() / 1000.0 - 1.0 / 60.0};
+    emscripten_set_main_loop_arg(&BrowserLoop::Step, &loop, 0, true);
+#endif
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     int frame = 0;
@@ -314,6 +344,20 @@ int RunWindow(World& world, const Options& options, const std::string& savePath,
 }
 
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+/// The run summary's JSON line of the running game, for the page's own scripts.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* orbit_summary() {
+    static std::string line;
+    std::ostringstream text;
+    RunSummary(World::Current())
+        .Print(text, static_cast<int>(World::Current().GetTime().frameCount));
+    line = text.str();
+    line.pop_back();
+    line = line.substr(line.rfind('\n') + 1);
+    return line.c_str();
+}
+#endif
 
 int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     if (options.help) {

@@ -15,6 +15,13 @@ packages=(
   xvfb xauth
 )
 
+# The browser build and its test: Emscripten, the tools that unpack and prepare Debian's sources,
+# and a browser.
+if [ "${1:-}" = web ]; then
+  packages=(build-essential cmake ninja-build emscripten node-acorn dpkg-dev python3 tcl
+            libglm-dev libstb-dev fonts-dejavu-core chromium)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

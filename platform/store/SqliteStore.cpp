@@ -1,5 +1,9 @@
 #include "platform/store/SqliteStore.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <sqlite3.h>
 
 #include <bit>
@@ -23,6 +27,10 @@ constexpr const char* kSchema =
     "key TEXT PRIMARY KEY NOT NULL, "
     "type TEXT NOT NULL CHECK (type IN ('int', 'float')), "
     "value INTEGER NOT NULL) WITHOUT ROWID";
+// SQLite keeps the statement as written, without its "IF NOT EXISTS".
+constexpr size_t kCreatePrefix = sizeof("CREATE TABLE IF NOT EXISTS ") - 1;
+constexpr const char* kStoredSchema =
+    "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'entries'";
 constexpr const char* kGet = "SELECT type, value FROM entries WHERE key = ?1";
 constexpr const char* kSet =
     "INSERT OR REPLACE INTO entries (key, type, value) VALUES (?1, ?2, ?3)";
@@ -191,7 +199,18 @@ void SqliteStore::Prepare(Opened& opened) {
         opened.unusable = SetAsideReason::ForeignDatabase;
         return;
     }
-    // A table of another shape under our name fails here: the file cannot be used as a store.
+    // Our table, but not as the store makes it (another column, another rule on the values):
+    // writes would fail later, one by one, so the file cannot serve.
+    std::string table;
+    if (sqlite3_exec(db_, kStoredSchema, KeepFirstRow, &table, nullptr) != SQLITE_OK) {
+        fail();
+        return;
+    }
+    if (!table.empty() && table != std::string("CREATE TABLE ") + (kSchema + kCreatePrefix)) {
+        opened.problem = "its table of values is not the store's";
+        opened.unusable = SetAsideReason::Damaged;
+        return;
+    }
     if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v3(db_, kGet, -1, SQLITE_PREPARE_PERSISTENT, &get_, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v3(db_, kSet, -1, SQLITE_PREPARE_PERSISTENT, &set_, nullptr) != SQLITE_OK) {
@@ -340,6 +359,10 @@ void SqliteStore::ReadFailed(const std::string& what) const {
 void SqliteStore::WriteSucceeded() {
     loggedFailures_ = 0;
     lastWriteFailure_ = StoreFailure::None;
+#ifdef __EMSCRIPTEN__
+    // In a browser the file lives in memory until it is copied to persistent storage.
+    emscripten_run_script("if (Module.orbitPersist) Module.orbitPersist();");
+#endif
 }
 
 }  // namespace orbit

@@ -601,6 +601,15 @@ INSTANTIATE_TEST_SUITE_P(
                                "CREATE TABLE entries (name TEXT, score REAL);"
                                "INSERT INTO entries VALUES ('coins', 35.5);");
                    }},
+        DamageCase{"TableWithAnotherRuleOnItsValues",  // every float write would fail
+                   kDamaged,
+                   [](const std::string& path) {
+                       ExecSql(path,
+                               "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, type TEXT "
+                               "NOT NULL CHECK (type IN ('int', 'flaot')), value INTEGER NOT "
+                               "NULL) WITHOUT ROWID;"
+                               "INSERT INTO entries VALUES ('Bar', 'int', 3);");
+                   }},
         DamageCase{"UnsupportedSchemaFormat", SetAsideReason::UnsupportedFormat,
                    [](const std::string& path) {
                        MakeStore(path);
