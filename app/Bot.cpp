@@ -24,6 +24,8 @@ float DistanceToSegment(Vec3 p, Vec3 a, Vec3 b) {
 constexpr double kReviveReaction = 1.0;
 // A finger of its own, beside the player's.
 constexpr int kReviveTouch = 9;
+// The finger that taps start in the menu.
+constexpr int kTapId = 7;
 
 /// Something that drives round the planet at a steady speed, turning at a steady rate.
 struct Driver {
@@ -62,6 +64,24 @@ float ClosestApproach(const PlayerController& player, const Enemy& enemy, float 
 }
 
 }  // namespace
+
+void Bot::InMenu(World& world) {
+    const double now = world.GetTime().time;
+    if (nextTap_ < 0.0)
+        nextTap_ = now + kMenuWait;
+    if (now < nextTap_)
+        return;
+    nextTap_ = now + kMenuWait;
+    const SceneObject* start = world.Find("Start");
+    const RectTransform* rect = start ? start->GetComponent<RectTransform>() : nullptr;
+    if (!rect)
+        return;
+    // A quick tap, down and up within one frame, as a finger on a phone often does.
+    Input& input = world.System<Input>();
+    const Vec2 at = rect->ScreenRect().Center();
+    input.InjectTouch(kTapId, at, TouchPhase::Began);
+    input.InjectTouch(kTapId, at, TouchPhase::Ended);
+}
 
 float Bot::AvoidEnemies(const PlayerController& player) const {
     // An enemy drives as fast as the vehicle and turns faster: of holding on, turning left and
@@ -107,7 +127,13 @@ void Bot::PressRevive(World& world) {
 }
 
 void Bot::Drive(World& world) {
+    // First, so that a finger on revive is lifted even when the run has just given way to the menu.
     PressRevive(world);
+    if (world.ActiveSceneName() == "Menu 1") {
+        InMenu(world);
+        return;
+    }
+    nextTap_ = -1.0;
     PlayerController* player = PlayerController::instance.Get();
     Input& input = world.System<Input>();
     if (!player)
@@ -188,7 +214,10 @@ void Bot::Drive(World& world) {
     // The bot presses and lets go of the fire key like a player, so a replay repeats its shots.
     // While "Target" lasts every rocket homes: it fires whenever there is scenery to find.
     const bool wanted = closestAhead < 7.0f || (player->fixedRocketPrefab && homingTarget);
-    const bool fire = wanted && now >= nextShot_;
+    // Over the game-over panel Space presses the focused control (Restart): hands off the key.
+    const GameManager* run = GameManager::instance.Get();
+    const bool runOver = run && run->gameOverUI && run->gameOverUI->ActiveInHierarchy();
+    const bool fire = wanted && !runOver && now >= nextShot_;
     if (fire)
         nextShot_ = now + 0.8;
     if (fire != fireHeld_)
