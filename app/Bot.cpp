@@ -9,15 +9,26 @@
 #include "meta/VehicleController.h"
 #include "platform/input/Input.h"
 #include "platform/ui/RectTransform.h"
+#include "services/CustomizablePowerUp.h"
 #include "world/Enemy.h"
 
 namespace orbit {
 
 namespace {
+/// Distance from `p` to the segment from `a` to `b`.
+float DistanceToSegment(Vec3 p, Vec3 a, Vec3 b) {
+    const Vec3 ab = b - a;
+    const float len2 = glm::dot(ab, ab);
+    const float t = len2 > 0.0f ? Clamp01(glm::dot(p - a, ab) / len2) : 0.0f;
+    return glm::distance(p, a + ab * t);
+}
+
 // Seconds a player takes to read the game-over panel before tapping revive.
 constexpr double kReviveReaction = 1.0;
 // A finger of its own, beside the player's.
 constexpr int kReviveTouch = 9;
+// The finger that taps start in the menu.
+constexpr int kTapId = 7;
 
 /// Something that drives round the planet at a steady speed, turning at a steady rate.
 struct Driver {
@@ -56,6 +67,24 @@ float ClosestApproach(const PlayerController& player, const Enemy& enemy, float 
 }
 
 }  // namespace
+
+void Bot::InMenu(World& world) {
+    const double now = world.GetTime().time;
+    if (nextTap_ < 0.0)
+        nextTap_ = now + kMenuWait;
+    if (now < nextTap_)
+        return;
+    nextTap_ = now + kMenuWait;
+    const SceneObject* start = world.Find("Start");
+    const RectTransform* rect = start ? start->GetComponent<RectTransform>() : nullptr;
+    if (!rect)
+        return;
+    // A quick tap, down and up within one frame, as a finger on a phone often does.
+    Input& input = world.System<Input>();
+    const Vec2 at = rect->ScreenRect().Center();
+    input.InjectTouch(kTapId, at, TouchPhase::Began);
+    input.InjectTouch(kTapId, at, TouchPhase::Ended);
+}
 
 float Bot::AvoidEnemies(const PlayerController& player) const {
     // An enemy drives as fast as the vehicle and turns faster: of holding on, turning left and
@@ -128,7 +157,13 @@ void Bot::Drive(World& world) {
         Shop(world, *shop);
         return;
     }
+    // First, so that a finger on revive is lifted even when the run has just given way to the menu.
     PressRevive(world);
+    if (world.ActiveSceneName() == "Menu 1") {
+        InMenu(world);
+        return;
+    }
+    nextTap_ = -1.0;
     PlayerController* player = PlayerController::instance.Get();
     Input& input = world.System<Input>();
     if (!player)
@@ -139,9 +174,11 @@ void Bot::Drive(World& world) {
     const Vec3 right = t.Right();
     const double now = world.GetTime().time;
 
-    float steer = 0.35f * static_cast<float>(std::sin(now * 0.7));
+    float steer = 0.0f;
     float closestAhead = 1e9f;
+    bool homingTarget = false;
     enemies_.clear();
+    hazards_.clear();
     for (const char* tag : {"Obstacle", "Tree", "Meteor", "Animal"}) {
         for (SceneObject* o : world.FindAllWithTag(tag)) {
             if (tag[0] == 'O')
@@ -149,13 +186,19 @@ void Bot::Drive(World& world) {
                     enemies_.push_back(e);  // moving: kept away from below
                     continue;
                 }
-            const Vec3 d = o->GetTransform().Position() - position;
+            const Vec3 p = o->GetTransform().Position();
+            const Vec3 d = p - position;
             const float distance = glm::length(d);
             // Only what stands near the surface matters: a meteor high up is no threat yet.
-            if (distance > 9.0f || glm::length(o->GetTransform().Position()) > 12.0f)
+            if (distance > 16.0f || glm::length(p) > 12.0f)
                 continue;
+            hazards_.push_back(p);
+            const bool scenery = tag[0] == 'O' || tag[0] == 'T';
+            // What a homing rocket would pick: scenery within 6 units, less than ~78 degrees off.
+            if (scenery && distance < 6.0f && glm::dot(d / distance, forward) > 0.2f)
+                homingTarget = true;
             const float ahead = glm::dot(d, forward);
-            if (ahead < -0.5f)
+            if (distance > 9.0f || ahead < -0.5f)
                 continue;
             const float side = glm::dot(d, right);
             if (std::fabs(side) > 3.0f)
@@ -163,13 +206,48 @@ void Bot::Drive(World& world) {
             const float urgency = 1.0f - distance / 9.0f;
             steer += (side >= 0.0f ? -1.0f : 1.0f) * 2.5f * urgency;
             // Rockets for the scenery only: an animal hit costs points.
-            if (ahead > 0.0f && std::fabs(side) < 1.2f && (tag[0] == 'O' || tag[0] == 'T'))
+            if (ahead > 0.0f && std::fabs(side) < 1.2f && scenery)
                 closestAhead = std::fmin(closestAhead, ahead);
         }
     }
     steer += AvoidEnemies(*player);
+
+    // Go for the nearest pickup ahead that the car can turn onto with no hazard near the way.
+    world.FindObjectsOfType(pickups_);
+    float bestAhead = 1e9f;
+    float pickupSide = 0.0f;
+    for (const CustomizablePowerUp* pickup : pickups_) {
+        const Vec3 p = pickup->GetTransform().Position();
+        if (glm::length(p) < 9.5f)
+            continue;  // still rising
+        const Vec3 d = p - position;
+        const float ahead = glm::dot(d, forward);
+        const float side = glm::dot(d, right);
+        // The car turns slowly: a pickup must lie within a narrow cone ahead.
+        if (ahead < 1.0f || ahead > 15.0f || std::fabs(side) > 0.25f * ahead + 0.5f ||
+            ahead >= bestAhead)
+            continue;
+        bool safe = true;
+        for (const Vec3& h : hazards_)
+            if (DistanceToSegment(h, position, p) < 1.6f)
+                safe = false;
+        if (!safe)
+            continue;
+        bestAhead = ahead;
+        pickupSide = side;
+    }
+    if (bestAhead < 1e9f)
+        steer += std::fmax(-1.0f, std::fmin(1.0f, 4.0f * pickupSide / bestAhead));
+    else
+        steer += 0.35f * static_cast<float>(std::sin(now * 0.7));
+
     // The bot presses and lets go of the fire key like a player, so a replay repeats its shots.
-    const bool fire = closestAhead < 7.0f && now >= nextShot_;
+    // While "Target" lasts every rocket homes: it fires whenever there is scenery to find.
+    const bool wanted = closestAhead < 7.0f || (player->fixedRocketPrefab && homingTarget);
+    // Over the game-over panel Space presses the focused control (Restart): hands off the key.
+    const GameManager* run = GameManager::instance.Get();
+    const bool runOver = run && run->gameOverUI && run->gameOverUI->ActiveInHierarchy();
+    const bool fire = wanted && !runOver && now >= nextShot_;
     if (fire)
         nextShot_ = now + 0.8;
     if (fire != fireHeld_)

@@ -7,6 +7,7 @@
 
 namespace orbit {
 
+class CustomizablePowerUp;
 class Enemy;
 class GameManager;
 class PlayerController;
@@ -14,25 +15,33 @@ class VehicleController;
 class World;
 
 /// A simple driver for headless runs and demos: steers away from scenery, animals, meteors and
-/// enemies ahead, fires rockets at the scenery that blocks the way, and weaves gently when the road
-/// is clear. It plays through the same input the player uses (the gamepad stick) and the launch
-/// control. After a crash it taps the revive control once a run, a moment after the game-over
-/// panel offers it. In the garage it shops: it buys what the coins pay for and fits what is owned,
-/// for the vehicle in use, category by category.
+/// enemies ahead, fires rockets at the scenery that blocks the way (and at anything a homing
+/// rocket can find while "Target" lasts), goes for coins and power-ups it can reach safely, and
+/// weaves gently when the road is clear. It plays through the same input the player uses (the
+/// gamepad stick) and the launch control. After a crash it taps the revive control once a run, a
+/// moment after the game-over panel offers it. In the menu it taps the start control after a
+/// moment, and again every moment while no run starts. In the garage it shops: it buys what the
+/// coins pay for and fits what is owned, for the vehicle in use, category by category.
 class Bot {
 public:
+    static constexpr double kMenuWait = 1.5;  ///< seconds in the menu before each tap on start
+
     /// Feeds this frame's input; call from the frame's input poll.
     void Drive(World& world);
 
 private:
     void Shop(World& world, VehicleController& shop);
+    void InMenu(World& world);
     /// Steering away from the enemies found this frame.
     float AvoidEnemies(const PlayerController& player) const;
     void PressRevive(World& world);
 
     double nextShot_ = 0.0;
     int browsed_ = 0;
+    double nextTap_ = -1.0;  // below 0: not in the menu
     bool fireHeld_ = false;
+    std::vector<Vec3> hazards_;
+    std::vector<CustomizablePowerUp*> pickups_;
     std::vector<Enemy*> enemies_;
     Ref<GameManager> revivedRun_;
     double reviveOfferedAt_ = -1.0;

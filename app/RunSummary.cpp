@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "content/CatalogueTemplates.h"
+#include "core/GameManager.h"
 #include "core/Planet.h"
 #include "core/PlayerCollision.h"
 #include "core/PlayerController.h"
@@ -12,6 +13,7 @@
 #include "meta/StoredKeys.h"
 #include "platform/loop/World.h"
 #include "platform/store/KeyValueStore.h"
+#include "services/PowerUpManager.h"
 #include "services/RewardedAdsScript.h"
 #include "world/Animal.h"
 #include "world/Enemy.h"
@@ -69,6 +71,7 @@ void RunSummary::Print(std::ostream& out, int frames) const {
     const int vehicle = world_.Store().GetInt(keys::kVehicle, 0);
     const std::string planetName = NameAt(catalogue.planets, planet);
     const std::string vehicleName = NameAt(catalogue.vehicles, vehicle);
+    const std::string coins = Number(world_.Store().GetFloat(keys::kCoin), 0);
     const size_t animals = Alive<Animal>(world_);
     const size_t enemies = Alive<Enemy>(world_);
     out << "scene:      " << world_.ActiveSceneName() << "\n"
@@ -80,10 +83,13 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "best score: " << best << "\n"
         << "planet:     " << planet << " " << planetName << "\n"
         << "vehicle:    " << vehicle << " " << vehicleName << "\n"
+        << "runs:       " << GameManager::runs << "\n"
         << "crashes:    " << PlayerCollision::crashes << "\n"
         << "revives:    " << RewardedAdsScript::revives << "\n"
         << "rockets:    " << PlayerController::rocketsFired << " fired, "
         << PlayerCollision::rocketPoints << " points\n"
+        << "pickups:    " << PowerUpManager::coinsTaken << " coins, "
+        << PowerUpManager::powerUpsTaken << " power-ups; " << coins << " coins stored\n"
         << "alive:      " << animals << " animals, " << enemies << " enemies\n";
     if (const StoreFailure failure = world_.Store().LastWriteFailure();
         failure != StoreFailure::None)
@@ -93,12 +99,14 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"objects\":" << world_.ObjectCount() << ",\"bar\":" << bar
         << ",\"high_score\":" << best << ",\"planet\":" << planet
         << ",\"planet_name\":" << JsonString(planetName) << ",\"vehicle\":" << vehicle
-        << ",\"vehicle_name\":" << JsonString(vehicleName)
+        << ",\"vehicle_name\":" << JsonString(vehicleName) << ",\"runs\":" << GameManager::runs
         << ",\"crashes\":" << PlayerCollision::crashes
         << ",\"revives\":" << RewardedAdsScript::revives
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
-        << ",\"rocket_points\":" << PlayerCollision::rocketPoints << ",\"animals\":" << animals
-        << ",\"enemies\":" << enemies << ",\"saved\":"
+        << ",\"rocket_points\":" << PlayerCollision::rocketPoints
+        << ",\"coins_taken\":" << PowerUpManager::coinsTaken
+        << ",\"powerups_taken\":" << PowerUpManager::powerUpsTaken << ",\"coins\":" << coins
+        << ",\"animals\":" << animals << ",\"enemies\":" << enemies << ",\"saved\":"
         << (world_.Store().LastWriteFailure() == StoreFailure::None ? "true" : "false");
     for (const auto& [key, json] : extra_)
         out << ",\"" << key << "\":" << json;

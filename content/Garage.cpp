@@ -8,13 +8,13 @@
 #include "content/Ui.h"
 #include "meta/VehicleController.h"
 #include "meta/turnCar.h"
-#include "platform/input/KeyBindings.h"
 #include "platform/render/AnimationClip.h"
 #include "platform/render/Animator.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FocusScope.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -29,6 +29,11 @@ constexpr std::array<const char*, VehicleController::kCategories> kTabs = {
 const Vec4 kTabColor = Rgb(70, 80, 120);
 const Vec4 kTabChosen = Rgb(74, 206, 190);
 const Vec4 kCoinColor = Rgb(255, 200, 60);
+
+SceneObject& Captioned(SceneObject& button, float size) {
+    button.GetComponentInChildren<Text>()->fontSize = size;
+    return button;
+}
 
 /// A notice that pops up for a moment when "Notification In" plays, and is hidden otherwise.
 Animator& Notice(SceneObject& canvas, const char* name, const char* text, Vec4 color) {
@@ -62,12 +67,12 @@ SceneObject& Stand(World& w, Camera& camera) {
     stand.AddComponent<turnCar>().UICam = camera.Object().HandleTo(&camera);
     stand.AddChild("Car");
     SceneObject& disc = stand.AddChild("Disc");
-    disc.GetTransform().SetLocalPosition(Vec3(0, -0.62f, 0));
+    disc.GetTransform().SetLocalPosition(Vec3(0, -0.12f, 0));
     static const auto top = Mesh::Cylinder(1.8f, 0.12f, 32);
     disc.AddComponent<MeshRenderer>(top, palette::Get(Rgb(90, 96, 120)));
     static const auto floor = Mesh::Plane(Vec2(400.0f));
     SceneObject& ground = w.CreateObject("Floor");
-    ground.GetTransform().SetPosition(Vec3(0, -0.63f, 0));
+    ground.GetTransform().SetPosition(Vec3(0, -0.13f, 0));
     ground.AddComponent<MeshRenderer>(floor, palette::Get(Rgb(36, 40, 58)));
     return stand;
 }
@@ -84,7 +89,7 @@ void BuildGarage(World& w) {
     auto& camera = cam.AddComponent<Camera>();
     camera.fieldOfView = 40.0f;
     cam.GetTransform().SetPositionAndRotation(Vec3(0, 1.5f, -4.8f),
-                                              LookRotation(Vec3(0, -1.3f, 4.8f)));
+                                              LookRotation(Vec3(0, -0.95f, 4.8f)));
     SceneObject& sun = cam.AddChild("Directional Light");
     sun.GetTransform().SetLocalRotation(Euler(30, 25, 0));
     sun.AddComponent<Light>(Light::Type::Directional).intensity = 1.1f;
@@ -124,16 +129,14 @@ void BuildGarage(World& w) {
                 image->color = static_cast<int>(t) == category ? kTabChosen : kTabColor;
     };
     for (int t = 0; t < VehicleController::kCategories; ++t) {
-        SceneObject& tab = ui::CaptionButton(
-            canvas, kTabs[t], kTabs[t], Vec2(0.5f, 1), Vec2(-475.0f + 190.0f * t, -110),
-            Vec2(176, 56), t == 0 ? kTabChosen : kTabColor, [choose, t] { choose(t); }, 26);
+        SceneObject& tab =
+            Captioned(ui::TextButton(
+                          canvas, kTabs[t], kTabs[t], Vec2(-475.0f + 190.0f * t, -110),
+                          t == 0 ? kTabChosen : kTabColor, [choose, t] { choose(t); },
+                          Vec2(176, 56), Vec2(0.5f, 1)),
+                      26);
         tabs->push_back(tab.HandleTo(tab.GetComponent<RawImage>()));
     }
-    auto category = [ref] { return ref ? ref->Category() : 0; };
-    auto stepCategory = [choose, category](int by) {
-        const int n = VehicleController::kCategories;
-        choose((category() + by + n) % n);
-    };
 
     auto next = [ref] {
         if (ref)
@@ -175,15 +178,17 @@ void BuildGarage(World& w) {
         if (ref)
             ref->SetItem();
     };
-    SceneObject& buyBtn = ui::CaptionButton(canvas, "Buy", "Buy", Vec2(0.5f, 0), Vec2(0, 50),
-                                            Vec2(240, 80), Rgb(250, 180, 60), buy, 36);
-    SceneObject& addBtn = ui::CaptionButton(canvas, "Fit", "Fit", Vec2(0.5f, 0), Vec2(0, 50),
-                                            Vec2(240, 80), Rgb(74, 206, 190), fit, 36);
+    SceneObject& buyBtn = Captioned(
+        ui::TextButton(canvas, "Buy", "Buy", Vec2(0, 50), Rgb(250, 180, 60), buy, Vec2(240, 80)),
+        36);
+    SceneObject& addBtn = Captioned(
+        ui::TextButton(canvas, "Fit", "Fit", Vec2(0, 50), Rgb(74, 206, 190), fit, Vec2(240, 80)),
+        36);
     shop.buyBtn = buyBtn.Handle();
     shop.addBtn = addBtn.Handle();
     auto back = [&w] { w.LoadScene("Menu 1"); };
-    ui::CaptionButton(canvas, "Back", "Menu", Vec2(0, 0), Vec2(30, 40), Vec2(200, 70),
-                      Rgb(120, 130, 170), back);
+    ui::TextButton(canvas, "Back", "Menu", Vec2(30, 40), Rgb(120, 130, 170), back, Vec2(200, 70),
+                   Vec2(0, 0));
     SceneObject& hint = ui::Element(canvas, "Hint", Vec2(1, 0), Vec2(-30, 40), Vec2(420, 70));
     Text& hintText = ui::Label(hint, "Drag to turn the car", 24, Vec4(1, 1, 1, 0.6f));
     hintText.alignment = TextAlignment::MiddleRight;
@@ -195,23 +200,10 @@ void BuildGarage(World& w) {
     shop.failure = failure.Object().HandleTo(&failure);
     shop.addedAnim = added.Object().HandleTo(&added);
 
-    // The keyboard and the gamepad reach the same controls.
-    auto buyOrFit = [buy, fit, b = buyBtn.Handle(), a = addBtn.Handle()] {
-        if (b && b->ActiveSelf())
-            buy();
-        else if (a && a->ActiveSelf())
-            fit();
-    };
-    auto& keys = shop.Object().AddComponent<KeyBindings>();
-    keys.Bind(Key::Left, prev);
-    keys.Bind(Key::Right, next, GamepadButton::X);
-    keys.Bind(Key::Up, [stepCategory] { stepCategory(-1); });
-    keys.Bind(
-        Key::Down, [stepCategory] { stepCategory(1); }, GamepadButton::Y);
-    for (int t = 0; t < VehicleController::kCategories; ++t)
-        keys.Bind(static_cast<Key>(static_cast<int>(Key::Digit1) + t), [choose, t] { choose(t); });
-    keys.Bind(Key::Enter, buyOrFit, GamepadButton::A);
-    keys.Bind(Key::Backspace, back, GamepadButton::B);
+    // Keys and the gamepad move the focus over the controls; Escape and B go back to the menu.
+    auto& scope = canvas.AddComponent<FocusScope>();
+    scope.firstSelected = buyBtn.HandleTo<Selectable>(buyBtn.GetComponent<Button>());
+    scope.onBack = back;
 }
 
 }  // namespace orbit

@@ -46,9 +46,10 @@ void BuildPlayerCar(SceneObject& root) {
     body.useGravity = false;
     body.freezeRotation = true;
     root.AddComponent<RigidBody>(body);
-    // The box reaches down to the bottom of the wheels, so the car rests on them.
+    // The origin stands where the wheels touch the ground, so a car pinned to the surface stands on
+    // its wheels. The box reaches down to the bottom of the wheels, so the car rests on them.
     auto& box = root.AddComponent<BoxCollider>(Vec3(1.1f, 0.76f, 1.9f));
-    box.SetCenter(Vec3(0, -0.1f, 0));
+    box.SetCenter(Vec3(0, 0.38f, 0));
     root.AddComponent<FauxGravityBody>();
     root.AddComponent<PlayerController>().rocketPrefab = &Library::Get().rocket;
     root.AddComponent<PlayerCollision>().deathEffect = &Library::Get().playerExplosion;
@@ -61,7 +62,7 @@ void BuildPlayerCar(SceneObject& root) {
     // The driver is the second child: the revive finds it by index.
     SceneObject& driver = root.AddChild("Driver");
     driver.SetTag("Driver");
-    driver.GetTransform().SetLocalPosition(Vec3(0, 0.3f, 0.35f));
+    driver.GetTransform().SetLocalPosition(Vec3(0, 0.78f, 0.35f));
     Part(driver, "Torso", torso, Rgb(60, 110, 200), Vec3(0));
     Part(driver, "Head", head, Rgb(250, 210, 170), Vec3(0, 0.42f, 0));
 }

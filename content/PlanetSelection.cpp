@@ -5,10 +5,10 @@
 #include "content/Textures.h"
 #include "content/Ui.h"
 #include "meta/ChangePlanet.h"
-#include "platform/input/KeyBindings.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/OrientationLayout.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -25,7 +25,7 @@ MeshRenderer& AddBackground(World& w) {
     SceneObject& back = w.CreateObject("Background");
     back.GetTransform().SetPositionAndRotation(view.Position() + view.Forward() * 120.0f,
                                                view.Rotation());
-    static const auto quad = Mesh::Quad(Vec2(300.0f, 170.0f));
+    static const auto quad = Mesh::Quad(Vec2(420.0f, 320.0f));
     // Its own material: the selection changes its picture.
     auto material = Material::Create(Vec4(1.0f));
     material->unlit = true;
@@ -39,9 +39,7 @@ void AddLockOverlay(SceneObject& canvas) {
     static const auto veil = Mesh::Icosphere(2, 11.6f);
     holder.AddComponent<MeshRenderer>(veil, palette::Get(Rgb(8, 10, 24, 185)));
     SceneObject& lock = ui::Element(holder, "Lock", Vec2(0.5f), Vec2(0, 20), Vec2(360, 130));
-    auto& plate = lock.AddComponent<RawImage>();
-    plate.texture = textures::RoundedBox();
-    plate.color = Rgb(16, 20, 40, 220);
+    ui::Picture(lock, textures::RoundedBox(), Rgb(16, 20, 40, 220));
     // The first label below the overlay is the one that shows the score.
     SceneObject& score = ui::Element(lock, "Score", Vec2(0.5f, 0), Vec2(0, 16), Vec2(340, 50));
     ui::Label(score, "", 32, Rgb(255, 215, 90));
@@ -49,15 +47,21 @@ void AddLockOverlay(SceneObject& canvas) {
     ui::Label(caption, "<b>LOCKED</b>", 40, Vec4(1));
 }
 
-SceneObject& ArrowButton(SceneObject& canvas, const char* name,
-                         const std::shared_ptr<Texture>& texture, float x,
-                         std::function<void()> onClick) {
-    SceneObject& b = ui::Element(canvas, name, Vec2(0.5f), Vec2(x, 0), Vec2(120));
-    auto& image = b.AddComponent<RawImage>();
-    image.texture = texture;
-    image.color = Vec4(1, 1, 1, 0.8f);
+/// An arrow beside the planet, placed for landscape and portrait screens by the canvas's layout.
+void ArrowButton(SceneObject& canvas, const char* name, const std::shared_ptr<Texture>& texture,
+                 float side, std::function<void()> onClick) {
+    SceneObject& b = ui::Element(canvas, name, Vec2(0.5f), Vec2(0), Vec2(90));
+    ui::Picture(b, texture, Vec4(1, 1, 1, 0.8f));
     b.AddComponent<Button>().onClick = std::move(onClick);
-    return b;
+    if (auto* layout = canvas.GetComponent<OrientationLayout>()) {
+        // Below the planet's sides, clear of the column of controls on a landscape screen; at the
+        // screen's edges above the row of controls on a portrait one.
+        const OrientationLayout::Placement landscape{Vec2(0.5f, 0), Vec2(side * 215.0f, 40),
+                                                     Vec2(90)};
+        const OrientationLayout::Placement portrait{Vec2(side < 0 ? 0.0f : 1.0f, 0),
+                                                    Vec2(-side * 30.0f, 280), Vec2(90)};
+        layout->Add(*b.GetComponent<RectTransform>(), landscape, portrait);
+    }
 }
 }  // namespace
 
@@ -76,23 +80,14 @@ void BuildMenuSelection(World& w, SceneObject& canvas) {
     selection.background = background.Object().HandleTo(&background);
     AddLockOverlay(canvas);
     const Ref<ChangePlanet> ref = selection.Object().HandleTo(&selection);
-    auto prev = [ref] {
+    ArrowButton(canvas, "PrevPlanet", textures::ArrowLeft(), -1.0f, [ref] {
         if (ref)
             ref->PrevPlanet();
-    };
-    auto next = [ref] {
+    });
+    ArrowButton(canvas, "NextPlanet", textures::ArrowRight(), 1.0f, [ref] {
         if (ref)
             ref->NextPlanet();
-    };
-    auto garage = [&w] { w.LoadScene("Garage"); };
-    ArrowButton(canvas, "PrevPlanet", textures::ArrowLeft(), -420, prev);
-    ArrowButton(canvas, "NextPlanet", textures::ArrowRight(), 420, next);
-    ui::CaptionButton(canvas, "Garage", "Garage", Vec2(0, 0), Vec2(40, 60), Vec2(220, 76),
-                      Rgb(110, 150, 230), garage);
-    auto& keys = selection.Object().AddComponent<KeyBindings>();
-    keys.Bind(Key::Q, prev);
-    keys.Bind(Key::E, next);
-    keys.Bind(Key::G, garage, GamepadButton::Y);
+    });
 }
 
 }  // namespace orbit

@@ -10,9 +10,9 @@ class World;
 /// under the player's "Car".
 ChangePlanet& AddPlanetSelection(World& w);
 
-/// The menu's planet selection: the background picture, the lock overlay "PlanetPlaceHolder", the
-/// controls that step through the planets, and the way to the garage (buttons, and the keys Q and
-/// E, G for the garage).
+/// The menu's planet selection: the background picture, the lock overlay "PlanetPlaceHolder" and
+/// the controls that step through the planets, on the menu's `canvas` (before its panels, which
+/// draw over them).
 void BuildMenuSelection(World& w, SceneObject& canvas);
 
 }  // namespace orbit

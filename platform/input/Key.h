@@ -20,6 +20,8 @@ enum class Key {
     Space,
     Enter,
     Escape,
+    Tab,
+    Shift,
     F3,
     Digit0,
     Digit1,
@@ -31,12 +33,10 @@ enum class Key {
     Digit7,
     Digit8,
     Digit9,
-    G,
-    Backspace,
     Count
 };
 
 /// Gamepad buttons, by their position on a common controller layout.
-enum class GamepadButton { A, B, X, Y, Start, Count };
+enum class GamepadButton { A, B, X, Y, Start, DpadUp, DpadDown, DpadLeft, DpadRight, Count };
 
 }  // namespace orbit

@@ -23,7 +23,9 @@ TEST_F(GarageFrameTest, TheStandShowsAVehicleAndItsPrice) {
 
     // The vehicle stands where the camera projects the stand: its colours, not the grey stand.
     const Camera* cam = world.FindWithTag("MainCamera")->GetComponent<Camera>();
-    const Vec3 p = cam->WorldToScreenPoint(world.Find("Stand")->GetTransform().Position());
+    // Half a unit up: the vehicle's origin is on the stand, between its wheels.
+    const Vec3 p =
+        cam->WorldToScreenPoint(world.Find("Stand")->GetTransform().Position() + Vec3(0, 0.5f, 0));
     const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
     ASSERT_TRUE(x > 0 && x < w && y > 0 && y < h);
     int colourful = 0;
