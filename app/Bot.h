@@ -29,6 +29,11 @@ public:
 
 private:
     void InMenu(World& world);
+    /// How far the car drives along the path that holding the stick at `steer` would take before
+    /// a ray just above the ground meets a hazard (the whole look-ahead when none);
+    /// `sceneryAhead` tells whether what it met is scenery a rocket can clear.
+    float ClearWay(World& world, const PlayerController& player, float steer,
+                   bool* sceneryAhead) const;
     /// Steering away from the enemies found this frame.
     float AvoidEnemies(const PlayerController& player) const;
     void PressRevive(World& world);
