@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/Bot.h"
 #include "content/Content.h"
 #include "core/PlayerController.h"
 #include "platform/audio/AudioSystem.h"
@@ -50,6 +51,28 @@ TEST_F(ChosenPlanetTest, TheRunAndTheMenuShowTheChosenPlanetAndTheOutfittedVehic
     world.LoadSceneNow("Main");
     world.Frame(0.02f);
     EXPECT_EQ(PlayerController::instance->rotationSpeed, 55.0f);
+}
+
+TEST_F(ChosenPlanetTest, CoinsFromRunsBuyAPartThatTheNextRunShows) {
+    KeyValueStore& store = world.Store();
+    store.SetFloat("Coin", 20.0f);  // a few runs' coins
+    world.LoadSceneNow("Garage");
+    Bot bot;
+    for (int i = 0; i < 900; ++i) {
+        bot.Drive(world);
+        world.Frame(1.0f / 60);
+    }
+    // The first vehicle and its free parts are taken, and the one part the coins pay for.
+    EXPECT_EQ(store.GetInt("Vehicle_item_0"), 1);
+    EXPECT_EQ(store.GetInt("Headlight_item_2"), 1);
+    EXPECT_EQ(store.GetInt("Headlight_0"), 2);
+    EXPECT_EQ(store.GetFloat("Coin"), 5.0f);
+    world.LoadSceneNow("Main");
+    world.Frame(0.02f);
+    const SceneObject* lamp = world.Find("Car")->Child(size_t{0})->FindDescendant("Headlight");
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_EQ(lamp->ChildCount(), 1u);
+    EXPECT_EQ(lamp->Child(size_t{0})->Name(), "Twin Beams(Clone)");
 }
 
 TEST(ChosenPlanetRunTest, ThePlanetOptionChoosesAndStoresThePlanet) {
