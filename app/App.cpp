@@ -21,6 +21,7 @@
 #include "platform/services/SdlHaptics.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/FontLibrary.h"
+#include "platform/ui/NumberFormat.h"
 
 namespace orbit {
 
@@ -145,19 +146,31 @@ void InstallDevices(World& world, const Options& options, const std::string& sav
     world.SetSystem<GameServices>(std::move(services));
 }
 
-int RunHeadless(World& world, const Options& options, std::ostream& out, std::ostream& err) {
+using StartClock = std::chrono::steady_clock;
+
+double MillisecondsSince(StartClock::time_point start) {
+    return std::chrono::duration<double, std::milli>(StartClock::now() - start).count();
+}
+
+int RunHeadless(World& world, const Options& options, StartClock::time_point start,
+                std::ostream& out, std::ostream& err) {
     Bot bot;
     Hooks hooks(nullptr, options.bot ? &bot : nullptr, nullptr, nullptr);
     world.SetHooks(&hooks);
-    for (int i = 0; i < options.frames; ++i)
+    double startupMs = 0.0;
+    for (int i = 0; i < options.frames; ++i) {
         world.Frame(options.frameTime);
+        if (i == 0)
+            startupMs = MillisecondsSince(start);
+    }
     world.SetHooks(nullptr);
     const bool shot = options.screenshot.empty() || SaveScreenshot(world, options, out, err);
-    RunSummary(world).Print(out, options.frames);
+    RunSummary(world, startupMs).Print(out, options.frames);
     return shot ? 0 : 1;
 }
 
-int RunWindow(World& world, const Options& options, std::ostream& err) {
+int RunWindow(World& world, const Options& options, StartClock::time_point start, std::ostream& out,
+              std::ostream& err) {
     WindowSettings ws;
     ws.width = options.width;
     ws.height = options.height;
@@ -175,13 +188,16 @@ int RunWindow(World& world, const Options& options, std::ostream& err) {
     world.SetHooks(&hooks);
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
-    for (int frame = 0; !hooks.Quit() && !(options.framesGiven && frame >= options.frames);
-         ++frame) {
+    double startupMs = 0.0;
+    int frame = 0;
+    for (; !hooks.Quit() && !(options.framesGiven && frame >= options.frames); ++frame) {
         const auto now = Clock::now();
         // A stall must not run dozens of fixed steps at once.
         const float dt = std::fmin(std::chrono::duration<float>(now - last).count(), 0.25f);
         last = now;
         world.Frame(dt > 0.0f ? dt : 1.0f / 60.0f);
+        if (frame == 0)
+            startupMs = MillisecondsSince(start);
     }
     world.SetHooks(nullptr);
     if (!options.screenshot.empty()) {
@@ -190,12 +206,16 @@ int RunWindow(World& world, const Options& options, std::ostream& err) {
         if (!window->SavePng(options.screenshot, error))
             err << "orbit-rush: " << error << "\n";
     }
+    // A run of a given length is a measurement: it reports like a headless one.
+    if (options.framesGiven)
+        RunSummary(world, startupMs).Print(out, frame);
     return 0;
 }
 
 }  // namespace
 
 int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
+    const auto start = StartClock::now();
     if (options.help) {
         out << UsageText();
         return 0;
@@ -212,6 +232,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         err << "orbit-rush: no display found; running headless with the bot and writing a "
                "screenshot\n";
     }
+    SetNumberLocale(PlatformNumberLocale());
     Log bootLog;
     bootLog.SetEcho(false);  // its lines go to the world's log below
     std::string savePath;
@@ -240,7 +261,8 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         return 2;
     }
     world.LoadSceneNow(scene);
-    return run.headless ? RunHeadless(world, run, out, err) : RunWindow(world, run, err);
+    return run.headless ? RunHeadless(world, run, start, out, err)
+                        : RunWindow(world, run, start, out, err);
 }
 
 }  // namespace orbit

@@ -47,13 +47,15 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "best score: " << best << "\n"
         << "crashes:    " << PlayerCollision::crashes << "\n"
         << "rockets:    " << PlayerController::rocketsFired << " fired, "
-        << PlayerCollision::rocketPoints << " points\n";
+        << PlayerCollision::rocketPoints << " points\n"
+        << "start-up:   " << Number(startupMs_, 1) << " ms to the end of the first frame\n";
     out << "{\"scene\":" << JsonString(world_.ActiveSceneName()) << ",\"frames\":" << frames
         << ",\"game_time_s\":" << gameTime << ",\"score\":" << score
         << ",\"objects\":" << world_.ObjectCount() << ",\"bar\":" << bar
         << ",\"high_score\":" << best << ",\"crashes\":" << PlayerCollision::crashes
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
-        << ",\"rocket_points\":" << PlayerCollision::rocketPoints << "}\n";
+        << ",\"rocket_points\":" << PlayerCollision::rocketPoints
+        << ",\"startup_ms\":" << Number(startupMs_, 1) << "}\n";
 }
 
 }  // namespace orbit
