@@ -36,6 +36,7 @@ struct Collider::Internal {
     std::unique_ptr<btCollisionObject> object;  ///< static colliders only
     size_t staticIndex = 0;
     bool inBullet = false;  ///< static object in the collision world
+    bool arrived = false;   ///< static moved, joined or changed since its overlaps were last asked
     // State last handed to Bullet, compared in the per-step sync.
     bool enabled = false;
     bool trigger = false;
@@ -81,6 +82,15 @@ struct PhysicsWorld::Impl {
     std::vector<uint64_t> touching;  ///< pairs touching after the last step, sorted
     std::vector<uint64_t> nowTouching;
 
+    // Bullet never pairs two static objects: a static that arrives somewhere asks what it overlaps.
+    struct StaticHit {
+        Collider* other;
+        ContactEvent event;
+    };
+    std::vector<Collider::Internal*> arrivals;
+    std::vector<StaticHit> staticHits;
+    std::vector<uint64_t> staticTouching;  ///< static pairs touching, sorted
+
     void Attach(Collider& c);
     void Detach(Collider& c);
     void MakeStatic(Collider::Internal& ci);
@@ -92,6 +102,9 @@ struct PhysicsWorld::Impl {
     void ApplyDamping(RigidBody::Internal& bi);
     void SetBodyPose(RigidBody::Internal& bi, Vec3 p, Quat q, bool teleport);
     void CollectEvents(std::vector<ContactEvent>& events);
+    void Arrived(Collider::Internal& ci);
+    void CollectStaticEvents(std::vector<ContactEvent>& events);
+    void ForgetStaticPairs(const Collider& c, const std::vector<StaticHit>* keep);
     Collider* ColliderOf(const btCollisionObject* o, int childIndex) const;
 };
 

@@ -127,6 +127,38 @@ struct ClosestSolidHit : btCollisionWorld::RayResultCallback {
     btVector3 normal{0, 0, 0};
 };
 
+// What a static collider overlaps among the other solid statics: the first point with each.
+struct StaticOverlaps : btCollisionWorld::ContactResultCallback {
+    StaticOverlaps(PhysicsWorld::Impl& world, const btCollisionObject& o) : impl(world), self(o) {
+        m_collisionFilterGroup = kAllBits;
+        m_collisionFilterMask = kAllBits;
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return o != &self && o->getUserIndex() == kStaticUser &&
+               !(o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    }
+
+    btScalar addSingleResult(btManifoldPoint& pt, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+        if (pt.getDistance() > kTouchDistance)
+            return 0;
+        Collider* a = impl.ColliderOf(w0->getCollisionObject(), -1);
+        Collider* b = impl.ColliderOf(w1->getCollisionObject(), -1);
+        Collider* other = w0->getCollisionObject() == &self ? b : a;
+        for (const auto& h : impl.staticHits)
+            if (h.other == other)
+                return 0;
+        const Vec3 point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+        impl.staticHits.push_back({other, {a, b, point, FromBt(pt.m_normalWorldOnB), false}});
+        return 0;
+    }
+
+    PhysicsWorld::Impl& impl;
+    const btCollisionObject& self;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -178,6 +210,10 @@ void PhysicsWorld::Impl::RemoveStatic(Collider::Internal& ci) {
     if (ci.inBullet)
         world.removeCollisionObject(ci.object.get());
     ci.inBullet = false;
+    ForgetStaticPairs(*ci.collider, nullptr);
+    if (ci.arrived)
+        arrivals.erase(std::find(arrivals.begin(), arrivals.end(), &ci));
+    ci.arrived = false;
     Collider::Internal* last = statics.back();
     statics[ci.staticIndex] = last;
     last->staticIndex = ci.staticIndex;
@@ -189,8 +225,10 @@ void PhysicsWorld::Impl::SyncStatic(Collider::Internal& ci) {
     const Collider& c = *ci.collider;
     btCollisionObject& o = *ci.object;
     if (!EffectivelyEnabled(c)) {
-        if (ci.inBullet)
+        if (ci.inBullet) {
             world.removeCollisionObject(&o);
+            Arrived(ci);
+        }
         ci.inBullet = false;
         return;
     }
@@ -220,9 +258,55 @@ void PhysicsWorld::Impl::SyncStatic(Collider::Internal& ci) {
         world.addCollisionObject(&o, GroupOf(kStaticBit, ci.trigger),
                                  MaskOf(kStaticBit, ci.trigger));
         ci.inBullet = true;
+        Arrived(ci);
     } else if (changed) {
         world.updateSingleAabb(&o);
+        Arrived(ci);
     }
+}
+
+void PhysicsWorld::Impl::Arrived(Collider::Internal& ci) {
+    if (ci.arrived)
+        return;
+    ci.arrived = true;
+    arrivals.push_back(&ci);
+}
+
+void PhysicsWorld::Impl::ForgetStaticPairs(const Collider& c, const std::vector<StaticHit>* keep) {
+    const uint64_t id = c.GetInternal()->id;
+    std::erase_if(staticTouching, [&](uint64_t key) {
+        const uint64_t low = (key >> 1) & 0xffffffffu;
+        const uint64_t high = key >> 33;
+        if (low != id && high != id)
+            return false;
+        if (!keep)
+            return true;
+        return std::none_of(keep->begin(), keep->end(),
+                            [&](const StaticHit& h) { return PairKey(c, *h.other, false) == key; });
+    });
+}
+
+void PhysicsWorld::Impl::CollectStaticEvents(std::vector<ContactEvent>& events) {
+    // Each arrival is asked in turn; a pair both of whose sides arrived begins once.
+    for (size_t i = 0; i < arrivals.size(); ++i) {
+        Collider::Internal& ci = *arrivals[i];
+        ci.arrived = false;
+        staticHits.clear();
+        if (ci.inBullet && !ci.trigger) {
+            StaticOverlaps overlaps(*this, *ci.object);
+            world.contactTest(ci.object.get(), overlaps);
+        }
+        ForgetStaticPairs(*ci.collider, &staticHits);
+        for (const StaticHit& h : staticHits) {
+            const uint64_t key = PairKey(*ci.collider, *h.other, false);
+            const auto at = std::lower_bound(staticTouching.begin(), staticTouching.end(), key);
+            if (at != staticTouching.end() && *at == key)
+                continue;
+            staticTouching.insert(at, key);
+            events.push_back(h.event);
+        }
+    }
+    arrivals.clear();
 }
 
 void PhysicsWorld::Impl::SyncStatics() {
@@ -444,6 +528,7 @@ void PhysicsWorld::Step(float dt, std::vector<ContactEvent>& events) {
                                                           FromBt(t.getRotation()));
     }
     w.CollectEvents(events);
+    w.CollectStaticEvents(events);
 }
 
 bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) const {

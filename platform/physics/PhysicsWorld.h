@@ -44,7 +44,9 @@ public:
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
     /// Advances the simulation by `dt` seconds and collects the contacts and trigger overlaps that
-    /// began in this step (reusing `events`' storage).
+    /// began in this step (reusing `events`' storage). Solid pairs begin when at least one side
+    /// belongs to a moving body, and also when a static collider arrives (joins, is enabled or is
+    /// moved by its transform) overlapping another static solid: scenery risen into scenery.
     void Step(float dt, std::vector<ContactEvent>& events);
 
     /// Closest collider hit along the ray within `maxDistance`; triggers are ignored.

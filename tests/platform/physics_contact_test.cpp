@@ -182,7 +182,7 @@ struct PairCase {
 
 class PairRulesTest : public ContactTest, public ::testing::WithParamInterface<PairCase> {};
 
-TEST_P(PairRulesTest, OnlyPairsWithSomethingMovingReport) {
+TEST_P(PairRulesTest, OnlyPairsWithSomethingMovingOrArrivingReport) {
     const PairCase& p = GetParam();
     SceneObject& mover = world.CreateObject("Mover");
     mover.GetTransform().SetPosition(Vec3(-3, 0, 0));
@@ -216,7 +216,7 @@ TEST_P(PairRulesTest, OnlyPairsWithSomethingMovingReport) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pairs, PairRulesTest,
-    ::testing::Values(PairCase{"StaticStatic", false, false, false, 0, 0},
+    ::testing::Values(PairCase{"StaticStatic", false, false, false, 1, 0},
                       PairCase{"StaticStaticTrigger", false, false, true, 0, 0},
                       PairCase{"KinematicStatic", true, false, false, 0, 0},
                       PairCase{"KinematicStaticTrigger", true, false, true, 0, 1},
