@@ -4,6 +4,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,6 +27,55 @@ inline Vec3 FromBt(const btVector3& v) {
 inline Quat FromBt(const btQuaternion& q) {
     return Quat(q.w(), q.x(), q.y(), q.z());
 }
+
+/// The pair keys of one step: an open-addressed set that keeps its storage from step to step, so
+/// that the per-step bookkeeping of contacts neither sorts nor allocates. Keys are never 0.
+class PairKeySet {
+public:
+    /// Empties the set, with room for `expected` keys (the storage only ever grows).
+    void Reset(size_t expected) {
+        size_t capacity = 64;
+        while (capacity < expected * 2)
+            capacity <<= 1;
+        if (capacity > slots_.size())
+            slots_.assign(capacity, 0);
+        else
+            std::fill(slots_.begin(), slots_.end(), 0);
+        mask_ = slots_.size() - 1;
+    }
+    /// True when `key` was not in the set yet.
+    bool Insert(uint64_t key) {
+        for (size_t i = Slot(key);; i = (i + 1) & mask_) {
+            if (slots_[i] == key)
+                return false;
+            if (slots_[i] == 0) {
+                slots_[i] = key;
+                return true;
+            }
+        }
+    }
+    bool Contains(uint64_t key) const {
+        if (slots_.empty())
+            return false;
+        for (size_t i = Slot(key);; i = (i + 1) & mask_) {
+            if (slots_[i] == key)
+                return true;
+            if (slots_[i] == 0)
+                return false;
+        }
+    }
+    void Swap(PairKeySet& other) {
+        slots_.swap(other.slots_);
+        std::swap(mask_, other.mask_);
+    }
+
+private:
+    size_t Slot(uint64_t key) const {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+    }
+    std::vector<uint64_t> slots_;
+    size_t mask_ = 0;
+};
 
 struct Collider::Internal {
     Collider* collider = nullptr;
@@ -73,14 +123,8 @@ struct PhysicsWorld::Impl {
     std::vector<RigidBody::Internal*> bodies;
     std::vector<Collider*> scratch;
 
-    struct Touch {
-        uint64_t key;
-        int order;
-        ContactEvent event;
-    };
-    std::vector<Touch> touches;
-    std::vector<uint64_t> touching;  ///< pairs touching after the last step, sorted
-    std::vector<uint64_t> nowTouching;
+    PairKeySet touching;  ///< pairs touching after the last step
+    PairKeySet nowTouching;
 
     // Bullet never pairs two static objects: a static that arrives somewhere asks what it overlaps.
     struct StaticHit {

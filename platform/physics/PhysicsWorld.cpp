@@ -444,8 +444,8 @@ Collider* PhysicsWorld::Impl::ColliderOf(const btCollisionObject* o, int childIn
 }
 
 void PhysicsWorld::Impl::CollectEvents(std::vector<ContactEvent>& events) {
-    touches.clear();
     const int manifolds = dispatcher.getNumManifolds();
+    nowTouching.Reset(static_cast<size_t>(manifolds));
     for (int i = 0; i < manifolds; ++i) {
         const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
         for (int j = 0; j < m->getNumContacts(); ++j) {
@@ -453,31 +453,22 @@ void PhysicsWorld::Impl::CollectEvents(std::vector<ContactEvent>& events) {
             if (pt.getDistance() > kTouchDistance)
                 continue;
             // Every point of a manifold lies between the same two colliders: the first one decides.
+            // A pair may have several manifolds (compounds): its first one in order reports.
             Collider* a = ColliderOf(m->getBody0(), pt.m_index0);
             Collider* b = ColliderOf(m->getBody1(), pt.m_index1);
             if (a && b && a != b) {
                 const bool trigger = a->IsTrigger() || b->IsTrigger();
-                const Vec3 point =
-                    FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
-                touches.push_back({PairKey(*a, *b, trigger),
-                                   i,
-                                   {a, b, point, FromBt(pt.m_normalWorldOnB), trigger}});
+                const uint64_t key = PairKey(*a, *b, trigger);
+                if (nowTouching.Insert(key) && !touching.Contains(key)) {
+                    const Vec3 point =
+                        FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+                    events.push_back({a, b, point, FromBt(pt.m_normalWorldOnB), trigger});
+                }
             }
             break;
         }
     }
-    std::sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) {
-        return x.key != y.key ? x.key < y.key : x.order < y.order;
-    });
-    nowTouching.clear();
-    for (const Touch& t : touches) {
-        if (!nowTouching.empty() && nowTouching.back() == t.key)
-            continue;
-        nowTouching.push_back(t.key);
-        if (!std::binary_search(touching.begin(), touching.end(), t.key))
-            events.push_back(t.event);
-    }
-    touching.swap(nowTouching);
+    touching.Swap(nowTouching);
 }
 
 // ---------------------------------------------------------------------------------------------
