@@ -119,9 +119,12 @@ struct PhysicsWorld::Impl {
 
     float dampingStep = 0.02f;  ///< the step length the drag of every body is mapped for
     uint32_t nextId = 1;
+    long long bodyRefreshes = 0;  ///< bodies rebuilt (out of the world and back)
+    long long bodyRescales = 0;   ///< bodies resized in place
     std::vector<Collider::Internal*> statics;
     std::vector<RigidBody::Internal*> bodies;
     std::vector<Collider*> scratch;
+    std::vector<const btCollisionObject*> resized;  ///< bodies resized since the last step
 
     PairKeySet touching;  ///< pairs touching after the last step
     PairKeySet nowTouching;
@@ -142,6 +145,8 @@ struct PhysicsWorld::Impl {
     void SyncStatic(Collider::Internal& ci);
     void SyncStatics();
     void RefreshBody(RigidBody::Internal& bi);
+    void RescaleBody(RigidBody::Internal& bi);
+    void ForgetRescaledPoints();
     void SyncBody(RigidBody::Internal& bi);
     void ApplyDamping(RigidBody::Internal& bi);
     void SetBodyPose(RigidBody::Internal& bi, Vec3 p, Quat q, bool teleport);

@@ -315,6 +315,7 @@ void PhysicsWorld::Impl::SyncStatics() {
 }
 
 void PhysicsWorld::Impl::RefreshBody(RigidBody::Internal& bi) {
+    ++bodyRefreshes;
     const RigidBody& body = *bi.owner;
     const RigidBody::Settings& s = body.GetSettings();
     const SceneObject& obj = body.Object();
@@ -407,14 +408,81 @@ void PhysicsWorld::Impl::RefreshBody(RigidBody::Internal& bi) {
 
 void PhysicsWorld::Impl::SyncBody(RigidBody::Internal& bi) {
     bool changed = bi.owner->Object().ActiveInHierarchy() != bi.active;
+    bool rescaled = false;
     for (size_t i = 0; i < bi.colliders.size() && !changed; ++i) {
         const Collider& c = *bi.colliders[i];
         const Collider::Internal& ci = *c.GetInternal();
-        changed = EffectivelyEnabled(c) != ci.enabled || c.IsTrigger() != ci.trigger ||
-                  c.Object().GetTransform().LossyScale() != ci.scale;
+        changed = EffectivelyEnabled(c) != ci.enabled || c.IsTrigger() != ci.trigger;
+        rescaled = rescaled || c.Object().GetTransform().LossyScale() != ci.scale;
     }
     if (changed)
         RefreshBody(bi);
+    else if (rescaled)
+        RescaleBody(bi);
+}
+
+void PhysicsWorld::Impl::RescaleBody(RigidBody::Internal& bi) {
+    // In place: the body keeps its broadphase entry, its pairs and their contact caches.
+    ++bodyRescales;
+    const SceneObject& obj = bi.owner->Object();
+    for (Collider* c : bi.colliders)
+        ApplyScale(*c, *c->GetInternal(), c->Object().GetTransform().LossyScale());
+    btRigidBody& rb = *bi.rb;
+    btCollisionShape* shape = rb.getCollisionShape();
+    if (shape == bi.compound.get()) {
+        btCompoundShape& compound = *bi.compound;
+        const Transform& bt = obj.GetTransform();
+        const Vec3 bodyPosition = bt.Position();
+        const Quat toBody = glm::inverse(bt.Rotation());
+        for (size_t i = 0; i < bi.parts.size(); ++i) {
+            const Collider& c = *bi.parts[i];
+            const Transform& ct = c.Object().GetTransform();
+            Vec3 p = ct.LossyScale() * c.Center();
+            Quat q = Identity();
+            if (&c.Object() != &obj) {
+                const Quat r = ct.Rotation();
+                p = toBody * (ct.Position() + r * p - bodyPosition);
+                q = toBody * r;
+            }
+            compound.updateChildTransform(static_cast<int>(i), btTransform(ToBt(q), ToBt(p)),
+                                          false);
+        }
+        compound.recalculateLocalAabb();
+    }
+    btVector3 centre;
+    btScalar radius = 0;
+    if (!bi.parts.empty())
+        shape->getBoundingSphere(centre, radius);
+    rb.setCcdMotionThreshold(radius * 0.5f);
+    rb.setCcdSweptSphereRadius(radius * 0.5f);
+    const RigidBody::Settings& s = bi.owner->GetSettings();
+    if (!s.isKinematic) {
+        btVector3 inertia(0, 0, 0);
+        shape->calculateLocalInertia(s.mass, inertia);
+        rb.setMassProps(s.mass, inertia);
+        rb.updateInertiaTensor();
+    }
+    if (bi.inWorld) {
+        world.updateSingleAabb(&rb);
+        resized.push_back(&rb);
+    }
+}
+
+void PhysicsWorld::Impl::ForgetRescaledPoints() {
+    if (resized.empty())
+        return;
+    // Contact points are kept in the bodies' own frames: after a resize they lie on the old
+    // surface. The pairs stay; the next step finds their points afresh.
+    const int manifolds = dispatcher.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const auto wasResized = [&](const btCollisionObject* o) {
+            return std::find(resized.begin(), resized.end(), o) != resized.end();
+        };
+        if (wasResized(m->getBody0()) || wasResized(m->getBody1()))
+            m->clearManifold();
+    }
+    resized.clear();
 }
 
 void PhysicsWorld::Impl::ApplyDamping(RigidBody::Internal& bi) {
@@ -508,6 +576,7 @@ void PhysicsWorld::Step(float dt, std::vector<ContactEvent>& events) {
     w.SyncStatics();
     for (RigidBody::Internal* bi : w.bodies)
         w.SyncBody(*bi);
+    w.ForgetRescaledPoints();
 
     w.world.stepSimulation(dt, 0);
 
@@ -545,6 +614,10 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RayHi
     hit.point = origin + dir * hit.distance;
     hit.normal = Normalize(FromBt(result.normal));
     return true;
+}
+
+PhysicsStats PhysicsWorld::Stats() const {
+    return {impl_->bodies.size(), impl_->statics.size(), impl_->bodyRefreshes, impl_->bodyRescales};
 }
 
 void PhysicsWorld::SetGravity(Vec3 g) {
@@ -619,6 +692,7 @@ void PhysicsWorld::RemoveBody(RigidBody& b) {
     RigidBody::Internal* bi = b.internal_;
     if (bi->inWorld)
         w.world.removeRigidBody(bi->rb.get());
+    std::erase(w.resized, bi->rb.get());
     RigidBody::Internal* last = w.bodies.back();
     w.bodies[bi->index] = last;
     last->index = bi->index;
