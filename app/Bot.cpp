@@ -21,7 +21,8 @@ void Bot::Drive(World& world) {
     float steer = 0.35f * static_cast<float>(std::sin(now * 0.7));
     float closestAhead = 1e9f;
     for (const char* tag : {"Obstacle", "Tree", "Meteor"}) {
-        for (SceneObject* o : world.FindAllWithTag(tag)) {
+        world.FindAllWithTag(tag, found_);
+        for (SceneObject* o : found_) {
             const Vec3 d = o->GetTransform().Position() - position;
             const float distance = glm::length(d);
             // Only what stands near the surface matters: a meteor high up is no threat yet.

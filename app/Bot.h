@@ -1,7 +1,10 @@
 #pragma once
 
+#include <vector>
+
 namespace orbit {
 
+class SceneObject;
 class World;
 
 /// A simple driver for headless runs and demos: steers away from scenery and meteors ahead, fires
@@ -14,6 +17,7 @@ public:
 
 private:
     double nextShot_ = 0.0;
+    std::vector<SceneObject*> found_;  // reused every frame
 };
 
 }  // namespace orbit

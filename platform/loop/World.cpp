@@ -150,6 +150,7 @@ void World::CarryOutSceneLoad() {
 
 SceneObject& World::CreateObject(std::string name, SceneObject* parent) {
     auto obj = std::make_shared<SceneObject>(this, std::move(name));
+    ++objectsCreated_;
     obj->inScene_ = true;
     if (parent) {
         obj->parent_ = parent;
@@ -508,7 +509,9 @@ void World::EndOfFrame() {
     // OnDestroyed may destroy more objects; they go in the same sweep.
     while (anyDestroyed_) {
         anyDestroyed_ = false;
+        // A sweep inside OnDestroyed (a world torn down) must not reuse the outer sweep's list.
         std::vector<std::shared_ptr<SceneObject>> removed;
+        removed.swap(removed_);
         for (auto& o : objects_)
             if (o->destroyed_ && o->inScene_)
                 removed.push_back(o);
@@ -520,6 +523,8 @@ void World::EndOfFrame() {
         std::erase_if(pendingFirstFrame_, gone);
         std::erase_if(pendingCreate_, gone);
         std::erase_if(objects_, [](const std::shared_ptr<SceneObject>& o) { return !o->inScene_; });
+        removed.clear();
+        removed.swap(removed_);
     }
 }
 

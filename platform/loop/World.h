@@ -144,6 +144,8 @@ public:
     void FindObjectsOfType(std::vector<T*>& out) const;
     /// Objects in the scene, destroyed-but-not-yet-removed ones included.
     size_t ObjectCount() const { return objects_.size(); }
+    /// Objects created since the world was made.
+    long long ObjectsCreated() const { return objectsCreated_; }
     const std::vector<std::shared_ptr<SceneObject>>& Objects() const { return objects_; }
 
     // The frame.
@@ -220,12 +222,14 @@ private:
     int pendingScene_ = -1;
 
     std::vector<std::shared_ptr<SceneObject>> objects_;
+    long long objectsCreated_ = 0;
     std::vector<Behaviour*> behaviours_;
     std::vector<Behaviour*> pendingFirstFrame_;
     int constructionDepth_ = 0;
     std::vector<Component*> pendingEnter_;
     std::vector<Behaviour*> pendingCreate_;
     bool anyDestroyed_ = false;
+    std::vector<std::shared_ptr<SceneObject>> removed_;  // the sweep's list, kept for reuse
     std::vector<DelayedDestroy> delayedDestroys_;
 
     std::vector<RoutineEntry> routines_;
