@@ -90,6 +90,7 @@ struct Collider::Internal {
     // State last handed to Bullet, compared in the per-step sync.
     bool enabled = false;
     bool trigger = false;
+    unsigned version = 0;  ///< of the object's transform when last synced
     Vec3 scale{0.0f};
     Vec3 position{0.0f};
     Quat rotation = Identity();

@@ -65,6 +65,7 @@ std::unique_ptr<btConvexInternalShape> CreateShape(const Collider& c) {
 // Sizes the collider's shape for its object's world scale, in place.
 void ApplyScale(const Collider& c, Collider::Internal& ci, Vec3 scale) {
     ci.scale = scale;
+    ci.version = c.Object().GetTransform().Version();
     const Vec3 s = glm::max(glm::abs(scale), Vec3(kMinExtent));
     if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
         const float r = std::fabs(sphere->Radius()) * std::max({s.x, s.y, s.z});
@@ -236,6 +237,7 @@ void PhysicsWorld::Impl::SyncStatic(Collider::Internal& ci) {
     const Vec3 scale = t.LossyScale();
     const Quat rotation = t.Rotation();
     const Vec3 position = t.Position() + rotation * (scale * c.Center());
+    ci.version = t.Version();
     bool changed = !ci.inBullet;
     if (changed || scale != ci.scale) {
         ApplyScale(c, ci, scale);
@@ -310,8 +312,13 @@ void PhysicsWorld::Impl::CollectStaticEvents(std::vector<ContactEvent>& events) 
 }
 
 void PhysicsWorld::Impl::SyncStatics() {
-    for (Collider::Internal* ci : statics)
-        SyncStatic(*ci);
+    // Only what moved, or was switched on or off by an activation, is handed to Bullet again.
+    for (Collider::Internal* ci : statics) {
+        const Collider& c = *ci->collider;
+        if (ci->inBullet != EffectivelyEnabled(c) ||
+            ci->version != c.Object().GetTransform().Version())
+            SyncStatic(*ci);
+    }
 }
 
 void PhysicsWorld::Impl::RefreshBody(RigidBody::Internal& bi) {
@@ -411,9 +418,14 @@ void PhysicsWorld::Impl::SyncBody(RigidBody::Internal& bi) {
     bool rescaled = false;
     for (size_t i = 0; i < bi.colliders.size() && !changed; ++i) {
         const Collider& c = *bi.colliders[i];
-        const Collider::Internal& ci = *c.GetInternal();
+        Collider::Internal& ci = *c.GetInternal();
         changed = EffectivelyEnabled(c) != ci.enabled || c.IsTrigger() != ci.trigger;
-        rescaled = rescaled || c.Object().GetTransform().LossyScale() != ci.scale;
+        const Transform& t = c.Object().GetTransform();
+        if (t.Version() != ci.version) {
+            rescaled = rescaled || t.LossyScale() != ci.scale;
+            if (t.LossyScale() == ci.scale)
+                ci.version = t.Version();
+        }
     }
     if (changed)
         RefreshBody(bi);

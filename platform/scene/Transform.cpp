@@ -12,8 +12,34 @@ const Transform* ParentTransform(const SceneObject& o) {
 }  // namespace
 
 void Transform::Changed() {
+    Invalidate();
     if (RigidBody* body = owner_.Body())
         body->PoseChanged();
+}
+
+void Transform::Invalidate() {
+    ++version_;
+    if (dirty_)
+        return;
+    dirty_ = true;
+    for (SceneObject* child : owner_.Children())
+        child->GetTransform().Invalidate();
+}
+
+void Transform::Refresh() const {
+    if (!dirty_)
+        return;
+    if (const Transform* p = ParentTransform(owner_)) {
+        p->Refresh();
+        worldPosition_ = p->worldPosition_ + p->worldRotation_ * (p->worldScale_ * localPosition_);
+        worldRotation_ = glm::normalize(p->worldRotation_ * localRotation_);
+        worldScale_ = p->worldScale_ * localScale_;
+    } else {
+        worldPosition_ = localPosition_;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    dirty_ = false;
 }
 
 void Transform::SetLocalPosition(Vec3 p) {
@@ -32,18 +58,18 @@ void Transform::SetLocalScale(Vec3 s) {
 }
 
 Vec3 Transform::Position() const {
-    const Transform* p = ParentTransform(owner_);
-    return p ? p->TransformPoint(localPosition_) : localPosition_;
+    Refresh();
+    return worldPosition_;
 }
 
 Quat Transform::Rotation() const {
-    const Transform* p = ParentTransform(owner_);
-    return p ? glm::normalize(p->Rotation() * localRotation_) : localRotation_;
+    Refresh();
+    return worldRotation_;
 }
 
 Vec3 Transform::LossyScale() const {
-    const Transform* p = ParentTransform(owner_);
-    return p ? p->LossyScale() * localScale_ : localScale_;
+    Refresh();
+    return worldScale_;
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
@@ -82,6 +108,7 @@ void Transform::SetWorldPoseFromPhysics(Vec3 p, Quat q) {
         localPosition_ = p;
         localRotation_ = glm::normalize(q);
     }
+    Invalidate();
 }
 
 }  // namespace orbit
