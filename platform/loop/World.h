@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -134,8 +135,11 @@ public:
 
     /// First active object with this name, in creation order.
     SceneObject* Find(std::string_view name) const;
+    /// First active object with this tag, in creation order; through the tag index, without
+    /// allocating.
     SceneObject* FindWithTag(std::string_view tag) const;
-    /// Every active object with this tag, in creation order (reuses `out`'s storage).
+    /// Every active object with this tag, in creation order (reuses `out`'s storage: no allocation
+    /// once it is large enough).
     void FindAllWithTag(std::string_view tag, std::vector<SceneObject*>& out) const;
     std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
     template <typename T>
@@ -164,6 +168,7 @@ public:
 
     // Engine internals used by scene objects.
     void ComponentAdded(SceneObject& obj, Component& c);
+    void TagChanged(SceneObject& obj, const std::string& previous);
     void ActiveChanged(SceneObject& obj);
     void BehaviourEnabled(Behaviour& b);
 
@@ -223,6 +228,10 @@ private:
 
     std::vector<std::shared_ptr<SceneObject>> objects_;
     long long objectsCreated_ = 0;
+    // Tagged objects in the scene (all but "Untagged"), each list in creation order; inactive and
+    // destroyed ones stay listed until they are removed and are skipped by the finds.
+    std::map<std::string, std::vector<SceneObject*>, std::less<>> tagIndex_;
+    void Unindex(SceneObject& obj, std::string_view tag);
     std::vector<Behaviour*> behaviours_;
     std::vector<Behaviour*> pendingFirstFrame_;
     int constructionDepth_ = 0;

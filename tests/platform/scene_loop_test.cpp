@@ -128,6 +128,38 @@ TEST_F(SceneLoopTest, FindRules) {
     EXPECT_EQ(world.FindObjectOfType<Recorder>(), hiddenChild.GetComponent<Recorder>());
 }
 
+TEST_F(SceneLoopTest, TheTagIndexFollowsRetaggingDeactivationAndDestructionInOneFrame) {
+    SceneObject& first = world.CreateObject("first");
+    SceneObject& second = world.CreateObject("second");
+    SceneObject& third = world.CreateObject("third");
+    SceneObject& parent = world.CreateObject("parent");
+    SceneObject& child = parent.AddChild("child");
+    for (SceneObject* o : {&third, &child, &second})  // tagged out of creation order
+        o->SetTag("Tree");
+    std::vector<SceneObject*> found;
+    world.FindAllWithTag("Tree", found);
+    EXPECT_EQ(found, (std::vector<SceneObject*>{&second, &third, &child}));
+
+    first.SetTag("Tree");       // joins ahead of the others: it is older
+    second.SetTag("Obstacle");  // leaves for another tag
+    second.SetName("renamed");  // a name is no tag
+    parent.SetActive(false);    // its child is hidden with it
+    world.Destroy(third);       // gone from the finds at once
+    world.FindAllWithTag("Tree", found);
+    EXPECT_EQ(found, (std::vector<SceneObject*>{&first}));
+    EXPECT_EQ(world.FindWithTag("Obstacle"), &second);
+    EXPECT_EQ(world.FindWithTag("Nothing"), nullptr);
+    Frames(1);
+
+    parent.SetActive(true);
+    first.SetTag("Untagged");
+    world.FindAllWithTag("Tree", found);
+    EXPECT_EQ(found, (std::vector<SceneObject*>{&child}));
+    child.SetTag("Obstacle");
+    world.FindAllWithTag("Obstacle", found);
+    EXPECT_EQ(found, (std::vector<SceneObject*>{&second, &child}));
+}
+
 TEST_F(SceneLoopTest, ParentingKeepsWorldOrLocalPlacement) {
     SceneObject& parent = world.CreateObject("p");
     parent.GetTransform().SetPosition(Vec3(10, 0, 0));
