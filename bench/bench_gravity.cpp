@@ -7,25 +7,24 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <fstream>
-#include <unistd.h>
-#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/MallocCount.h"
 #include "core/FauxGravityAttractor.h"
 #include "core/FauxGravityBody.h"
 #include "platform/loop/World.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
-#include "bench/MallocCount.h"
 #include "platform/store/KeyValueStore.h"
-
 
 namespace orbit {
 namespace {
