@@ -1,57 +1,99 @@
 #include "app/App.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
 #include "app/Bot.h"
-#include "app/DebugOverlay.h"
+#include "app/BotRuns.h"
+#include "app/GameHooks.h"
+#include "app/Replay.h"
 #include "app/RunSummary.h"
 #include "content/Content.h"
+#include "content/Textures.h"
 #include "core/PlayerController.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
+#include "platform/loop/FramePacer.h"
+#include "platform/loop/LogFile.h"
 #include "platform/loop/World.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/services/LocalGameServices.h"
+#include "platform/services/LocalRewardedVideo.h"
 #include "platform/services/SdlHaptics.h"
+#include "platform/services/ServiceSettings.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/FontLibrary.h"
 #include "platform/ui/NumberFormat.h"
+#include "platform/ui/SaveNotice.h"
 
 namespace orbit {
 
 namespace {
 
-/// Opens the saved game in the data folder; reports and returns null when that cannot be done.
-std::unique_ptr<KeyValueStore> OpenSavedGame(const Options& options, Log& log, std::ostream& err,
-                                             std::string& path) {
+constexpr const char* kInMemory = ":memory:";
+
+/// The folder of the saved game, created when missing; reports and returns empty when that
+/// cannot be done.
+std::string DataFolder(const Options& options, std::ostream& err) {
     std::string dir = options.dataDir.empty() ? DefaultDataFolder() : options.dataDir;
     if (dir.empty()) {
         err << "orbit-rush: cannot find or create the per-user data folder; give one with "
                "--data-dir\n";
-        return nullptr;
+        return "";
     }
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
         err << "orbit-rush: cannot create the data folder \"" << dir << "\": " << ec.message()
             << "\n";
-        return nullptr;
+        return "";
     }
-    path = (std::filesystem::path(dir) / "orbit-rush.db").string();
+    return dir;
+}
+
+const char* WhatWasWrong(SetAsideReason reason) {
+    switch (reason) {
+        case SetAsideReason::UnsupportedFormat:
+            return "is of a format this version cannot use";
+        case SetAsideReason::ForeignDatabase:
+            return "belongs to another program";
+        default:
+            return "was damaged";
+    }
+}
+
+/// Opens the saved game: the player's own in the data folder, or, headless without --data-dir,
+/// a fresh one in memory, so that tests and bots never spend the player's bars. Reports and
+/// returns null when that cannot be done.
+std::unique_ptr<KeyValueStore> OpenSavedGame(const Options& options, Log& log, std::ostream& err,
+                                             std::string& path) {
+    if (options.headless && options.dataDir.empty()) {
+        path = kInMemory;
+    } else {
+        const std::string dir = DataFolder(options, err);
+        if (dir.empty())
+            return nullptr;
+        path = (std::filesystem::path(dir) / "orbit-rush.db").string();
+    }
     StoreOpenResult r = OpenSqliteStore(path, log);
     if (!r.store) {
         err << "orbit-rush: cannot open the saved game: " << r.error << "\n";
         return nullptr;
     }
     if (!r.setAside.empty())
-        err << "orbit-rush: the saved game \"" << path << "\" was damaged; it was moved to \""
-            << r.setAside << "\" and a fresh one was started\n";
+        err << "orbit-rush: the saved game \"" << path << "\" " << WhatWasWrong(r.reason)
+            << "; it was moved to \"" << r.setAside << "\" and a fresh one was started\n";
     return std::move(r.store);
 }
 
@@ -63,53 +105,14 @@ std::string SceneList(const World& world) {
 }
 
 bool HasDisplay() {
+#ifdef __EMSCRIPTEN__
+    return true;  // the page's canvas
+#endif
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && *driver)
         return std::string(driver) != "offscreen" && std::string(driver) != "dummy";
     return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }
-
-/// Input for a frame: the device (in a window), the desktop's extra keys, the bot.
-class Hooks : public FrameHooks {
-public:
-    Hooks(SdlInput* device, Bot* bot, Window* window, Renderer* renderer)
-        : device_(device), bot_(bot), window_(window), renderer_(renderer) {}
-
-    void PollInput(World& world) override {
-        if (device_) {
-            const PollResult r = device_->Poll(world);
-            quit_ = quit_ || r.quit;
-            Input& in = world.System<Input>();
-            if (in.KeyDown(Key::Space) || in.ButtonDown(GamepadButton::A))
-                if (PlayerController* p = PlayerController::instance.Get())
-                    p->addRocket();
-            if (in.KeyDown(Key::F) && window_)
-                window_->SetFullscreen(!window_->Fullscreen());
-            if (in.KeyDown(Key::Escape))
-                quit_ = true;
-            if (in.KeyDown(Key::F3))
-                overlay_.Toggle(world);
-        }
-        if (bot_)
-            bot_->Drive(world);
-    }
-    void Render(World& world) override {
-        if (!renderer_)
-            return;
-        renderer_->Render(world);
-        window_->Present();
-        overlay_.Update(world, renderer_->Stats(), world.GetTime().frameDeltaTime);
-    }
-    bool Quit() const { return quit_; }
-
-private:
-    SdlInput* device_;
-    Bot* bot_;
-    Window* window_;
-    Renderer* renderer_;
-    DebugOverlay overlay_;
-    bool quit_ = false;
-};
 
 /// Renders the world's current frame offscreen and writes it as a PNG.
 bool SaveScreenshot(World& world, const Options& options, std::ostream& out, std::ostream& err) {
@@ -144,33 +147,124 @@ void InstallDevices(World& world, const Options& options, const std::string& sav
         world.SetSystem<Haptics>(std::make_unique<SdlHaptics>(world));
     auto services = std::make_unique<LocalGameServices>(world, savePath);
     world.SetSystem<GameServices>(std::move(services));
+    world.SetSystem(std::make_unique<ServiceSettings>()).adsGameId = options.adsGameId;
+    world.SetSystem<RewardedVideo>(std::make_unique<LocalRewardedVideo>(
+        world, *LocalRewardedVideo::ParseMode(options.ads),
+        LocalRewardedVideo::Look{textures::RoundedBox(), textures::Ring()}));
+}
+
+/// A state hash as the summary shows it: a JSON string of 16 hex digits.
+std::string HashJson(uint64_t hash) {
+    char text[19];
+    std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+/// Writes the recorded run, if one was recorded.
+bool SaveRecording(ReplayRecorder* recorder, const Options& options, std::ostream& out,
+                   std::ostream& err) {
+    if (!recorder)
+        return true;
+    std::string error;
+    if (!SaveReplay(recorder->Finish(), options.record, error)) {
+        err << "orbit-rush: " << error << "\n";
+        return false;
+    }
+    out << "replay: " << options.record << "\n";
+    return true;
 }
 
 using StartClock = std::chrono::steady_clock;
 
-double MillisecondsSince(StartClock::time_point start) {
-    return std::chrono::duration<double, std::milli>(StartClock::now() - start).count();
+/// From the start of the run to now, as the summary's "startup_ms" gives it.
+std::string MillisecondsSince(StartClock::time_point start) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f",
+                  std::chrono::duration<double, std::milli>(StartClock::now() - start).count());
+    return text;
 }
 
 int RunHeadless(World& world, const Options& options, StartClock::time_point start,
-                std::ostream& out, std::ostream& err) {
+                ReplayRecorder* recorder, std::ostream& out, std::ostream& err) {
     Bot bot;
-    Hooks hooks(nullptr, options.bot ? &bot : nullptr, nullptr, nullptr);
+    GameHooks hooks(nullptr, options.bot ? &bot : nullptr, nullptr, nullptr);
+    hooks.SetRecorder(recorder);
     world.SetHooks(&hooks);
-    double startupMs = 0.0;
+    std::string startupMs = "0.0";
     for (int i = 0; i < options.frames; ++i) {
+        if (recorder)
+            recorder->BeginFrame(options.frameTime);
         world.Frame(options.frameTime);
+        if (recorder)
+            recorder->EndFrame();
         if (i == 0)
             startupMs = MillisecondsSince(start);
     }
     world.SetHooks(nullptr);
+    const bool saved = SaveRecording(recorder, options, out, err);
     const bool shot = options.screenshot.empty() || SaveScreenshot(world, options, out, err);
-    RunSummary(world, startupMs).Print(out, options.frames);
-    return shot ? 0 : 1;
+    RunSummary summary(world);
+    summary.Add("startup_ms", startupMs);
+    if (recorder)
+        summary.Add("replay_hash", HashJson(recorder->Finish().finalHash));
+    summary.Print(out, options.frames);
+    return shot && saved ? 0 : 1;
 }
 
-int RunWindow(World& world, const Options& options, StartClock::time_point start, std::ostream& out,
-              std::ostream& err) {
+/// Plays a replay headless as fast as it goes and checks every state hash it kept.
+int VerifyReplay(World& world, ReplayPlayer& player, std::ostream& out) {
+    GameHooks hooks(nullptr, nullptr, nullptr, nullptr);
+    hooks.SetPlayer(&player);
+    world.SetHooks(&hooks);
+    while (player.HasFrame()) {
+        const float dt = player.BeginFrame();
+        world.Frame(dt);
+        player.EndFrame();
+    }
+    world.SetHooks(nullptr);
+    RunSummary summary(world);
+    summary.Add("replay_frames", std::to_string(player.Played()));
+    summary.Add("replay_hash", HashJson(player.LastHash()));
+    summary.Add("replay_verified", player.Verified() ? "true" : "false");
+    if (player.DivergedAt() >= 0)
+        summary.Add("replay_diverged_at", std::to_string(player.DivergedAt()));
+    summary.Print(out, player.Played());
+    return player.Verified() ? 0 : 3;
+}
+
+/// A replay in the window: Space or P pauses, 1, 2 and 4 set the speed, Escape leaves.
+void WatchReplay(World& world, ReplayPlayer& player, GameHooks& hooks, SdlInput& device,
+                 Renderer& renderer, Window& window, FramePacer& pacer) {
+    Input viewer(world);
+    bool paused = false;
+    int speed = 1;
+    bool quit = false;
+    while (!quit && player.HasFrame()) {
+        quit = device.Poll(world, viewer).quit || viewer.KeyDown(Key::Escape);
+        if (viewer.KeyDown(Key::Space) || viewer.KeyDown(Key::P))
+            paused = !paused;
+        for (auto [key, factor] : {std::pair{Key::Digit1, 1}, {Key::Digit2, 2}, {Key::Digit4, 4}})
+            if (viewer.KeyDown(key))
+                speed = factor;
+        if (viewer.KeyDown(Key::F))
+            window.SetFullscreen(!window.Fullscreen());
+        if (paused) {
+            renderer.Render(world);
+            window.Present();
+        }
+        for (int i = 0; !paused && i < speed && player.HasFrame(); ++i) {
+            hooks.SetDrawing(i == speed - 1);
+            const float dt = player.BeginFrame();
+            world.Frame(dt);
+            player.EndFrame();
+        }
+        pacer.Pace();
+    }
+}
+
+int RunWindow(World& world, const Options& options, StartClock::time_point start,
+              const std::string& savePath, ReplayRecorder* recorder, ReplayPlayer* player,
+              std::ostream& out, std::ostream& err) {
     WindowSettings ws;
     ws.width = options.width;
     ws.height = options.height;
@@ -184,20 +278,72 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
     Renderer renderer(*window);
     SdlInput device;
     Bot bot;
-    Hooks hooks(&device, options.bot ? &bot : nullptr, window.get(), &renderer);
+    GameHooks hooks(player ? nullptr : &device, options.bot ? &bot : nullptr, window.get(),
+                    &renderer);
+    hooks.SetRecorder(recorder);
+    hooks.SetPlayer(player);
     world.SetHooks(&hooks);
+    world.GetLog().Info(std::string("render: ") + window->ContextDescription() + ", " +
+                            (window->SwapInterval() < 0   ? "adaptive vsync"
+                             : window->SwapInterval() > 0 ? "vsync"
+                                                          : "no vsync") +
+                            ", at most 60 frames per second",
+                        LogEcho::FileOnly);
+    world.SetScreenSize(window->DrawableSize());
+    device.LoadGamepadMappings(
+        (std::filesystem::path(savePath).parent_path() / "gamecontrollerdb.txt").string(),
+        world.GetLog());
+    SteadyPacerClock pacerClock;
+    FramePacer pacer(pacerClock);
+    if (player) {
+        WatchReplay(world, *player, hooks, device, renderer, *window, pacer);
+        world.SetHooks(nullptr);
+        return 0;
+    }
+#ifdef __EMSCRIPTEN__
+    // The browser runs the loop: one call per display refresh, handing control back after each.
+    // The stack stays as it is while the page lives, so the loop's state can live on it.
+    struct BrowserLoop {
+        World& world;
+        GameHooks& hooks;
+        double last;
+        static void Step(void* self) {
+            auto& loop = *static_cast<BrowserLoop*>(self);
+            const double now = emscripten_get_now() / 1000.0;
+            // Displays above 60 Hz skip refreshes, so every machine scores alike.
+            if (now - loop.last < 1.0 / 60.0 - 0.002)
+                return;
+            const float dt = static_cast<float>(std::fmin(now - loop.last, 0.25));
+            loop.last = now;
+            loop.world.Frame(dt);
+            if (loop.hooks.Quit())
+                emscripten_cancel_main_loop();
+        }
+    };
+    BrowserLoop loop{world, hooks, emscripten_get_now() / 1000.0 - 1.0 / 60.0};
+    emscripten_set_main_loop_arg(&BrowserLoop::Step, &loop, 0, true);
+#endif
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
-    double startupMs = 0.0;
+    std::string startupMs = "0.0";
     int frame = 0;
     for (; !hooks.Quit() && !(options.framesGiven && frame >= options.frames); ++frame) {
         const auto now = Clock::now();
         // A stall must not run dozens of fixed steps at once.
-        const float dt = std::fmin(std::chrono::duration<float>(now - last).count(), 0.25f);
+        float dt = std::fmin(std::chrono::duration<float>(now - last).count(), 0.25f);
+        dt = dt > 0.0f ? dt : 1.0f / 60.0f;
         last = now;
-        world.Frame(dt > 0.0f ? dt : 1.0f / 60.0f);
+        if (recorder)
+            recorder->BeginFrame(dt);
+        world.Frame(dt);
+        if (recorder)
+            recorder->EndFrame();
         if (frame == 0)
             startupMs = MillisecondsSince(start);
+        if (hooks.Away())
+            device.WaitForEvent(250);
+        else
+            pacer.Pace();
     }
     world.SetHooks(nullptr);
     if (!options.screenshot.empty()) {
@@ -207,12 +353,29 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
             err << "orbit-rush: " << error << "\n";
     }
     // A run of a given length is a measurement: it reports like a headless one.
-    if (options.framesGiven)
-        RunSummary(world, startupMs).Print(out, frame);
-    return 0;
+    if (options.framesGiven) {
+        RunSummary summary(world);
+        summary.Add("startup_ms", startupMs);
+        summary.Print(out, frame);
+    }
+    return SaveRecording(recorder, options, out, err) ? 0 : 1;
 }
 
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+/// The run summary's JSON line of the running game, for the page's own scripts.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* orbit_summary() {
+    static std::string line;
+    std::ostringstream text;
+    RunSummary(World::Current())
+        .Print(text, static_cast<int>(World::Current().GetTime().frameCount));
+    line = text.str();
+    line.pop_back();
+    line = line.substr(line.rfind('\n') + 1);
+    return line.c_str();
+}
+#endif
 
 int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     const auto start = StartClock::now();
@@ -224,6 +387,8 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         out << "orbit-rush " << ORBIT_VERSION << "\n";
         return 0;
     }
+    if (options.botRuns > 0)
+        return RunBotRuns(options, out, err);
     Options run = options;
     const bool fallBack = !run.headless && !HasDisplay();
     if (fallBack) {
@@ -232,6 +397,30 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         err << "orbit-rush: no display found; running headless with the bot and writing a "
                "screenshot\n";
     }
+    std::optional<Replay> replay;
+    if (!run.replay.empty()) {
+        std::string error;
+        replay = LoadReplay(run.replay, error);
+        if (!replay) {
+            err << "orbit-rush: " << error << "\n";
+            return 2;
+        }
+        if (replay->build != BuildId()) {
+            err << "orbit-rush: replay: \"" << run.replay << "\" is refused: it was recorded by "
+                << "build " << replay->build << "; this is build " << BuildId()
+                << ", which may play it differently\n";
+            return 2;
+        }
+        run.seed = replay->seed;
+        run.scene = replay->scene;
+        // The videos answer as they did in the recording.
+        run.ads = replay->Setting("ads", run.ads);
+        if (!LocalRewardedVideo::ParseMode(run.ads)) {
+            err << "orbit-rush: replay: \"" << run.replay << "\" is refused: its rewarded videos "
+                << "answered as \"" << run.ads << "\", which this build does not know\n";
+            return 2;
+        }
+    }
     SetNumberLocale(PlatformNumberLocale());
     Log bootLog;
     bootLog.SetEcho(false);  // its lines go to the world's log below
@@ -239,13 +428,31 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     auto store = OpenSavedGame(run, bootLog, err, savePath);
     if (!store)
         return 2;
+    if (replay) {
+        // A replay starts from its own saved game, and never writes the player's.
+        StoreOpenResult memory = OpenSqliteStore(":memory:", bootLog);
+        store = std::move(memory.store);
+    }
+    // Beside the saved game, for bug reports; it outlives the world, whose log writes to it. A
+    // saved game in memory has no folder to keep it in.
+    LogFile logFile;
+    std::string logError;
+    if (savePath != kInMemory &&
+        !logFile.Open((std::filesystem::path(savePath).parent_path() / "orbit-rush.log").string(),
+                      logError))
+        err << "orbit-rush: " << logError << "\n";
     World world(std::move(store), run.seed);
+    world.GetLog().SetFile(&logFile);
     for (const LogLine& l : bootLog.Lines())
         world.GetLog().Write(l.level, l.text);
     InstallDevices(world, run, savePath);
-    if (fallBack && run.screenshot.empty())
-        run.screenshot =
-            (std::filesystem::path(savePath).parent_path() / "screenshot.png").string();
+    world.System<SaveNotice>();
+    if (fallBack && run.screenshot.empty()) {
+        const std::string dir = DataFolder(run, err);
+        if (dir.empty())
+            return 2;
+        run.screenshot = (std::filesystem::path(dir) / "screenshot.png").string();
+    }
     if (!run.headless || !run.screenshot.empty()) {
         // Without a font the game still plays, but every label is blank: say so once, clearly.
         const FontLoadResult font = world.System<FontLibrary>().LoadFont();
@@ -260,9 +467,24 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
             << "\n";
         return 2;
     }
-    world.LoadSceneNow(scene);
-    return run.headless ? RunHeadless(world, run, start, out, err)
-                        : RunWindow(world, run, start, out, err);
+    if (replay) {
+        ReplayPlayer player(world, std::move(*replay));
+        // Loaded inside the first frame, as when it was recorded.
+        world.LoadScene(scene);
+        return run.headless ? VerifyReplay(world, player, out)
+                            : RunWindow(world, run, start, savePath, nullptr, &player, out, err);
+    }
+    std::unique_ptr<ReplayRecorder> recorder;
+    if (!run.record.empty()) {
+        recorder = std::make_unique<ReplayRecorder>(
+            world, run.seed, scene,
+            std::vector<std::pair<std::string, std::string>>{{"ads", run.ads}});
+        world.LoadScene(scene);
+    } else {
+        world.LoadSceneNow(scene);
+    }
+    return run.headless ? RunHeadless(world, run, start, recorder.get(), out, err)
+                        : RunWindow(world, run, start, savePath, recorder.get(), nullptr, out, err);
 }
 
 }  // namespace orbit

@@ -19,10 +19,17 @@ struct Options {
     float frameTime = 1.0f / 60.0f;
     uint64_t seed = 1;
     std::string scene;    ///< empty: "Main"
-    std::string dataDir;  ///< empty: the per-user data folder
+    std::string dataDir;  ///< empty: the per-user data folder, or headless a fresh store
     std::string screenshot;
+    std::string record;  ///< write the run as a replay to this file
+    std::string replay;  ///< play this replay back (headless: verify it)
+    int botRuns = 0;     ///< headless runs of the bot for a balance report
+    std::string report;  ///< the balance report's histogram of scores, a PNG
     int width = 1280;
     int height = 720;
+
+    std::string ads = "watch";  ///< how the local rewarded videos end (see `UsageText`)
+    std::string adsGameId;      ///< the game's identifier with the advertising service
 };
 
 /// Parses `args` (without the program name); on failure returns nothing and sets `error`.

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace orbit {
 
@@ -9,14 +12,14 @@ class World;
 /// What a headless run prints at its end: a few readable lines, then one JSON object.
 class RunSummary {
 public:
-    /// `startupMs`: from the start of the run to the end of its first frame.
-    explicit RunSummary(World& world, double startupMs = 0.0)
-        : world_(world), startupMs_(startupMs) {}
+    explicit RunSummary(World& world) : world_(world) {}
+    /// One more key of the JSON line; `json` is its value as JSON text.
+    void Add(std::string key, std::string json);
     void Print(std::ostream& out, int frames) const;
 
 private:
     World& world_;
-    double startupMs_;
+    std::vector<std::pair<std::string, std::string>> extra_;
 };
 
 }  // namespace orbit

@@ -1,5 +1,6 @@
 #include "content/Library.h"
 
+#include "content/Creatures.h"
 #include "content/Hazards.h"
 #include "content/Models.h"
 #include "content/Palette.h"
@@ -25,7 +26,12 @@ Library::Library()
       rocket("Rocket", [](SceneObject& r) { BuildRocket(r, false); }),
       homingRocket("HomingRocket", [](SceneObject& r) { BuildRocket(r, true); }),
       rocketNotifier("RocketNotifier", BuildRocketNotifier),
-      scorePopup("ScorePopup", BuildScorePopup) {}
+      scorePopup("ScorePopup", BuildScorePopup),
+      animalExplosion("AnimalExplosion", [](SceneObject& r) { BuildExplosion(r, true); }),
+      sheep("Sheep", BuildSheep),
+      fox("Fox", BuildFox),
+      pig("Pig", BuildPig),
+      enemy("Enemy", BuildEnemy) {}
 
 const Library& Library::Get() {
     static const Library library;

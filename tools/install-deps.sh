@@ -5,13 +5,22 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang-format git
-  libsdl2-dev libglm-dev libbullet-dev libopenal-dev libsqlite3-dev libstb-dev
+  libsdl2-dev libglm-dev libbullet-dev libopenal-dev libsqlite3-dev libstb-dev zlib1g-dev
   # GL through glvnd, and Mesa's drivers behind it (llvmpipe where there is no GPU)
   libgl-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0 libgbm1
   fonts-dejavu-core
   libgtest-dev libgmock-dev
+  # libFuzzer for the fuzz targets (its runtime is only recommended by clang)
+  clang libclang-rt-14-dev
   xvfb xauth
 )
+
+# The browser build and its test: Emscripten, the tools that unpack and prepare Debian's sources,
+# and a browser.
+if [ "${1:-}" = web ]; then
+  packages=(build-essential cmake ninja-build emscripten node-acorn dpkg-dev python3 tcl
+            libglm-dev libstb-dev fonts-dejavu-core chromium)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

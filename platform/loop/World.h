@@ -87,8 +87,9 @@ public:
     PhysicsWorld& Physics() { return *physics_; }
     Environment& GetEnvironment() { return environment_; }
     const Clock& GetClock() const { return *clock_; }
-    /// Replaces the wall clock (tests); null restores the system clock.
-    void SetClock(std::unique_ptr<Clock> clock);
+    /// Replaces the wall clock (tests, replays); null restores the system clock. Returns the
+    /// clock it replaced.
+    std::unique_ptr<Clock> SetClock(std::unique_ptr<Clock> clock);
     void SetHooks(FrameHooks* hooks) { hooks_ = hooks; }
 
     /// Size of the screen (or offscreen target) in pixels; 1280 x 720 until the app sets it.
@@ -158,6 +159,14 @@ public:
     /// Runs `n` frames of `dt`.
     void Run(int n, float dt);
 
+    /// A frozen world (the game paused) still polls input, loads scenes, sweeps and renders, but
+    /// its time stands: no fixed steps, physics, routines or deferred calls run, and only the
+    /// objects under an awake root (the pause screen) get their frame steps.
+    void SetFrozen(bool frozen) { frozen_ = frozen; }
+    bool Frozen() const { return frozen_; }
+    /// `root` and its descendants keep running while the world is frozen.
+    void KeepAwake(SceneObject& root);
+
     // Routines and deferred calls (through Behaviour).
     void StartRoutine(Behaviour& owner, Routine routine);
     void StopAllRoutines(Behaviour& owner);
@@ -191,6 +200,8 @@ private:
     void EndConstruction();
     void MarkDestroyed(SceneObject& obj);
     void RunFirstFrames();
+    void FrozenFrame();
+    bool Awake(const SceneObject& obj) const;
     void RunRoutines();
     void RunDeferredCalls();
     void DispatchContacts();
@@ -216,6 +227,8 @@ private:
     FrameHooks* hooks_ = nullptr;
     Time time_;
     double accumulator_ = 0.0;
+    bool frozen_ = false;
+    std::vector<std::weak_ptr<SceneObject>> awakeRoots_;
 
     struct SceneEntry {
         std::string name;
