@@ -35,6 +35,17 @@ const std::pair<const char*, Maker> kSounds[] = {
     {"MeteorExplosion", synth::MeteorExplosion},
 };
 
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+/// Without threads (the browser build) each clip is made the first time it is read.
+struct Bank {
+    Bank() {
+        for (const auto& [name, make] : kSounds)
+            clips.push_back(std::make_shared<AudioClip>(
+                name, std::async(std::launch::deferred, make).share(), SoundBank::kSampleRate));
+    }
+    std::vector<std::shared_ptr<AudioClip>> clips;
+};
+#else
 /// The clips at once, their samples made one after another on a worker thread, so that start-up
 /// never waits for them; a clip read before its turn waits for it alone.
 struct Bank {
@@ -53,6 +64,7 @@ struct Bank {
     std::vector<std::shared_ptr<AudioClip>> clips;
     std::thread worker;
 };
+#endif
 
 }  // namespace
 

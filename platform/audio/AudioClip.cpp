@@ -34,7 +34,8 @@ AudioClip::AudioClip(std::string name, std::shared_future<std::vector<float>> sa
 }
 
 bool AudioClip::Ready() const {
-    return samples_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    // Samples made when first read (a deferred future) are as good as there.
+    return samples_.wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
 }
 
 const std::shared_ptr<AudioClip>& AudioClip::Reversed() const {

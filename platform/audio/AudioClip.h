@@ -11,8 +11,9 @@ namespace orbit {
 /// A mono sound held in memory: float samples in -1..+1 at a fixed sample rate. Clips are immutable
 /// once made and shared (`std::shared_ptr<AudioClip>`) between sources, worlds and devices.
 ///
-/// A clip may be made before its samples exist (they are synthesised on another thread): reading
-/// them, or the length, waits until they are there; `Ready()` says whether that would wait.
+/// A clip may be made before its samples exist (synthesised on another thread, or when first
+/// read): reading them, or the length, waits until they are there; `Ready()` says whether that
+/// would wait for another thread.
 class AudioClip {
 public:
     AudioClip(std::string name, std::vector<float> samples, int sampleRate);
@@ -26,7 +27,7 @@ public:
     int SampleRate() const { return sampleRate_; }
     /// Seconds at pitch 1.
     double Length() const { return static_cast<double>(Samples().size()) / sampleRate_; }
-    /// The samples are there: reading them does not wait.
+    /// Reading the samples does not wait for another thread.
     bool Ready() const;
     /// The same sound played backwards, made on first use (main thread).
     const std::shared_ptr<AudioClip>& Reversed() const;

@@ -42,17 +42,26 @@ void Transform::Refresh() const {
     dirty_ = false;
 }
 
+// Animations write the same values frame after frame: those change nothing, unless a body wants
+// to be placed again (a teleport also stops a kinematic body's move).
 void Transform::SetLocalPosition(Vec3 p) {
+    if (p == localPosition_ && !owner_.Body())
+        return;
     localPosition_ = p;
     Changed();
 }
 
 void Transform::SetLocalRotation(Quat q) {
-    localRotation_ = glm::normalize(q);
+    q = glm::normalize(q);
+    if (q == localRotation_ && !owner_.Body())
+        return;
+    localRotation_ = q;
     Changed();
 }
 
 void Transform::SetLocalScale(Vec3 s) {
+    if (s == localScale_ && !owner_.Body())
+        return;
     localScale_ = s;
     Changed();
 }

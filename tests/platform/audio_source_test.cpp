@@ -86,6 +86,14 @@ TEST(AudioClipTest, SamplesStillBeingMadeAreWaitedForOnlyWhenRead) {
     made.set_value(std::vector<float>(500, 0.0f));
     EXPECT_TRUE(clip.Ready());
     EXPECT_DOUBLE_EQ(clip.Length(), 0.5);
+
+    // Made when first read (where there are no threads): nothing to wait for.
+    AudioClip lazy(
+        "lazy",
+        std::async(std::launch::deferred, [] { return std::vector<float>(250, 0.0f); }).share(),
+        kRate);
+    EXPECT_TRUE(lazy.Ready());
+    EXPECT_DOUBLE_EQ(lazy.Length(), 0.25);
 }
 
 TEST_F(SilentAudioTest, ALoopPlaysUntilStoppedAndPlayRestartsFromTheBeginning) {
