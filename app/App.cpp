@@ -191,13 +191,14 @@ int RunHeadless(World& world, const Options& options, StartClock::time_point sta
     hooks.SetRecorder(recorder);
     world.SetHooks(&hooks);
     std::string startupMs = "0.0";
-    for (int i = 0; i < options.frames; ++i) {
+    int frames = 0;
+    for (; frames < options.frames && !hooks.Quit() && !world.QuitRequested(); ++frames) {
         if (recorder)
             recorder->BeginFrame(options.frameTime);
         world.Frame(options.frameTime);
         if (recorder)
             recorder->EndFrame();
-        if (i == 0)
+        if (frames == 0)
             startupMs = MillisecondsSince(start);
     }
     world.SetHooks(nullptr);
@@ -207,7 +208,7 @@ int RunHeadless(World& world, const Options& options, StartClock::time_point sta
     summary.Add("startup_ms", startupMs);
     if (recorder)
         summary.Add("replay_hash", HashJson(recorder->Finish().finalHash));
-    summary.Print(out, options.frames);
+    summary.Print(out, frames);
     return shot && saved ? 0 : 1;
 }
 
@@ -327,7 +328,9 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
     auto last = Clock::now();
     std::string startupMs = "0.0";
     int frame = 0;
-    for (; !hooks.Quit() && !(options.framesGiven && frame >= options.frames); ++frame) {
+    for (; !hooks.Quit() && !world.QuitRequested() &&
+           !(options.framesGiven && frame >= options.frames);
+         ++frame) {
         const auto now = Clock::now();
         // A stall must not run dozens of fixed steps at once.
         float dt = std::fmin(std::chrono::duration<float>(now - last).count(), 0.25f);
@@ -352,7 +355,7 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
         if (!window->SavePng(options.screenshot, error))
             err << "orbit-rush: " << error << "\n";
     }
-    // A run of a given length is a measurement: it reports like a headless one.
+    // Scripts that drive the window read the same summary as a headless run's.
     if (options.framesGiven) {
         RunSummary summary(world);
         summary.Add("startup_ms", startupMs);
@@ -461,12 +464,15 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     }
     RegisterScenes(world);
 
-    const std::string scene = run.scene.empty() ? "Main" : run.scene;
+    // The window opens on the menu; a headless run goes straight into a run.
+    const std::string scene = !run.scene.empty() ? run.scene : run.headless ? "Main" : "Menu 1";
     if (!world.HasScene(scene)) {
         err << "orbit-rush: no scene named \"" << scene << "\"; the scenes are " << SceneList(world)
             << "\n";
         return 2;
     }
+    // Headless, the screen is the screenshot's size, so the user interface lays out as it is drawn.
+    world.SetScreenSize(Vec2(static_cast<float>(run.width), static_cast<float>(run.height)));
     if (replay) {
         ReplayPlayer player(world, std::move(*replay));
         // Loaded inside the first frame, as when it was recorded.

@@ -1,20 +1,34 @@
 #include "app/Bot.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/GameManager.h"
 #include "core/PlayerController.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
 #include "platform/ui/RectTransform.h"
+#include "services/CustomizablePowerUp.h"
 #include "world/Enemy.h"
 
 namespace orbit {
 
 namespace {
+/// Distance from `p` to the segment from `a` to `b`.
+float DistanceToSegment(Vec3 p, Vec3 a, Vec3 b) {
+    const Vec3 ab = b - a;
+    const float len2 = glm::dot(ab, ab);
+    const float t = len2 > 0.0f ? Clamp01(glm::dot(p - a, ab) / len2) : 0.0f;
+    return glm::distance(p, a + ab * t);
+}
+
 // Seconds a player takes to read the game-over panel before tapping revive.
 constexpr double kReviveReaction = 1.0;
 // A finger of its own, beside the player's.
 constexpr int kReviveTouch = 9;
+// The finger that taps start in the menu.
+constexpr int kTapId = 7;
 
 /// Something that drives round the planet at a steady speed, turning at a steady rate.
 struct Driver {
@@ -52,7 +66,125 @@ float ClosestApproach(const PlayerController& player, const Enemy& enemy, float 
     return closest;
 }
 
+// How far ahead the bot looks along the path a held stick would drive, in seconds.
+constexpr float kLookAhead = 2.0f;
+constexpr float kLookStep = 0.2f;
+// The rays run this high above the ground: under the tops of rocks and trees, over the ground.
+constexpr float kRayHeight = 0.3f;
+// Half the car's width: a hazard closer than this to the ray is in the way.
+constexpr float kCarHalfWidth = 0.6f;
+// An enemy this close to where the car will be is in the way.
+constexpr float kEnemyReach = 2.5f;
+
+/// Where the segment from `a` to `b` first comes within `radius` of `centre`, as a distance from
+/// `a`; negative when it never does.
+float SegmentMeetsSphere(Vec3 a, Vec3 b, Vec3 centre, float radius) {
+    const Vec3 ab = b - a;
+    const float length = glm::length(ab);
+    if (length <= 0.0f)
+        return -1.0f;
+    const Vec3 dir = ab / length;
+    const Vec3 ac = centre - a;
+    const float along = glm::dot(ac, dir);
+    const float miss2 = glm::dot(ac, ac) - along * along;
+    if (miss2 > radius * radius)
+        return -1.0f;
+    const float entry = along - std::sqrt(radius * radius - miss2);
+    if (entry > length || along + std::sqrt(radius * radius - miss2) < 0.0f)
+        return -1.0f;
+    return std::fmax(entry, 0.0f);
+}
+
+/// A sphere round everything solid of `o`, its colliders scaled as the world sees them.
+float BoundingRadius(const SceneObject& o, std::vector<Collider*>& colliders) {
+    colliders.clear();
+    o.GetComponentsInChildren(colliders);
+    float radius = 0.0f;
+    for (const Collider* c : colliders) {
+        if (c->IsTrigger())
+            continue;
+        const Vec3 scale = glm::abs(c->Object().GetTransform().LossyScale());
+        const float s = std::fmax(scale.x, std::fmax(scale.y, scale.z));
+        const Vec3 offset = c->Object().GetTransform().Position() - o.GetTransform().Position();
+        float extent = 0.0f;
+        if (const auto* sphere = dynamic_cast<const SphereCollider*>(c))
+            extent = sphere->Radius() * s;
+        else if (const auto* box = dynamic_cast<const BoxCollider*>(c))
+            extent = glm::length(box->Size() * scale) * 0.5f;
+        radius = std::fmax(radius, glm::length(offset) + glm::length(c->Center()) * s + extent);
+    }
+    return radius;
+}
+
 }  // namespace
+
+// The bot looks with its own ray tests against the hazards' bounds, never through the physics
+// world: a query there syncs the world early and would make a run with the bot differ, by a
+// rounding, from its replay, where no bot runs.
+float Bot::ClearWay(const PlayerController& player, float steer, bool* sceneryAhead) const {
+    Driver car{player.GetTransform().Position(), player.GetTransform().Forward(), player.moveSpeed,
+               steer * 1.5f * player.rotationSpeed};
+    const float radius = glm::length(car.position) + kRayHeight;
+    Vec3 from = Normalize(car.position) * radius;
+    float driven = 0.0f;
+    // Enemies move: each is followed along its own way, turning by its rule towards the car.
+    std::array<Driver, 4> foes;
+    const size_t foeCount = std::min(enemies_.size(), foes.size());
+    for (size_t i = 0; i < foeCount; ++i) {
+        const Enemy& e = *enemies_[i];
+        foes[i] = {e.GetTransform().Position(), e.GetTransform().Forward(), e.moveSpeed,
+                   2.0f * e.rotationSpeed};
+    }
+    for (float t = 0.0f; t < kLookAhead; t += kLookStep) {
+        Advance(car, kLookStep);
+        for (size_t i = 0; i < foeCount; ++i) {
+            Driver& f = foes[i];
+            f.turn = std::copysign(f.turn, f.position.x > car.position.x ? -1.0f : 1.0f);
+            Advance(f, kLookStep);
+            if (glm::distance(f.position, car.position) < kEnemyReach) {
+                if (sceneryAhead)
+                    *sceneryAhead = false;
+                return driven;
+            }
+        }
+        const Vec3 to = Normalize(car.position) * radius;
+        float nearest = -1.0f;
+        const Seen* met = nullptr;
+        for (const Seen& h : seen_) {
+            const float at = SegmentMeetsSphere(from, to, h.centre, h.radius + kCarHalfWidth);
+            if (at >= 0.0f && (nearest < 0.0f || at < nearest)) {
+                nearest = at;
+                met = &h;
+            }
+        }
+        if (met) {
+            if (sceneryAhead)
+                *sceneryAhead = met->scenery;
+            return driven + nearest;
+        }
+        driven += glm::distance(from, to);
+        from = to;
+    }
+    return driven;
+}
+
+void Bot::InMenu(World& world) {
+    const double now = world.GetTime().time;
+    if (nextTap_ < 0.0)
+        nextTap_ = now + kMenuWait;
+    if (now < nextTap_)
+        return;
+    nextTap_ = now + kMenuWait;
+    const SceneObject* start = world.Find("Start");
+    const RectTransform* rect = start ? start->GetComponent<RectTransform>() : nullptr;
+    if (!rect)
+        return;
+    // A quick tap, down and up within one frame, as a finger on a phone often does.
+    Input& input = world.System<Input>();
+    const Vec2 at = rect->ScreenRect().Center();
+    input.InjectTouch(kTapId, at, TouchPhase::Began);
+    input.InjectTouch(kTapId, at, TouchPhase::Ended);
+}
 
 float Bot::AvoidEnemies(const PlayerController& player) const {
     // An enemy drives as fast as the vehicle and turns faster: of holding on, turning left and
@@ -98,7 +230,13 @@ void Bot::PressRevive(World& world) {
 }
 
 void Bot::Drive(World& world) {
+    // First, so that a finger on revive is lifted even when the run has just given way to the menu.
     PressRevive(world);
+    if (world.ActiveSceneName() == "Menu 1") {
+        InMenu(world);
+        return;
+    }
+    nextTap_ = -1.0;
     PlayerController* player = PlayerController::instance.Get();
     Input& input = world.System<Input>();
     if (!player)
@@ -109,9 +247,12 @@ void Bot::Drive(World& world) {
     const Vec3 right = t.Right();
     const double now = world.GetTime().time;
 
-    float steer = 0.35f * static_cast<float>(std::sin(now * 0.7));
+    float steer = 0.0f;
     float closestAhead = 1e9f;
+    bool homingTarget = false;
     enemies_.clear();
+    hazards_.clear();
+    seen_.clear();
     for (const char* tag : {"Obstacle", "Tree", "Meteor", "Animal"}) {
         world.FindAllWithTag(tag, found_);
         for (SceneObject* o : found_) {
@@ -120,13 +261,22 @@ void Bot::Drive(World& world) {
                     enemies_.push_back(e);  // moving: kept away from below
                     continue;
                 }
-            const Vec3 d = o->GetTransform().Position() - position;
+            const Vec3 p = o->GetTransform().Position();
+            const Vec3 d = p - position;
             const float distance = glm::length(d);
             // Only what stands near the surface matters: a meteor high up is no threat yet.
-            if (distance > 9.0f || glm::length(o->GetTransform().Position()) > 12.0f)
+            if (distance > 16.0f || glm::length(p) > 12.0f)
                 continue;
+            hazards_.push_back(p);
+            const bool scenery = tag[0] == 'O' || tag[0] == 'T';
+            if (distance < 24.0f)
+                if (const float r = BoundingRadius(*o, colliders_); r > 0.0f)
+                    seen_.push_back({p, r, scenery});
+            // What a homing rocket would pick: scenery within 6 units, less than ~78 degrees off.
+            if (scenery && distance < 6.0f && glm::dot(d / distance, forward) > 0.2f)
+                homingTarget = true;
             const float ahead = glm::dot(d, forward);
-            if (ahead < -0.5f)
+            if (distance > 9.0f || ahead < -0.5f)
                 continue;
             const float side = glm::dot(d, right);
             if (std::fabs(side) > 3.0f)
@@ -134,20 +284,76 @@ void Bot::Drive(World& world) {
             const float urgency = 1.0f - distance / 9.0f;
             steer += (side >= 0.0f ? -1.0f : 1.0f) * 2.5f * urgency;
             // Rockets for the scenery only: an animal hit costs points.
-            if (ahead > 0.0f && std::fabs(side) < 1.2f && (tag[0] == 'O' || tag[0] == 'T'))
+            if (ahead > 0.0f && std::fabs(side) < 1.2f && scenery)
                 closestAhead = std::fmin(closestAhead, ahead);
         }
     }
     steer += AvoidEnemies(*player);
+
+    // Go for the nearest pickup ahead that the car can turn onto with no hazard near the way.
+    world.FindObjectsOfType(pickups_);
+    float bestAhead = 1e9f;
+    float pickupSide = 0.0f;
+    for (const CustomizablePowerUp* pickup : pickups_) {
+        const Vec3 p = pickup->GetTransform().Position();
+        if (glm::length(p) < 9.5f)
+            continue;  // still rising
+        const Vec3 d = p - position;
+        const float ahead = glm::dot(d, forward);
+        const float side = glm::dot(d, right);
+        // The car turns slowly: a pickup must lie within a narrow cone ahead.
+        if (ahead < 1.0f || ahead > 15.0f || std::fabs(side) > 0.25f * ahead + 0.5f ||
+            ahead >= bestAhead)
+            continue;
+        bool safe = true;
+        for (const Vec3& h : hazards_)
+            if (DistanceToSegment(h, position, p) < 1.6f)
+                safe = false;
+        if (!safe)
+            continue;
+        bestAhead = ahead;
+        pickupSide = side;
+    }
+    if (bestAhead < 1e9f)
+        steer += std::fmax(-1.0f, std::fmin(1.0f, 4.0f * pickupSide / bestAhead));
+    else
+        steer += 0.35f * static_cast<float>(std::sin(now * 0.7));
+
+    // Look ahead with rays along the way the stick would take; where it runs into something,
+    // take the clearest of the ways a held stick would drive, the nearest to the wish on a tie.
+    float s = std::fmax(-1.0f, std::fmin(1.0f, steer));
+    bool sceneryAhead = false;
+    const float horizon = player->moveSpeed * kLookAhead * 0.95f;
+    float clear = ClearWay(*player, s, nullptr);
+    if (clear < horizon) {
+        const float wish = s;
+        for (float candidate : {0.0f, -0.5f, 0.5f, -1.0f, 1.0f}) {
+            const float way = ClearWay(*player, candidate, nullptr);
+            if (way > clear + 0.25f ||
+                (way > clear - 0.25f && std::fabs(candidate - wish) < std::fabs(s - wish))) {
+                clear = way;
+                s = candidate;
+            }
+        }
+    }
+    // Straight ahead: scenery a rocket can clear.
+    if (ClearWay(*player, 0.0f, &sceneryAhead) < 7.0f && sceneryAhead)
+        closestAhead = std::fmin(closestAhead, 6.0f);
+
     // The bot presses and lets go of the fire key like a player, so a replay repeats its shots.
-    const bool fire = closestAhead < 7.0f && now >= nextShot_;
+    // While "Target" lasts every rocket homes: it fires whenever there is scenery to find.
+    const bool wanted = closestAhead < 7.0f || (player->fixedRocketPrefab && homingTarget);
+    // Over the game-over panel Space presses the focused control (Restart): hands off the key.
+    const GameManager* run = GameManager::instance.Get();
+    const bool runOver = run && run->gameOverUI && run->gameOverUI->ActiveInHierarchy();
+    const bool fire = wanted && !runOver && now >= nextShot_;
     if (fire)
         nextShot_ = now + 0.8;
     if (fire != fireHeld_)
         input.SetKey(Key::Space, fire);
     fireHeld_ = fire;
     // Whole 64ths of a full push: a hand is no finer, and a replay keeps them in two bytes.
-    const float s = std::round(std::fmax(-1.0f, std::fmin(1.0f, steer)) * 64.0f) / 64.0f;
+    s = std::round(s * 64.0f) / 64.0f;
     // The stick drives the joystick, arrows and wheel; the tilt serves the tilt scheme.
     input.SetLeftStick(Vec2(s, 0.0f));
     input.SetAcceleration(Vec3(s * 0.5f, 0.0f, -1.0f));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "core/GameManager.h"
 #include "core/Planet.h"
 #include "core/PlayerCollision.h"
 #include "core/PlayerController.h"
@@ -11,6 +12,7 @@
 #include "meta/StoredKeys.h"
 #include "platform/loop/World.h"
 #include "platform/store/KeyValueStore.h"
+#include "services/PowerUpManager.h"
 #include "services/RewardedAdsScript.h"
 #include "world/Animal.h"
 #include "world/Enemy.h"
@@ -56,6 +58,7 @@ void RunSummary::Print(std::ostream& out, int frames) const {
     const std::string score = Number(Planet::Score, 0);
     const int bar = energy::BarsLeft(world_.Store());
     const std::string best = Number(world_.Store().GetFloat(keys::kHighScore), 0);
+    const std::string coins = Number(world_.Store().GetFloat(keys::kCoin), 0);
     const size_t animals = Alive<Animal>(world_);
     const size_t enemies = Alive<Enemy>(world_);
     out << "scene:      " << world_.ActiveSceneName() << "\n"
@@ -65,10 +68,13 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "objects:    " << world_.ObjectCount() << "\n"
         << "bars left:  " << bar << "\n"
         << "best score: " << best << "\n"
+        << "runs:       " << GameManager::runs << "\n"
         << "crashes:    " << PlayerCollision::crashes << "\n"
         << "revives:    " << RewardedAdsScript::revives << "\n"
         << "rockets:    " << PlayerController::rocketsFired << " fired, "
         << PlayerCollision::rocketPoints << " points\n"
+        << "pickups:    " << PowerUpManager::coinsTaken << " coins, "
+        << PowerUpManager::powerUpsTaken << " power-ups; " << coins << " coins stored\n"
         << "alive:      " << animals << " animals, " << enemies << " enemies\n";
     if (const StoreFailure failure = world_.Store().LastWriteFailure();
         failure != StoreFailure::None)
@@ -76,11 +82,14 @@ void RunSummary::Print(std::ostream& out, int frames) const {
     out << "{\"scene\":" << JsonString(world_.ActiveSceneName()) << ",\"frames\":" << frames
         << ",\"game_time_s\":" << gameTime << ",\"score\":" << score
         << ",\"objects\":" << world_.ObjectCount() << ",\"bar\":" << bar
-        << ",\"high_score\":" << best << ",\"crashes\":" << PlayerCollision::crashes
+        << ",\"high_score\":" << best << ",\"runs\":" << GameManager::runs
+        << ",\"crashes\":" << PlayerCollision::crashes
         << ",\"revives\":" << RewardedAdsScript::revives
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
-        << ",\"rocket_points\":" << PlayerCollision::rocketPoints << ",\"animals\":" << animals
-        << ",\"enemies\":" << enemies << ",\"saved\":"
+        << ",\"rocket_points\":" << PlayerCollision::rocketPoints
+        << ",\"coins_taken\":" << PowerUpManager::coinsTaken
+        << ",\"powerups_taken\":" << PowerUpManager::powerUpsTaken << ",\"coins\":" << coins
+        << ",\"animals\":" << animals << ",\"enemies\":" << enemies << ",\"saved\":"
         << (world_.Store().LastWriteFailure() == StoreFailure::None ? "true" : "false");
     for (const auto& [key, json] : extra_)
         out << ",\"" << key << "\":" << json;

@@ -4,6 +4,7 @@
 #include "content/Hazards.h"
 #include "content/Models.h"
 #include "content/Palette.h"
+#include "content/PowerUps.h"
 
 namespace orbit {
 
@@ -27,6 +28,18 @@ Library::Library()
       homingRocket("HomingRocket", [](SceneObject& r) { BuildRocket(r, true); }),
       rocketNotifier("RocketNotifier", BuildRocketNotifier),
       scorePopup("ScorePopup", BuildScorePopup),
+      coin("Coin", BuildCoin),
+      invisiblePowerUp("Invisible", BuildInvisiblePowerUp),
+      targetPowerUp("Target", BuildTargetPowerUp),
+      doublePowerUp("Double", BuildDoublePowerUp),
+      coinHull("CoinHull", BuildCoinHull),
+      powerUpBubble("PowerUpBubble", BuildPowerUpBubble),
+      powerUpCage("PowerUpCage", BuildPowerUpCage),
+      sparkles("Sparkles", BuildSparkles),
+      invisibleSymbol("InvisibleSymbol", BuildInvisibleSymbol),
+      targetSymbol("TargetSymbol", BuildTargetSymbol),
+      doubleSymbol("DoubleSymbol", BuildDoubleSymbol),
+      invisibleAura("InvisibleAura", BuildInvisibleAura),
       animalExplosion("AnimalExplosion", [](SceneObject& r) { BuildExplosion(r, true); }),
       sheep("Sheep", BuildSheep),
       fox("Fox", BuildFox),
