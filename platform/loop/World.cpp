@@ -173,6 +173,7 @@ SceneObject& World::Instantiate(const Template& t, Vec3 position, Quat rotation,
 }
 
 void World::ComponentAdded(SceneObject& obj, Component& c) {
+    ++componentGeneration_;
     auto* b = dynamic_cast<Behaviour*>(&c);
     if (constructionDepth_ > 0) {
         pendingEnter_.push_back(&c);
@@ -624,6 +625,7 @@ void World::EndOfFrame() {
 
 void World::RemoveObject(SceneObject& obj) {
     obj.inScene_ = false;
+    ++componentGeneration_;
     Unindex(obj, obj.tag_);
     for (auto& c : obj.components_) {
         c->OnLeaveWorld();

@@ -247,6 +247,15 @@ private:
 
     std::vector<std::shared_ptr<SceneObject>> objects_;
     long long objectsCreated_ = 0;
+    // Every component of one type in the scene, for FindObjectsOfType, kept while no component
+    // joins or leaves.
+    struct TypeCache {
+        std::type_index type;
+        unsigned long long generation;
+        std::vector<void*> found;  ///< the T* of each, in object and component order
+    };
+    mutable std::vector<TypeCache> typeCaches_;
+    unsigned long long componentGeneration_ = 1;
     // Tagged objects in the scene (all but "Untagged"), each list in creation order; inactive and
     // destroyed ones stay listed until they are removed and are skipped by the finds.
     std::map<std::string, std::vector<SceneObject*>, std::less<>> tagIndex_;
@@ -314,12 +323,25 @@ T* World::FindObjectOfType() const {
 template <typename T>
 void World::FindObjectsOfType(std::vector<T*>& out) const {
     out.clear();
-    for (const auto& o : objects_) {
-        if (o->IsDestroyed() || !o->ActiveInHierarchy())
-            continue;
-        for (const auto& c : o->Components())
-            if (auto* t = dynamic_cast<T*>(c.get()))
-                out.push_back(t);
+    TypeCache* cache = nullptr;
+    for (TypeCache& c : typeCaches_)
+        if (c.type == std::type_index(typeid(T)))
+            cache = &c;
+    if (!cache)
+        cache = &typeCaches_.emplace_back(TypeCache{std::type_index(typeid(T)), 0, {}});
+    // The list of every T is made again only after components have joined or left the scene.
+    if (cache->generation != componentGeneration_) {
+        cache->found.clear();
+        for (const auto& o : objects_)
+            for (const auto& c : o->Components())
+                if (auto* t = dynamic_cast<T*>(c.get()))
+                    cache->found.push_back(t);
+        cache->generation = componentGeneration_;
+    }
+    for (void* found : cache->found) {
+        T* t = static_cast<T*>(found);
+        if (!t->Object().IsDestroyed() && t->Object().ActiveInHierarchy())
+            out.push_back(t);
     }
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -158,6 +159,30 @@ TEST_F(SceneLoopTest, TheTagIndexFollowsRetaggingDeactivationAndDestructionInOne
     child.SetTag("Obstacle");
     world.FindAllWithTag("Obstacle", found);
     EXPECT_EQ(found, (std::vector<SceneObject*>{&second, &child}));
+}
+
+TEST_F(SceneLoopTest, FindObjectsOfTypeFollowsComponentsJoiningLeavingAndHiding) {
+    std::vector<Recorder*> found;
+    world.FindObjectsOfType(found);
+    const size_t before = found.size();
+    SceneObject& a = world.CreateObject("a");
+    Recorder& first = a.AddComponent<Recorder>();
+    world.FindObjectsOfType(found);
+    ASSERT_EQ(found.size(), before + 1);
+    SceneObject& b = world.CreateObject("b");
+    Recorder& second = b.AddComponent<Recorder>();
+    a.SetActive(false);
+    world.FindObjectsOfType(found);
+    EXPECT_EQ(found.back(), &second);
+    EXPECT_EQ(std::count(found.begin(), found.end(), &first), 0) << "hidden";
+    a.SetActive(true);
+    world.Destroy(b);
+    world.FindObjectsOfType(found);
+    EXPECT_EQ(found.back(), &first) << "destroyed ones are not found";
+    Frames(1);
+    world.FindObjectsOfType(found);
+    EXPECT_EQ(found.size(), before + 1);
+    EXPECT_EQ(found.back(), &first);
 }
 
 TEST_F(SceneLoopTest, ParentingKeepsWorldOrLocalPlacement) {
