@@ -299,8 +299,9 @@ void Bot::Drive(World& world) {
                 continue;
             hazards_.push_back(p);
             const bool scenery = tag[0] == 'O' || tag[0] == 'T';
-            // The look-ahead starts at the car: what lies behind it never meets its rays.
-            if (glm::dot(d, forward) > -2.0f)
+            // The look-ahead starts at the car and turns at most about five units aside in its
+            // time: what lies behind or farther aside never meets its rays.
+            if (glm::dot(d, forward) > -2.0f && std::fabs(glm::dot(d, right)) < 7.0f)
                 if (const float r = BoundingRadius(*o, colliders_); r > 0.0f)
                     seen_.push_back({p, r, scenery});
             // What a homing rocket would pick: scenery within 6 units, less than ~78 degrees off.
