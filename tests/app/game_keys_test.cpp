@@ -70,6 +70,8 @@ TEST_F(GameKeysTest, ThePauseScreensControlsAnswerTheKeys) {
     Press(Key::P);
     ASSERT_TRUE(world.Frozen());
     Press(Key::Down);
+    EXPECT_EQ(test::Focused(world), "Settings");
+    Press(Key::Down);
     EXPECT_EQ(test::Focused(world), "Menu");
     Press(Key::Enter);
     Frames(1);
