@@ -234,7 +234,7 @@ void KeysPanel(SceneObject& panel, SceneObject& root) {
     auto tab = std::make_shared<KeysTab>();
     for (int i = 0; i < kActions; ++i) {
         const Action action = static_cast<Action>(i);
-        const float y = 135.0f - 60.0f * static_cast<float>(i);
+        const float y = 110.0f - 58.0f * static_cast<float>(i);
         const std::string name(bindings::ActionName(action));
         Caption(panel, (name + " Label").c_str(), name.c_str(), Vec2(-140, y), Vec2(280, 52), 30);
         SceneObject& button = ui::TextButton(
@@ -265,7 +265,10 @@ void KeysPanel(SceneObject& panel, SceneObject& root) {
     SceneObject& wait = root.AddChild("KeyCapture");
     wait.AddComponent<RectTransform>().Stretch();
     ui::Picture(wait, nullptr, Rgb(0, 0, 0, 190));
-    SceneObject& promptObject = ui::Element(wait, "Prompt", Vec2(0.5f), Vec2(0), Vec2(640, 140));
+    SceneObject& box = ui::Element(wait, "Prompt", Vec2(0.5f), Vec2(0), Vec2(660, 170));
+    ui::Picture(box, textures::RoundedBox(), kTabNormal);
+    SceneObject& promptObject = box.AddChild("Text");
+    promptObject.AddComponent<RectTransform>().Stretch();
     Text& prompt = ui::Label(promptObject, "", 38, Vec4(1));
     tab->prompt = promptObject.HandleTo(&prompt);
     auto& capture = wait.AddComponent<KeyCapture>();
