@@ -1,3 +1,4 @@
+#include "app/GameHooks.h"
 #include "content/Content.h"
 #include "core/GameManager.h"
 #include "platform/audio/AudioSystem.h"
@@ -153,6 +154,33 @@ TEST_F(MenuSceneTest, TheTextSizeChosenInTheSettingsScalesEveryLabelAndHoldsInTh
     EXPECT_GT(world.Find("BestScore")->GetComponentInChildren<Text>()->PreferredSize().y,
               26.0f * 1.2f)
         << "the next scene's labels are large too";
+}
+
+TEST_F(MenuSceneTest, AKeyIsChosenAndResetInTheSettingsAndEscapeThereOnlyCancels) {
+    GameHooks hooks(nullptr, nullptr, nullptr, nullptr);
+    world.SetHooks(&hooks);
+    Open();
+    FocusOn("SettingsButton");
+    Press(Key::Enter);
+    FocusOn("KeysTab");
+    Press(Key::Enter);
+    FocusOn("Steer right Key");
+    Press(Key::Enter);
+    ASSERT_NE(world.Find("KeyCapture"), nullptr);
+    Press(Key::Escape);
+    EXPECT_EQ(world.Find("KeyCapture"), nullptr);
+    EXPECT_TRUE(SettingController::instance->isOpened);
+    EXPECT_FALSE(world.QuitRequested() || hooks.Quit()) << "Escape cancelled the capture only";
+
+    Press(Key::Enter);
+    Press(Key::L);
+    Text* keys = world.Find("Steer right Key")->GetComponentInChildren<Text>();
+    EXPECT_EQ(keys->text, "L");
+    FocusOn("ResetKeys");
+    Press(Key::Enter);
+    EXPECT_EQ(keys->text, "Right / D");
+    EXPECT_EQ(world.Store().GetInt("KeySteerRight"), -1);
+    world.SetHooks(nullptr);
 }
 
 TEST_F(MenuSceneTest, TheScoresControlOpensTheLeaderboardScreenThatKeysCloseAgain) {
