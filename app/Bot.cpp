@@ -1,10 +1,16 @@
 #include "app/Bot.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/GameManager.h"
 #include "core/PlayerController.h"
+#include "meta/Item.h"
+#include "meta/StoredKeys.h"
+#include "meta/VehicleController.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
 #include "platform/ui/RectTransform.h"
 #include "services/CustomizablePowerUp.h"
 #include "world/Enemy.h"
@@ -63,7 +69,107 @@ float ClosestApproach(const PlayerController& player, const Enemy& enemy, float 
     return closest;
 }
 
+// How far ahead the bot looks along the path a held stick would drive, in seconds.
+constexpr float kLookAhead = 2.0f;
+constexpr float kLookStep = 0.2f;
+// The rays run this high above the ground: under the tops of rocks and trees, over the ground.
+constexpr float kRayHeight = 0.3f;
+// Half the car's width: a hazard closer than this to the ray is in the way.
+constexpr float kCarHalfWidth = 0.6f;
+// An enemy this close to where the car will be is in the way.
+constexpr float kEnemyReach = 2.5f;
+
+/// Where the segment from `a` to `b` first comes within `radius` of `centre`, as a distance from
+/// `a`; negative when it never does.
+float SegmentMeetsSphere(Vec3 a, Vec3 b, Vec3 centre, float radius) {
+    const Vec3 ab = b - a;
+    const float length = glm::length(ab);
+    if (length <= 0.0f)
+        return -1.0f;
+    const Vec3 dir = ab / length;
+    const Vec3 ac = centre - a;
+    const float along = glm::dot(ac, dir);
+    const float miss2 = glm::dot(ac, ac) - along * along;
+    if (miss2 > radius * radius)
+        return -1.0f;
+    const float entry = along - std::sqrt(radius * radius - miss2);
+    if (entry > length || along + std::sqrt(radius * radius - miss2) < 0.0f)
+        return -1.0f;
+    return std::fmax(entry, 0.0f);
+}
+
+/// A sphere round everything solid of `o`, its colliders scaled as the world sees them.
+float BoundingRadius(const SceneObject& o, std::vector<Collider*>& colliders) {
+    colliders.clear();
+    o.GetComponentsInChildren(colliders);
+    float radius = 0.0f;
+    for (const Collider* c : colliders) {
+        if (c->IsTrigger())
+            continue;
+        const Vec3 scale = glm::abs(c->Object().GetTransform().LossyScale());
+        const float s = std::fmax(scale.x, std::fmax(scale.y, scale.z));
+        const Vec3 offset = c->Object().GetTransform().Position() - o.GetTransform().Position();
+        float extent = 0.0f;
+        if (const auto* sphere = dynamic_cast<const SphereCollider*>(c))
+            extent = sphere->Radius() * s;
+        else if (const auto* box = dynamic_cast<const BoxCollider*>(c))
+            extent = glm::length(box->Size() * scale) * 0.5f;
+        radius = std::fmax(radius, glm::length(offset) + glm::length(c->Center()) * s + extent);
+    }
+    return radius;
+}
+
 }  // namespace
+
+// The bot looks with its own ray tests against the hazards' bounds, never through the physics
+// world: a query there syncs the world early and would make a run with the bot differ, by a
+// rounding, from its replay, where no bot runs.
+float Bot::ClearWay(const PlayerController& player, float steer, bool* sceneryAhead) const {
+    Driver car{player.GetTransform().Position(), player.GetTransform().Forward(), player.moveSpeed,
+               steer * 1.5f * player.rotationSpeed};
+    const float radius = glm::length(car.position) + kRayHeight;
+    Vec3 from = Normalize(car.position) * radius;
+    float driven = 0.0f;
+    // Enemies move: each is followed along its own way, turning by its rule towards the car.
+    std::array<Driver, 4> foes;
+    const size_t foeCount = std::min(enemies_.size(), foes.size());
+    for (size_t i = 0; i < foeCount; ++i) {
+        const Enemy& e = *enemies_[i];
+        foes[i] = {e.GetTransform().Position(), e.GetTransform().Forward(), e.moveSpeed,
+                   2.0f * e.rotationSpeed};
+    }
+    for (float t = 0.0f; t < kLookAhead; t += kLookStep) {
+        Advance(car, kLookStep);
+        for (size_t i = 0; i < foeCount; ++i) {
+            Driver& f = foes[i];
+            f.turn = std::copysign(f.turn, f.position.x > car.position.x ? -1.0f : 1.0f);
+            Advance(f, kLookStep);
+            if (glm::distance(f.position, car.position) < kEnemyReach) {
+                if (sceneryAhead)
+                    *sceneryAhead = false;
+                return driven;
+            }
+        }
+        const Vec3 to = Normalize(car.position) * radius;
+        float nearest = -1.0f;
+        const Seen* met = nullptr;
+        for (const Seen& h : seen_) {
+            const float at = SegmentMeetsSphere(from, to, h.centre, h.radius + kCarHalfWidth);
+            if (at >= 0.0f && (nearest < 0.0f || at < nearest)) {
+                nearest = at;
+                met = &h;
+            }
+        }
+        if (met) {
+            if (sceneryAhead)
+                *sceneryAhead = met->scenery;
+            return driven + nearest;
+        }
+        driven += glm::distance(from, to);
+        from = to;
+    }
+    return driven;
+}
 
 void Bot::InMenu(World& world) {
     const double now = world.GetTime().time;
@@ -126,7 +232,34 @@ void Bot::PressRevive(World& world) {
     revivedRun_ = GameManager::instance;
 }
 
+void Bot::Shop(World& world, VehicleController& shop) {
+    // One action every third of a second, as a player's taps.
+    if (world.GetTime().frameCount % 20 != 0)
+        return;
+    const Item* item = shop.Shown();
+    const int category = shop.Category();
+    if (!item || category < 0)
+        return;
+    if (!item->is_acquired && world.Store().GetFloat(keys::kCoin) >= item->price) {
+        shop.BuyItem();
+    } else if (item->is_acquired && !item->is_used) {
+        shop.SetItem();
+    } else if (category == 0 && !item->is_used) {
+        shop.nextItem();  // back to the vehicle in use
+    } else if (category > 0 && browsed_ < shop.ListLength() - 1) {
+        ++browsed_;
+        shop.nextItem();
+    } else if (category < VehicleController::kCategories - 1) {
+        browsed_ = 0;
+        shop.setIndex(category + 1);
+    }
+}
+
 void Bot::Drive(World& world) {
+    if (VehicleController* shop = world.FindObjectOfType<VehicleController>()) {
+        Shop(world, *shop);
+        return;
+    }
     // First, so that a finger on revive is lifted even when the run has just given way to the menu.
     PressRevive(world);
     if (world.ActiveSceneName() == "Menu 1") {
@@ -149,6 +282,7 @@ void Bot::Drive(World& world) {
     bool homingTarget = false;
     enemies_.clear();
     hazards_.clear();
+    seen_.clear();
     for (const char* tag : {"Obstacle", "Tree", "Meteor", "Animal"}) {
         for (SceneObject* o : world.FindAllWithTag(tag)) {
             if (tag[0] == 'O')
@@ -164,6 +298,9 @@ void Bot::Drive(World& world) {
                 continue;
             hazards_.push_back(p);
             const bool scenery = tag[0] == 'O' || tag[0] == 'T';
+            if (distance < 24.0f)
+                if (const float r = BoundingRadius(*o, colliders_); r > 0.0f)
+                    seen_.push_back({p, r, scenery});
             // What a homing rocket would pick: scenery within 6 units, less than ~78 degrees off.
             if (scenery && distance < 6.0f && glm::dot(d / distance, forward) > 0.2f)
                 homingTarget = true;
@@ -211,6 +348,27 @@ void Bot::Drive(World& world) {
     else
         steer += 0.35f * static_cast<float>(std::sin(now * 0.7));
 
+    // Look ahead with rays along the way the stick would take; where it runs into something,
+    // take the clearest of the ways a held stick would drive, the nearest to the wish on a tie.
+    float s = std::fmax(-1.0f, std::fmin(1.0f, steer));
+    bool sceneryAhead = false;
+    const float horizon = player->moveSpeed * kLookAhead * 0.95f;
+    float clear = ClearWay(*player, s, nullptr);
+    if (clear < horizon) {
+        const float wish = s;
+        for (float candidate : {0.0f, -0.5f, 0.5f, -1.0f, 1.0f}) {
+            const float way = ClearWay(*player, candidate, nullptr);
+            if (way > clear + 0.25f ||
+                (way > clear - 0.25f && std::fabs(candidate - wish) < std::fabs(s - wish))) {
+                clear = way;
+                s = candidate;
+            }
+        }
+    }
+    // Straight ahead: scenery a rocket can clear.
+    if (ClearWay(*player, 0.0f, &sceneryAhead) < 7.0f && sceneryAhead)
+        closestAhead = std::fmin(closestAhead, 6.0f);
+
     // The bot presses and lets go of the fire key like a player, so a replay repeats its shots.
     // While "Target" lasts every rocket homes: it fires whenever there is scenery to find.
     const bool wanted = closestAhead < 7.0f || (player->fixedRocketPrefab && homingTarget);
@@ -224,7 +382,7 @@ void Bot::Drive(World& world) {
         input.SetKey(input.Binding(Action::Fire)[0], fire);
     fireHeld_ = fire;
     // Whole 64ths of a full push: a hand is no finer, and a replay keeps them in two bytes.
-    const float s = std::round(std::fmax(-1.0f, std::fmin(1.0f, steer)) * 64.0f) / 64.0f;
+    s = std::round(s * 64.0f) / 64.0f;
     // The stick drives the joystick, arrows and wheel; the tilt serves the tilt scheme.
     input.SetLeftStick(Vec2(s, 0.0f));
     input.SetAcceleration(Vec3(s * 0.5f, 0.0f, -1.0f));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "content/Palette.h"
+#include "content/PlanetSelection.h"
 #include "content/SettingsPanel.h"
 #include "content/Textures.h"
 #include "content/Ui.h"
@@ -100,6 +101,7 @@ SceneObject& BuildMenuCanvas(World& w, Menu& menu) {
                             if (SettingController* settings = SettingController::instance.Get())
                                 settings->showSetting();
                         }},
+                       {"Garage", "Garage", [&w] { w.LoadScene("Garage"); }},
                        {"Leaderboard", "Scores",
                         [] {
                             if (SocialPlatforms* social = SocialPlatforms::instance.Get())
@@ -110,6 +112,7 @@ SceneObject& BuildMenuCanvas(World& w, Menu& menu) {
                                 menuRef->Quit();
                         }}});
     // The panel and the leaderboard screen draw over the menu's controls.
+    BuildMenuSelection(w, canvas);
     BuildSettingsPanel(canvas);
     BuildLeaderboardScreen(canvas);
 
