@@ -284,7 +284,8 @@ void Bot::Drive(World& world) {
     hazards_.clear();
     seen_.clear();
     for (const char* tag : {"Obstacle", "Tree", "Meteor", "Animal"}) {
-        for (SceneObject* o : world.FindAllWithTag(tag)) {
+        world.FindAllWithTag(tag, found_);
+        for (SceneObject* o : found_) {
             if (tag[0] == 'O')
                 if (Enemy* e = o->GetComponent<Enemy>()) {
                     enemies_.push_back(e);  // moving: kept away from below
