@@ -382,7 +382,7 @@ void Bot::Drive(World& world) {
     if (fire)
         nextShot_ = now + 0.8;
     if (fire != fireHeld_)
-        input.SetKey(Key::Space, fire);
+        input.SetKey(input.Binding(Action::Fire)[0], fire);
     fireHeld_ = fire;
     // Whole 64ths of a full push: a hand is no finer, and a replay keeps them in two bytes.
     s = std::round(s * 64.0f) / 64.0f;

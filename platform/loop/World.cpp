@@ -343,6 +343,7 @@ void World::Run(int n, float dt) {
 
 void World::Frame(float dt) {
     CarryOutSceneLoad();
+    time_.uiDeltaTime = dt;
     if (frozen_) {
         FrozenFrame();
         return;

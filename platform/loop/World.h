@@ -28,7 +28,10 @@ struct Time {
     double time = 0.0;            ///< seconds of game time since the world started
     float deltaTime = 0.0f;       ///< this frame's length; the fixed step inside a fixed step
     float frameDeltaTime = 0.0f;  ///< this frame's length, wherever it is read
-    long long frameCount = 0;     ///< frames begun so far
+    /// This frame's length also while the world is frozen: for the user interface that stays
+    /// awake then (the pause screen's animations and switches).
+    float uiDeltaTime = 0.0f;
+    long long frameCount = 0;  ///< frames begun so far
     bool inFixedStep = false;
 };
 
