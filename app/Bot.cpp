@@ -286,14 +286,17 @@ void Bot::Drive(World& world) {
     for (const char* tag : {"Obstacle", "Tree", "Meteor", "Animal"}) {
         world.FindAllWithTag(tag, found_);
         for (SceneObject* o : found_) {
-            if (tag[0] == 'O')
-                if (Enemy* e = o->GetComponent<Enemy>()) {
-                    enemies_.push_back(e);  // moving: kept away from below
-                    continue;
-                }
             const Vec3 p = o->GetTransform().Position();
             const Vec3 d = p - position;
             const float distance = glm::length(d);
+            if (distance > 24.0f)
+                continue;  // beyond anything the bot looks at
+            // Enemies are tagged as obstacles, but they move: they are kept away from below.
+            if (tag[0] == 'O')
+                if (Enemy* e = o->GetComponent<Enemy>()) {
+                    enemies_.push_back(e);
+                    continue;
+                }
             // Only what stands near the surface matters: a meteor high up is no threat yet.
             if (distance > 16.0f || glm::length(p) > 12.0f)
                 continue;
