@@ -157,6 +157,15 @@ def main():
         menu = wait_for("the menu", lambda: (page.evaluate(summary) or {}).get("scene"), 30)
         print(f"web test: first frame {first_frame_s:.2f} s after loading; scene \"{menu}\"")
 
+        def screenshot(name):
+            shot = page.call("Page.captureScreenshot", format="png")
+            path = os.path.join(WEB, name)
+            with open(path, "wb") as f:
+                f.write(base64.b64decode(shot["data"]))
+            print(f"web test: screenshot {path}")
+
+        time.sleep(1)  # the menu's first frames: its controls slide in
+        screenshot("menu.png")
         if menu != "Main":
             for kind in ("keyDown", "keyUp"):
                 page.call("Input.dispatchKeyEvent", type=kind, key="Enter", code="Enter",
@@ -168,11 +177,7 @@ def main():
         frames = after["frames"] - before["frames"]
         print(f"web test: score {before['score']} -> {after['score']} over {frames} frames "
               f"({frames / 3:.0f} frames per second)")
-        shot = page.call("Page.captureScreenshot", format="png")
-        path = os.path.join(WEB, "screenshot.png")
-        with open(path, "wb") as f:
-            f.write(base64.b64decode(shot["data"]))
-        print(f"web test: screenshot {path}")
+        screenshot("run.png")
         if not after["score"] > before["score"]:
             print("web test: the score did not grow")
             return 1
