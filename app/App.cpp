@@ -84,7 +84,8 @@ public:
                     p->addRocket();
             if (in.KeyDown(Key::F) && window_)
                 window_->SetFullscreen(!window_->Fullscreen());
-            if (in.KeyDown(Key::Escape))
+            // The sandbox's own driver takes Escape back to the menu.
+            if (in.KeyDown(Key::Escape) && world.ActiveSceneName() != "Sandbox")
                 quit_ = true;
             if (in.KeyDown(Key::F3))
                 overlay_.Toggle(world);

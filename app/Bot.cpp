@@ -10,8 +10,10 @@ namespace orbit {
 void Bot::Drive(World& world) {
     PlayerController* player = PlayerController::instance.Get();
     Input& input = world.System<Input>();
-    if (!player)
+    if (!player) {
+        car_.Drive(world);
         return;
+    }
     const Transform& t = player->GetTransform();
     const Vec3 position = t.Position();
     const Vec3 forward = t.Forward();

@@ -10,6 +10,7 @@
 #include "meta/StoredKeys.h"
 #include "platform/loop/World.h"
 #include "platform/store/KeyValueStore.h"
+#include "world/CarDriver.h"
 
 namespace orbit {
 
@@ -47,13 +48,18 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "best score: " << best << "\n"
         << "crashes:    " << PlayerCollision::crashes << "\n"
         << "rockets:    " << PlayerController::rocketsFired << " fired, "
-        << PlayerCollision::rocketPoints << " points\n";
+        << PlayerCollision::rocketPoints << " points\n"
+        << "car:        top speed " << Number(CarDriver::topSpeed, 1) << ", top gear "
+        << CarDriver::topGear << ", " << CarDriver::ballHits << " ball hits\n";
     out << "{\"scene\":" << JsonString(world_.ActiveSceneName()) << ",\"frames\":" << frames
         << ",\"game_time_s\":" << gameTime << ",\"score\":" << score
         << ",\"objects\":" << world_.ObjectCount() << ",\"bar\":" << bar
         << ",\"high_score\":" << best << ",\"crashes\":" << PlayerCollision::crashes
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
-        << ",\"rocket_points\":" << PlayerCollision::rocketPoints << "}\n";
+        << ",\"rocket_points\":" << PlayerCollision::rocketPoints
+        << ",\"top_speed\":" << Number(CarDriver::topSpeed, 1)
+        << ",\"top_gear\":" << CarDriver::topGear << ",\"ball_hits\":" << CarDriver::ballHits
+        << "}\n";
 }
 
 }  // namespace orbit

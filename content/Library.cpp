@@ -3,6 +3,7 @@
 #include "content/Hazards.h"
 #include "content/Models.h"
 #include "content/Palette.h"
+#include "content/Sandbox.h"
 
 namespace orbit {
 
@@ -25,7 +26,9 @@ Library::Library()
       rocket("Rocket", [](SceneObject& r) { BuildRocket(r, false); }),
       homingRocket("HomingRocket", [](SceneObject& r) { BuildRocket(r, true); }),
       rocketNotifier("RocketNotifier", BuildRocketNotifier),
-      scorePopup("ScorePopup", BuildScorePopup) {}
+      scorePopup("ScorePopup", BuildScorePopup),
+      sandboxCar("SandboxCar", BuildSandboxCar),
+      ball("Ball", BuildBall) {}
 
 const Library& Library::Get() {
     static const Library library;

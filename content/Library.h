@@ -26,6 +26,8 @@ struct Library {
     Template homingRocket;
     Template rocketNotifier;
     Template scorePopup;
+    Template sandboxCar;
+    Template ball;
 
     std::vector<const Template*> Obstacles() const { return {&rock, &crate}; }
     std::vector<const Template*> Trees() const { return {&pineTree, &roundTree}; }

@@ -1,5 +1,6 @@
 #include "content/Content.h"
 #include "content/Library.h"
+#include "content/Sandbox.h"
 #include "content/Textures.h"
 #include "content/Ui.h"
 #include "content/audio/SoundBank.h"
@@ -149,6 +150,7 @@ void BuildMenu(World& w) {
 void RegisterScenes(World& world) {
     world.RegisterScene("Menu 1", BuildMenu);
     world.RegisterScene("Main", BuildMain);
+    world.RegisterScene("Sandbox", BuildSandbox);
 }
 
 }  // namespace orbit

@@ -69,6 +69,7 @@ void Input::Advance() const {
         ApplyKey(buttons_[static_cast<size_t>(b.index)], b.held);
     pendingButtons_.clear();
     stick_ = nextStick_;
+    triggers_ = nextTriggers_;
     acceleration_ = nextAcceleration_;
 }
 
@@ -163,6 +164,11 @@ Vec2 Input::LeftStick() const {
     return stick_;
 }
 
+Vec2 Input::Triggers() const {
+    Sync();
+    return triggers_;
+}
+
 bool Input::ButtonHeld(GamepadButton b) const {
     Sync();
     return buttons_[Index(b)].held;
@@ -210,6 +216,10 @@ void Input::SetButton(GamepadButton b, bool held) {
 
 void Input::SetLeftStick(Vec2 value) {
     nextStick_ = value;
+}
+
+void Input::SetTriggers(Vec2 value) {
+    nextTriggers_ = glm::clamp(value, Vec2(0.0f), Vec2(1.0f));
 }
 
 void Input::SetAcceleration(Vec3 g) {

@@ -261,7 +261,9 @@ PollResult SdlInput::Poll(World& world) {
                     SDL_GameControllerClose(*it);
                     list.erase(it);
                     stick_ = Vec2(0.0f);
+                    triggers_ = Vec2(0.0f);
                     input.SetLeftStick(stick_);
+                    input.SetTriggers(triggers_);
                 }
                 break;
             }
@@ -270,7 +272,12 @@ PollResult SdlInput::Poll(World& world) {
                     stick_.x = AxisValue(e.caxis.value);
                 if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
                     stick_.y = -AxisValue(e.caxis.value);
+                if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT)
+                    triggers_.x = AxisValue(e.caxis.value);
+                if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT)
+                    triggers_.y = AxisValue(e.caxis.value);
                 input.SetLeftStick(stick_);
+                input.SetTriggers(triggers_);
                 break;
             }
             case SDL_CONTROLLERBUTTONDOWN:

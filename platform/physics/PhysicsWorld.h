@@ -65,6 +65,7 @@ public:
 
 private:
     friend class RigidBody;
+    friend class WheelCollider;
     std::unique_ptr<Impl> impl_;
 };
 
