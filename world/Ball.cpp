@@ -1,6 +1,7 @@
 #include "world/Ball.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/physics/RigidBody.h"
@@ -27,9 +28,11 @@ void Ball::Bounce(Vec3 collisionNormal) {
     const float speed = glm::length(lastFrameVelocity);
     const Vec3 v = Normalize(lastFrameVelocity);
     const Vec3 direction = v - 2.0f * glm::dot(v, collisionNormal) * collisionNormal;
+    // Two decimals, and no "-0.00" for what rounds to nothing.
+    auto shown = [](float c) { return std::fabs(c) < 0.005f ? 0.0f : c; };
     char text[96];
-    std::snprintf(text, sizeof text, "Out Direction: (%.2f, %.2f, %.2f)", direction.x, direction.y,
-                  direction.z);
+    std::snprintf(text, sizeof text, "Out Direction: (%.2f, %.2f, %.2f)", shown(direction.x),
+                  shown(direction.y), shown(direction.z));
     GetWorld().GetLog().Info(text);
     rb->SetVelocity(direction * std::max(speed, minVelocity));
 }

@@ -1,5 +1,6 @@
 #include "platform/physics/WheelCollider.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <algorithm>
 #include <cassert>
 #include <cfloat>
@@ -11,12 +12,15 @@
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/scene/SceneObject.h"
 
-// The wheels of a body are one Bullet ray-cast vehicle, which Bullet steps as an action inside its
-// own step, so a world without wheels runs none of this. Bullet's vehicle casts the suspension rays
+// The wheels of a body are one Bullet ray-cast vehicle. Bullet's vehicle casts the suspension rays
 // and keeps each wheel's contact state (mount point, contact, suspension length and its rate,
 // travel limits). Its spring scales with the chassis mass and its tyre ignores the brake while the
 // motor pulls and reports no slip, so the spring, the damper and the tyre are ours: forces in
 // newtons from the settings, motor and brake at once, one grip circle per wheel, slip figures.
+// Bullet would step the vehicle as an action, after it has moved the bodies, so that a car at rest
+// would read the last step's pull of its springs as an upward velocity; the vehicles of a world
+// are stepped before each of its steps instead, by a callback that is only there while some wheel
+// is, so that a world without wheels runs none of this.
 
 namespace orbit {
 
@@ -30,7 +34,10 @@ constexpr float kRollInfluence = 0.1f;
 struct GroundRay : btCollisionWorld::ClosestRayResultCallback {
     GroundRay(const btVector3& from, const btVector3& to, const PhysicsWorld::Impl& world,
               const btCollisionObject* self)
-        : ClosestRayResultCallback(from, to), impl(world), chassis(self) {}
+        : ClosestRayResultCallback(from, to), impl(world), chassis(self) {
+        // Bullet's default ray test stops a few millimetres short of a box.
+        m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -84,6 +91,30 @@ const btVector3 kAxle(-1, 0, 0);
 
 class WheelSet;
 
+/// The wheel sets of one Bullet world, which steps them at the start of each of its steps.
+class WheelSets : public std::enable_shared_from_this<WheelSets> {
+public:
+    explicit WheelSets(btDynamicsWorld& world) : world_(world) {
+        world_.setInternalTickCallback(&PreTick, this, true);
+    }
+    ~WheelSets() { world_.setInternalTickCallback(nullptr, nullptr, true); }
+    WheelSets(const WheelSets&) = delete;
+    WheelSets& operator=(const WheelSets&) = delete;
+
+    /// The world's sets, made when the first one joins.
+    static std::shared_ptr<WheelSets> Of(btDynamicsWorld& world) {
+        if (auto* sets = static_cast<WheelSets*>(world.getWorldUserInfo()))
+            return sets->shared_from_this();
+        return std::make_shared<WheelSets>(world);
+    }
+
+    std::vector<WheelSet*> sets;
+
+private:
+    static void PreTick(btDynamicsWorld* world, btScalar dt);
+    btDynamicsWorld& world_;
+};
+
 struct WheelCollider::Internal {
     WheelCollider* owner = nullptr;
     RigidBody* body = nullptr;
@@ -101,12 +132,12 @@ public:
     WheelSet(PhysicsWorld::Impl& world, RigidBody& body)
         : btRaycastVehicle(btVehicleTuning(), body.GetInternal()->rb.get(), &raycaster_),
           raycaster_(world, *body.GetInternal()->rb),
-          world_(world),
+          sets_(WheelSets::Of(world.world)),
           body_(body) {
         setCoordinateSystem(0, 1, 2);
-        world_.world.addAction(this);
+        sets_->sets.push_back(this);
     }
-    ~WheelSet() override { world_.world.removeAction(this); }
+    ~WheelSet() override { std::erase(sets_->sets, this); }
     WheelSet(const WheelSet&) = delete;
     WheelSet& operator=(const WheelSet&) = delete;
 
@@ -133,10 +164,15 @@ private:
     void Tyre(WheelCollider::Internal& w, const btWheelInfo& info, float share, float dt);
 
     GroundRaycaster raycaster_;
-    PhysicsWorld::Impl& world_;
+    std::shared_ptr<WheelSets> sets_;
     RigidBody& body_;
     std::vector<WheelCollider::Internal*> wheels_;
 };
+
+void WheelSets::PreTick(btDynamicsWorld* world, btScalar dt) {
+    for (WheelSet* set : static_cast<WheelSets*>(world->getWorldUserInfo())->sets)
+        set->updateVehicle(dt);
+}
 
 void WheelSet::updateVehicle(btScalar dt) {
     btRigidBody& chassis = *getRigidBody();
@@ -215,15 +251,19 @@ void WheelSet::Tyre(WheelCollider::Internal& w, const btWheelInfo& info, float s
     const float vf = v.dot(forward);
     const float vs = v.dot(right);
 
-    // Impulses this step: the motor's, the brake's up to the impulse that stops the wheel's share
-    // of the car (motor included), and the sideways one that stops the wheel sliding.
+    // Impulses this step: the motor's, the brake's (rolling resistance included) up to the impulse
+    // that stops the wheel's share of the car (motor included), and the sideways one that stops
+    // the wheel sliding.
+    const WheelCollider::Settings& s = c.GetSettings();
+    const float load = info.m_wheelsSuspensionForce;
     const float motor = c.MotorTorque() / radius * dt;
-    const float brake = std::min(c.BrakeTorque() / radius, FLT_MAX) * dt;
+    const float brake =
+        std::min(c.BrakeTorque() / radius + s.rollingResistance * load, FLT_MAX) * dt;
     const float stop = -vf / chassis.computeImpulseDenominator(point, forward) * share;
     const float along = motor + std::clamp(stop - motor, -brake, brake);
     const float across = -vs / chassis.computeImpulseDenominator(point, right) * share;
 
-    const float limit = c.GetSettings().grip * info.m_wheelsSuspensionForce * dt;
+    const float limit = s.grip * load * dt;
     const float asked = std::hypot(along, across);
     const float kept = asked > limit ? limit / asked : 1.0f;
     if (asked > 0.0f) {

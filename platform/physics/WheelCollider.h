@@ -37,6 +37,9 @@ public:
         float spring = 35000.0f;          ///< newtons per metre of compression
         float damper = 4500.0f;           ///< newtons per metre per second of compression speed
         float grip = 1.0f;  ///< the largest tyre force as a share of the load on the wheel
+        /// Share of the load that resists rolling either way, as a light brake does (it holds a
+        /// car at rest on level ground).
+        float rollingResistance = 0.015f;
     };
     WheelCollider() = default;
     explicit WheelCollider(Settings s) : settings_(s) {}
