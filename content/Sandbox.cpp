@@ -67,15 +67,15 @@ void Ground(World& w) {
          Vec3(0, 0.5f, 0));
     Part(ground, "Track", Strip(line, sandbox::kTrackHalfWidth, 0.02f), Rgb(70, 72, 80),
          Vec3(0, 0.5f, 0));
-    // Walls keep the balls in the arena.
+    // Walls higher than the balls bounce keep them in the arena.
     static const auto wallMesh = Mesh::Box(Vec3(1));
     for (int i = 0; i < 4; ++i) {
         const bool alongX = i < 2;
         const float side = (i % 2 == 0 ? 1.0f : -1.0f) * kArenaHalf;
         SceneObject& wall = w.CreateObject("Wall");
-        wall.GetTransform().SetPosition(alongX ? Vec3(0, 1, side) : Vec3(side, 1, 0));
-        wall.GetTransform().SetLocalScale(alongX ? Vec3(2 * kArenaHalf, 2, 1)
-                                                 : Vec3(1, 2, 2 * kArenaHalf));
+        wall.GetTransform().SetPosition(alongX ? Vec3(0, 2, side) : Vec3(side, 2, 0));
+        wall.GetTransform().SetLocalScale(alongX ? Vec3(2 * kArenaHalf, 4, 1)
+                                                 : Vec3(1, 4, 2 * kArenaHalf));
         wall.AddComponent<BoxCollider>();
         wall.AddComponent<MeshRenderer>(wallMesh, palette::Get(Rgb(200, 120, 80)));
     }
