@@ -1,24 +1,33 @@
 #include "app/App.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
 #include "app/Bot.h"
-#include "app/DebugOverlay.h"
+#include "app/BotRuns.h"
+#include "app/GameHooks.h"
+#include "app/Replay.h"
 #include "app/RunSummary.h"
 #include "content/Content.h"
+#include "content/Textures.h"
 #include "core/PlayerController.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
+#include "platform/loop/FramePacer.h"
+#include "platform/loop/LogFile.h"
 #include "platform/loop/World.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/services/LocalGameServices.h"
+#include "platform/services/LocalRewardedVideo.h"
 #include "platform/services/SdlHaptics.h"
+#include "platform/services/ServiceSettings.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/FontLibrary.h"
 
@@ -68,49 +77,6 @@ bool HasDisplay() {
     return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
 }
 
-/// Input for a frame: the device (in a window), the desktop's extra keys, the bot.
-class Hooks : public FrameHooks {
-public:
-    Hooks(SdlInput* device, Bot* bot, Window* window, Renderer* renderer)
-        : device_(device), bot_(bot), window_(window), renderer_(renderer) {}
-
-    void PollInput(World& world) override {
-        if (device_) {
-            const PollResult r = device_->Poll(world);
-            quit_ = quit_ || r.quit;
-            Input& in = world.System<Input>();
-            if (in.KeyDown(Key::Space) || in.ButtonDown(GamepadButton::A))
-                if (PlayerController* p = PlayerController::instance.Get())
-                    p->addRocket();
-            if (in.KeyDown(Key::F) && window_)
-                window_->SetFullscreen(!window_->Fullscreen());
-            // The sandbox's own driver takes Escape back to the menu.
-            if (in.KeyDown(Key::Escape) && world.ActiveSceneName() != "Sandbox")
-                quit_ = true;
-            if (in.KeyDown(Key::F3))
-                overlay_.Toggle(world);
-        }
-        if (bot_)
-            bot_->Drive(world);
-    }
-    void Render(World& world) override {
-        if (!renderer_)
-            return;
-        renderer_->Render(world);
-        window_->Present();
-        overlay_.Update(world, renderer_->Stats(), world.GetTime().frameDeltaTime);
-    }
-    bool Quit() const { return quit_; }
-
-private:
-    SdlInput* device_;
-    Bot* bot_;
-    Window* window_;
-    Renderer* renderer_;
-    DebugOverlay overlay_;
-    bool quit_ = false;
-};
-
 /// Renders the world's current frame offscreen and writes it as a PNG.
 bool SaveScreenshot(World& world, const Options& options, std::ostream& out, std::ostream& err) {
     if (!HasDisplay())
@@ -144,21 +110,110 @@ void InstallDevices(World& world, const Options& options, const std::string& sav
         world.SetSystem<Haptics>(std::make_unique<SdlHaptics>(world));
     auto services = std::make_unique<LocalGameServices>(world, savePath);
     world.SetSystem<GameServices>(std::move(services));
+    world.SetSystem(std::make_unique<ServiceSettings>()).adsGameId = options.adsGameId;
+    world.SetSystem<RewardedVideo>(std::make_unique<LocalRewardedVideo>(
+        world, *LocalRewardedVideo::ParseMode(options.ads),
+        LocalRewardedVideo::Look{textures::RoundedBox(), textures::Ring()}));
 }
 
-int RunHeadless(World& world, const Options& options, std::ostream& out, std::ostream& err) {
+/// A state hash as the summary shows it: a JSON string of 16 hex digits.
+std::string HashJson(uint64_t hash) {
+    char text[19];
+    std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+/// Writes the recorded run, if one was recorded.
+bool SaveRecording(ReplayRecorder* recorder, const Options& options, std::ostream& out,
+                   std::ostream& err) {
+    if (!recorder)
+        return true;
+    std::string error;
+    if (!SaveReplay(recorder->Finish(), options.record, error)) {
+        err << "orbit-rush: " << error << "\n";
+        return false;
+    }
+    out << "replay: " << options.record << "\n";
+    return true;
+}
+
+int RunHeadless(World& world, const Options& options, ReplayRecorder* recorder, std::ostream& out,
+                std::ostream& err) {
     Bot bot;
-    Hooks hooks(nullptr, options.bot ? &bot : nullptr, nullptr, nullptr);
+    GameHooks hooks(nullptr, options.bot ? &bot : nullptr, nullptr, nullptr);
+    hooks.SetRecorder(recorder);
     world.SetHooks(&hooks);
-    for (int i = 0; i < options.frames; ++i)
+    for (int i = 0; i < options.frames; ++i) {
+        if (recorder)
+            recorder->BeginFrame(options.frameTime);
         world.Frame(options.frameTime);
+        if (recorder)
+            recorder->EndFrame();
+    }
     world.SetHooks(nullptr);
+    const bool saved = SaveRecording(recorder, options, out, err);
     const bool shot = options.screenshot.empty() || SaveScreenshot(world, options, out, err);
-    RunSummary(world).Print(out, options.frames);
-    return shot ? 0 : 1;
+    RunSummary summary(world);
+    if (recorder)
+        summary.Add("replay_hash", HashJson(recorder->Finish().finalHash));
+    summary.Print(out, options.frames);
+    return shot && saved ? 0 : 1;
 }
 
-int RunWindow(World& world, const Options& options, std::ostream& err) {
+/// Plays a replay headless as fast as it goes and checks every state hash it kept.
+int VerifyReplay(World& world, ReplayPlayer& player, std::ostream& out) {
+    GameHooks hooks(nullptr, nullptr, nullptr, nullptr);
+    hooks.SetPlayer(&player);
+    world.SetHooks(&hooks);
+    while (player.HasFrame()) {
+        const float dt = player.BeginFrame();
+        world.Frame(dt);
+        player.EndFrame();
+    }
+    world.SetHooks(nullptr);
+    RunSummary summary(world);
+    summary.Add("replay_frames", std::to_string(player.Played()));
+    summary.Add("replay_hash", HashJson(player.LastHash()));
+    summary.Add("replay_verified", player.Verified() ? "true" : "false");
+    if (player.DivergedAt() >= 0)
+        summary.Add("replay_diverged_at", std::to_string(player.DivergedAt()));
+    summary.Print(out, player.Played());
+    return player.Verified() ? 0 : 3;
+}
+
+/// A replay in the window: Space or P pauses, 1, 2 and 4 set the speed, Escape leaves.
+void WatchReplay(World& world, ReplayPlayer& player, GameHooks& hooks, SdlInput& device,
+                 Renderer& renderer, Window& window, FramePacer& pacer) {
+    Input viewer(world);
+    bool paused = false;
+    int speed = 1;
+    bool quit = false;
+    while (!quit && player.HasFrame()) {
+        quit = device.Poll(world, viewer).quit || viewer.KeyDown(Key::Escape);
+        if (viewer.KeyDown(Key::Space) || viewer.KeyDown(Key::P))
+            paused = !paused;
+        for (auto [key, factor] : {std::pair{Key::Digit1, 1}, {Key::Digit2, 2}, {Key::Digit4, 4}})
+            if (viewer.KeyDown(key))
+                speed = factor;
+        if (viewer.KeyDown(Key::F))
+            window.SetFullscreen(!window.Fullscreen());
+        if (paused) {
+            renderer.Render(world);
+            window.Present();
+        }
+        for (int i = 0; !paused && i < speed && player.HasFrame(); ++i) {
+            hooks.SetDrawing(i == speed - 1);
+            const float dt = player.BeginFrame();
+            world.Frame(dt);
+            player.EndFrame();
+        }
+        pacer.Pace();
+    }
+}
+
+int RunWindow(World& world, const Options& options, const std::string& savePath,
+              ReplayRecorder* recorder, ReplayPlayer* player, std::ostream& out,
+              std::ostream& err) {
     WindowSettings ws;
     ws.width = options.width;
     ws.height = options.height;
@@ -172,17 +227,46 @@ int RunWindow(World& world, const Options& options, std::ostream& err) {
     Renderer renderer(*window);
     SdlInput device;
     Bot bot;
-    Hooks hooks(&device, options.bot ? &bot : nullptr, window.get(), &renderer);
+    GameHooks hooks(player ? nullptr : &device, options.bot ? &bot : nullptr, window.get(),
+                    &renderer);
+    hooks.SetRecorder(recorder);
+    hooks.SetPlayer(player);
     world.SetHooks(&hooks);
+    world.GetLog().Info(std::string("render: ") + window->ContextDescription() + ", " +
+                            (window->SwapInterval() < 0   ? "adaptive vsync"
+                             : window->SwapInterval() > 0 ? "vsync"
+                                                          : "no vsync") +
+                            ", at most 60 frames per second",
+                        LogEcho::FileOnly);
+    world.SetScreenSize(window->DrawableSize());
+    device.LoadGamepadMappings(
+        (std::filesystem::path(savePath).parent_path() / "gamecontrollerdb.txt").string(),
+        world.GetLog());
+    SteadyPacerClock pacerClock;
+    FramePacer pacer(pacerClock);
+    if (player) {
+        WatchReplay(world, *player, hooks, device, renderer, *window, pacer);
+        world.SetHooks(nullptr);
+        return 0;
+    }
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     for (int frame = 0; !hooks.Quit() && !(options.framesGiven && frame >= options.frames);
          ++frame) {
         const auto now = Clock::now();
         // A stall must not run dozens of fixed steps at once.
-        const float dt = std::fmin(std::chrono::duration<float>(now - last).count(), 0.25f);
+        float dt = std::fmin(std::chrono::duration<float>(now - last).count(), 0.25f);
+        dt = dt > 0.0f ? dt : 1.0f / 60.0f;
         last = now;
-        world.Frame(dt > 0.0f ? dt : 1.0f / 60.0f);
+        if (recorder)
+            recorder->BeginFrame(dt);
+        world.Frame(dt);
+        if (recorder)
+            recorder->EndFrame();
+        if (hooks.Away())
+            device.WaitForEvent(250);
+        else
+            pacer.Pace();
     }
     world.SetHooks(nullptr);
     if (!options.screenshot.empty()) {
@@ -191,7 +275,7 @@ int RunWindow(World& world, const Options& options, std::ostream& err) {
         if (!window->SavePng(options.screenshot, error))
             err << "orbit-rush: " << error << "\n";
     }
-    return 0;
+    return SaveRecording(recorder, options, out, err) ? 0 : 1;
 }
 
 }  // namespace
@@ -205,6 +289,8 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         out << "orbit-rush " << ORBIT_VERSION << "\n";
         return 0;
     }
+    if (options.botRuns > 0)
+        return RunBotRuns(options, out, err);
     Options run = options;
     const bool fallBack = !run.headless && !HasDisplay();
     if (fallBack) {
@@ -213,13 +299,49 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         err << "orbit-rush: no display found; running headless with the bot and writing a "
                "screenshot\n";
     }
+    std::optional<Replay> replay;
+    if (!run.replay.empty()) {
+        std::string error;
+        replay = LoadReplay(run.replay, error);
+        if (!replay) {
+            err << "orbit-rush: " << error << "\n";
+            return 2;
+        }
+        if (replay->build != BuildId()) {
+            err << "orbit-rush: replay: \"" << run.replay << "\" is refused: it was recorded by "
+                << "build " << replay->build << "; this is build " << BuildId()
+                << ", which may play it differently\n";
+            return 2;
+        }
+        run.seed = replay->seed;
+        run.scene = replay->scene;
+        // The videos answer as they did in the recording.
+        run.ads = replay->Setting("ads", run.ads);
+        if (!LocalRewardedVideo::ParseMode(run.ads)) {
+            err << "orbit-rush: replay: \"" << run.replay << "\" is refused: its rewarded videos "
+                << "answered as \"" << run.ads << "\", which this build does not know\n";
+            return 2;
+        }
+    }
     Log bootLog;
     bootLog.SetEcho(false);  // its lines go to the world's log below
     std::string savePath;
     auto store = OpenSavedGame(run, bootLog, err, savePath);
     if (!store)
         return 2;
+    if (replay) {
+        // A replay starts from its own saved game, and never writes the player's.
+        StoreOpenResult memory = OpenSqliteStore(":memory:", bootLog);
+        store = std::move(memory.store);
+    }
+    // Beside the saved game, for bug reports; it outlives the world, whose log writes to it.
+    LogFile logFile;
+    std::string logError;
+    if (!logFile.Open((std::filesystem::path(savePath).parent_path() / "orbit-rush.log").string(),
+                      logError))
+        err << "orbit-rush: " << logError << "\n";
     World world(std::move(store), run.seed);
+    world.GetLog().SetFile(&logFile);
     for (const LogLine& l : bootLog.Lines())
         world.GetLog().Write(l.level, l.text);
     InstallDevices(world, run, savePath);
@@ -240,8 +362,24 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
             << "\n";
         return 2;
     }
-    world.LoadSceneNow(scene);
-    return run.headless ? RunHeadless(world, run, out, err) : RunWindow(world, run, err);
+    if (replay) {
+        ReplayPlayer player(world, std::move(*replay));
+        // Loaded inside the first frame, as when it was recorded.
+        world.LoadScene(scene);
+        return run.headless ? VerifyReplay(world, player, out)
+                            : RunWindow(world, run, savePath, nullptr, &player, out, err);
+    }
+    std::unique_ptr<ReplayRecorder> recorder;
+    if (!run.record.empty()) {
+        recorder = std::make_unique<ReplayRecorder>(
+            world, run.seed, scene,
+            std::vector<std::pair<std::string, std::string>>{{"ads", run.ads}});
+        world.LoadScene(scene);
+    } else {
+        world.LoadSceneNow(scene);
+    }
+    return run.headless ? RunHeadless(world, run, recorder.get(), out, err)
+                        : RunWindow(world, run, savePath, recorder.get(), nullptr, out, err);
 }
 
 }  // namespace orbit

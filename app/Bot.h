@@ -1,22 +1,33 @@
 #pragma once
 
 #include "app/CarBot.h"
+#include "platform/scene/Math.h"
+#include "platform/scene/Ref.h"
 
 namespace orbit {
 
+class GameManager;
 class World;
 
 /// A simple driver for headless runs and demos: steers away from scenery and meteors ahead, fires
 /// rockets at what blocks the way, and weaves gently when the road is clear. It plays through the
-/// same input the player uses (the gamepad stick) and the launch control. Where there is no such
-/// vehicle it drives the sandbox's car.
+/// same input the player uses (the gamepad stick) and the launch control. After a crash it taps
+/// the revive control once a run, a moment after the game-over panel offers it. Where there is no
+/// such vehicle it drives the sandbox's car.
 class Bot {
 public:
     /// Feeds this frame's input; call from the frame's input poll.
     void Drive(World& world);
 
 private:
+    void PressRevive(World& world);
+
     double nextShot_ = 0.0;
+    bool fireHeld_ = false;
+    Ref<GameManager> revivedRun_;
+    double reviveOfferedAt_ = -1.0;
+    bool touchingRevive_ = false;
+    Vec2 reviveAt_{0.0f};
     CarBot car_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/services/LocalRewardedVideo.h"
+
 namespace orbit {
 
 namespace {
@@ -30,14 +32,29 @@ std::string UsageText() {
            "  --bot               let the bot drive\n"
            "  --data-dir DIR      folder of the saved game (default: the per-user data folder)\n"
            "  --screenshot FILE   write the last frame as a PNG\n"
+           "  --record FILE       record the run as a replay into FILE\n"
+           "  --replay FILE       play a replay back: watch it in a window (Space pauses, 1, 2\n"
+           "                      and 4 set the speed), or verify it headless\n"
+           "  --bot-runs N        play N runs with the bot headless, from --seed onward, and\n"
+           "                      print a balance report\n"
+           "  --report FILE       with --bot-runs: write a histogram of the scores as a PNG\n"
            "  --size WxH          window or screenshot size (default 1280x720)\n"
            "  --fullscreen        open the window full screen\n"
-           "  --help              show this text\n"
-           "  --version           show the version\n";
+           "  --ads MODE          how rewarded videos end: watch (the default: watch or skip),\n"
+           "                      finish, skip, fail, never (never ready)\n"
+           "  --ads-game-id ID    the game's identifier with the advertising service\n"
+           "  -h, --help          show this text\n"
+           "  -v, --version       show the version\n"
+           "\n"
+           "In a window: Escape, P or the gamepad's Start pauses a run. The log of the last runs "
+           "is\n"
+           "orbit-rush.log beside the saved game; a gamecontrollerdb.txt there adds gamepad "
+           "layouts.\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
+    bool seedGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -49,9 +66,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             return true;
         };
         std::string v;
-        if (a == "--help") {
+        if (a == "--help" || a == "-h") {
             o.help = true;
-        } else if (a == "--version") {
+        } else if (a == "--version" || a == "-v") {
             o.version = true;
         } else if (a == "--headless") {
             o.headless = true;
@@ -64,6 +81,32 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
         } else if (a == "--data-dir") {
             if (!value(o.dataDir))
+                return std::nullopt;
+        } else if (a == "--ads") {
+            if (!value(o.ads))
+                return std::nullopt;
+            if (!LocalRewardedVideo::ParseMode(o.ads)) {
+                error = "--ads needs watch, finish, skip, fail or never, not \"" + o.ads + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--ads-game-id") {
+            if (!value(o.adsGameId))
+                return std::nullopt;
+        } else if (a == "--record") {
+            if (!value(o.record))
+                return std::nullopt;
+        } else if (a == "--replay") {
+            if (!value(o.replay))
+                return std::nullopt;
+        } else if (a == "--bot-runs") {
+            if (!value(v))
+                return std::nullopt;
+            if (!ParseNumber(v, o.botRuns) || o.botRuns < 1 || o.botRuns > 100000) {
+                error = "--bot-runs needs a whole number from 1 to 100000, not \"" + v + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--report") {
+            if (!value(o.report))
                 return std::nullopt;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot))
@@ -86,6 +129,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--seed") {
             if (!value(v))
                 return std::nullopt;
+            seedGiven = true;
             if (!ParseNumber(v, o.seed)) {
                 error = "--seed needs a whole number of 0 or more, not \"" + v + "\"";
                 return std::nullopt;
@@ -104,6 +148,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             error = "unknown option \"" + a + "\" (see --help)";
             return std::nullopt;
         }
+    }
+    if (!o.replay.empty() && (o.bot || !o.record.empty() || !o.scene.empty() || seedGiven)) {
+        error =
+            "--replay plays a recorded run as it was: it takes no --bot, --record, --scene "
+            "or --seed";
+        return std::nullopt;
+    }
+    if (!o.report.empty() && o.botRuns == 0) {
+        error = "--report writes the histogram of --bot-runs; give --bot-runs N too";
+        return std::nullopt;
     }
     return o;
 }

@@ -21,8 +21,15 @@ struct Options {
     std::string scene;    ///< empty: "Main"
     std::string dataDir;  ///< empty: the per-user data folder
     std::string screenshot;
+    std::string record;  ///< write the run as a replay to this file
+    std::string replay;  ///< play this replay back (headless: verify it)
+    int botRuns = 0;     ///< headless runs of the bot for a balance report
+    std::string report;  ///< the balance report's histogram of scores, a PNG
     int width = 1280;
     int height = 720;
+
+    std::string ads = "watch";  ///< how the local rewarded videos end (see `UsageText`)
+    std::string adsGameId;      ///< the game's identifier with the advertising service
 };
 
 /// Parses `args` (without the program name); on failure returns nothing and sets `error`.

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace orbit {
 
@@ -10,10 +13,13 @@ class World;
 class RunSummary {
 public:
     explicit RunSummary(World& world) : world_(world) {}
+    /// One more key of the JSON line; `json` is its value as JSON text.
+    void Add(std::string key, std::string json);
     void Print(std::ostream& out, int frames) const;
 
 private:
     World& world_;
+    std::vector<std::pair<std::string, std::string>> extra_;
 };
 
 }  // namespace orbit

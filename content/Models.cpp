@@ -73,12 +73,13 @@ void BuildPlayerCar(SceneObject& root) {
     static const auto head = Mesh::Icosphere(1, 0.17f);
     static const auto torso = Mesh::Cylinder(0.16f, 0.3f, 8);
     Part(root, "Body", chassis, Rgb(226, 74, 60), Vec3(0, 0.05f, 0));
-    Part(root, "Cabin", cabin, Rgb(240, 240, 235), Vec3(0, 0.42f, -0.25f));
+    // The driver is the second child: the revive finds it by index.
     SceneObject& driver = root.AddChild("Driver");
     driver.SetTag("Driver");
     driver.GetTransform().SetLocalPosition(Vec3(0, 0.3f, 0.35f));
     Part(driver, "Torso", torso, Rgb(60, 110, 200), Vec3(0));
     Part(driver, "Head", head, Rgb(250, 210, 170), Vec3(0, 0.42f, 0));
+    Part(root, "Cabin", cabin, Rgb(240, 240, 235), Vec3(0, 0.42f, -0.25f));
     Wheel(root, "WheelFL", "Wheel", Vec3(-0.6f, -0.2f, 0.6f));
     Wheel(root, "WheelFR", "Wheel", Vec3(0.6f, -0.2f, 0.6f));
     Wheel(root, "WheelBL", "BWheel", Vec3(-0.6f, -0.2f, -0.6f));

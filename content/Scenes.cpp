@@ -14,6 +14,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/RawImage.h"
 #include "services/AudioManager.h"
+#include "services/RewardedAdsScript.h"
 #include "services/SocialPlatforms.h"
 #include "world/MeteorSpawner.h"
 
@@ -107,6 +108,12 @@ void BuildMain(World& w) {
     gm.is_main = true;
     gm.gameOverUI = canvas.gameOverPanel->Handle();
     gm.adsBtn = canvas.reviveButton->Handle();
+    SceneObject& ads = w.CreateObject("RewardedAds");
+    canvas.reviveButton->GetComponent<Button>()->onClick =
+        [script = ads.HandleTo(&ads.AddComponent<RewardedAdsScript>())] {
+            if (script)
+                script->ShowRewardedVideo();
+        };
 }
 
 void BuildMenu(World& w) {

@@ -24,24 +24,6 @@ namespace orbit {
 
 namespace ui {
 
-SceneObject& Element(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size) {
-    SceneObject& o = parent.AddChild(std::move(name));
-    auto& rect = o.AddComponent<RectTransform>();
-    rect.SetAnchorsAndPivot(anchor);
-    rect.anchoredPosition = position;
-    rect.sizeDelta = size;
-    return o;
-}
-
-Text& Label(SceneObject& element, std::string text, float size, Vec4 color) {
-    auto& t = element.AddComponent<Text>();
-    t.text = std::move(text);
-    t.fontSize = size;
-    t.color = color;
-    t.alignment = TextAlignment::MiddleCenter;
-    return t;
-}
-
 SceneObject& Canvas(World& w) {
     SceneObject& canvas = w.CreateObject("Canvas");
     canvas.AddComponent<orbit::Canvas>();
@@ -120,16 +102,19 @@ void ScoreLabels(SceneObject& canvas) {
     value.AddComponent<HighScore>();
 }
 
+}  // namespace
+
+namespace ui {
 SceneObject& TextButton(SceneObject& parent, const char* name, const char* caption, Vec2 position,
                         Vec4 color, std::function<void()> onClick) {
-    SceneObject& b = ui::Element(parent, name, Vec2(0.5f, 0), position, Vec2(230, 76));
+    SceneObject& b = Element(parent, name, Vec2(0.5f, 0), position, Vec2(230, 76));
     Picture(b, textures::RoundedBox(), color);
     b.AddComponent<orbit::Button>().onClick = std::move(onClick);
-    SceneObject& text = ui::Element(b, "Text", Vec2(0.5f), Vec2(0), Vec2(230, 76));
-    ui::Label(text, caption, 32, Vec4(1));
+    SceneObject& text = Element(b, "Text", Vec2(0.5f), Vec2(0), Vec2(230, 76));
+    Label(text, caption, 32, Vec4(1));
     return b;
 }
-}  // namespace
+}  // namespace ui
 
 GameCanvas BuildGameCanvas(World& w) {
     SceneObject& canvas = ui::Canvas(w);
@@ -145,18 +130,18 @@ GameCanvas BuildGameCanvas(World& w) {
     SceneObject& final = ui::Element(panel, "FinalScore", Vec2(0.5f), Vec2(0, 40), Vec2(600, 140));
     ui::Label(final, "", 36, Vec4(1));
     final.AddComponent<FinalScoreUI>();
-    TextButton(panel, "Restart", "Restart", Vec2(-125, 110), Rgb(74, 206, 190),
-               [gameOver = panel.Handle()] {
-                   if (gameOver)
-                       gameOver->GetComponent<GameOver>()->Restart();
-               });
-    TextButton(panel, "Menu", "Menu", Vec2(125, 110), Rgb(120, 130, 170), [] {
+    ui::TextButton(panel, "Restart", "Restart", Vec2(-125, 110), Rgb(74, 206, 190),
+                   [gameOver = panel.Handle()] {
+                       if (gameOver)
+                           gameOver->GetComponent<GameOver>()->Restart();
+                   });
+    ui::TextButton(panel, "Menu", "Menu", Vec2(125, 110), Rgb(120, 130, 170), [] {
         if (GameManager* gm = GameManager::instance.Get())
             gm->Menu();
     });
     SceneObject& revive =
-        TextButton(panel, "AdsButton", "Revive", Vec2(-125, 24), Rgb(250, 180, 60), nullptr);
-    TextButton(panel, "Leaderboard", "Scores", Vec2(125, 24), Rgb(110, 150, 230), [] {
+        ui::TextButton(panel, "AdsButton", "Revive", Vec2(-125, 24), Rgb(250, 180, 60), nullptr);
+    ui::TextButton(panel, "Leaderboard", "Scores", Vec2(125, 24), Rgb(110, 150, 230), [] {
         if (SocialPlatforms* social = SocialPlatforms::instance.Get())
             social->OpenLeaderboard();
     });
@@ -173,7 +158,7 @@ GameCanvas BuildGameCanvas(World& w) {
     rows.alignment = TextAlignment::UpperLeft;
     auto& screen = board.AddComponent<LeaderboardScreen>();
     screen.rows = list.HandleTo(&rows);
-    TextButton(board, "Close", "Close", Vec2(0, 24), Rgb(120, 130, 170), [b = board.Handle()] {
+    ui::TextButton(board, "Close", "Close", Vec2(0, 24), Rgb(120, 130, 170), [b = board.Handle()] {
         if (b)
             b->GetComponent<LeaderboardScreen>()->Hide();
     });

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/scene/Math.h"
+#include "platform/ui/Element.h"
 
 namespace orbit {
 
@@ -11,14 +13,13 @@ class RectTransform;
 class Text;
 class World;
 
-/// Small builders for user-interface objects.
+/// More builders for user-interface objects, in the game's look (beside `ui::Element`).
 namespace ui {
-/// A child element anchored (and pivoted) at `anchor` of its parent, `position` away from it.
-SceneObject& Element(SceneObject& parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size);
-/// A text label filling its element.
-Text& Label(SceneObject& element, std::string text, float size, Vec4 color);
 /// The canvas object named "Canvas".
 SceneObject& Canvas(World& w);
+/// A rounded, coloured button with a caption, anchored at the bottom centre of `parent`.
+SceneObject& TextButton(SceneObject& parent, const char* name, const char* caption, Vec2 position,
+                        Vec4 color, std::function<void()> onClick);
 }  // namespace ui
 
 /// Fills the game scene's canvas: the steering controls, the launch control, the score labels,

@@ -60,6 +60,8 @@ void PlayerCollision::OnContact(const Contact& contact) {
     }
     if (Object().CompareTag("Player")) {
         ++crashes;
+        lastCrashTag = other.Tag();
+        lastCrashName = other.Name();
         StartRoutine(DestroyObj());
         if (vib_enabled == 0)
             if (Haptics* h = w.FindSystem<Haptics>())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/loop/World.h"
 
 namespace orbit {
@@ -23,6 +25,9 @@ public:
     /// summary).
     static inline int crashes = 0;
     static inline long long rocketPoints = 0;
+    /// What the player's vehicle last crashed into: its tag and its name (balance reports).
+    static inline std::string lastCrashTag;
+    static inline std::string lastCrashName;
 
 private:
     Routine DestroyObj();

@@ -20,14 +20,16 @@ void SocialPlatforms::OnFirstFrame() {
         if (!self)
             return;
         Log& log = self->GetWorld().GetLog();
+        // Every scene load signs in again: the terminal would repeat these after every crash.
         if (!success) {
-            log.Info("Authentication failed");
+            log.Info("Authentication failed", LogEcho::FileOnly);
             return;
         }
-        log.Info("Authentication successful");
+        log.Info("Authentication successful", LogEcho::FileOnly);
         log.Info("Username: " + services->LocalUserName() +
-                 "\nUser ID: " + services->LocalUserId() +
-                 "\nIsUnderage: " + (services->IsUnderage() ? "True" : "False"));
+                     "\nUser ID: " + services->LocalUserId() +
+                     "\nIsUnderage: " + (services->IsUnderage() ? "True" : "False"),
+                 LogEcho::FileOnly);
     });
     auto board = services->CreateLeaderboard();
     board->SetId(leaderboard_id);

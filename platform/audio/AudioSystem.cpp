@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <unordered_map>
 
 #include "platform/audio/AudioClip.h"
@@ -61,6 +63,24 @@ AudioSystem::~AudioSystem() {
     alcCloseDevice(device_->device);
 }
 
+namespace {
+
+/// Without a sound card, OpenAL's ALSA-based backends print a screenful of complaints before they
+/// give up; only a sound server can play then. The player's own choice of drivers is kept.
+void QuietenMissingSoundCard() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    if (std::getenv("ALSOFT_DRIVERS"))
+        return;
+    std::error_code ec;
+    if (std::filesystem::exists("/proc/asound/cards", ec) &&
+        std::filesystem::exists("/dev/snd", ec))
+        return;
+    setenv("ALSOFT_DRIVERS", "pulse", 0);
+#endif
+}
+
+}  // namespace
+
 bool AudioSystem::HasDevice() {
     return Open();
 }
@@ -71,6 +91,7 @@ bool AudioSystem::Open() {
     triedOpen_ = true;
     if (backend_ == AudioBackend::Silent)
         return false;
+    QuietenMissingSoundCard();
     ALCdevice* device = alcOpenDevice(nullptr);
     ALCcontext* context = device ? alcCreateContext(device, nullptr) : nullptr;
     if (!context) {

@@ -27,6 +27,8 @@ Input::Input(World& world) : world_(world) {
 }
 
 void Input::BeginFrame() {
+    if (observer_)
+        observer_->OnInput({InputEvent::Type::BeginFrame});
     frame_ = world_.GetTime().frameCount;
     Advance();
 }
@@ -199,6 +201,9 @@ float Input::VerticalAxis() const {
 }
 
 void Input::InjectTouch(int id, Vec2 position, TouchPhase phase) {
+    if (observer_)
+        observer_->OnInput(
+            {InputEvent::Type::Touch, id, phase, false, Vec3(position.x, position.y, 0.0f)});
     Touch t;
     t.id = id;
     t.position = position;
@@ -207,23 +212,67 @@ void Input::InjectTouch(int id, Vec2 position, TouchPhase phase) {
 }
 
 void Input::SetKey(Key key, bool held) {
+    if (observer_)
+        observer_->OnInput(
+            {InputEvent::Type::Key, static_cast<int>(Index(key)), TouchPhase::Began, held});
     pendingKeys_.push_back({static_cast<int>(Index(key)), held});
 }
 
 void Input::SetButton(GamepadButton b, bool held) {
+    if (observer_)
+        observer_->OnInput(
+            {InputEvent::Type::Button, static_cast<int>(Index(b)), TouchPhase::Began, held});
     pendingButtons_.push_back({static_cast<int>(Index(b)), held});
 }
 
 void Input::SetLeftStick(Vec2 value) {
+    if (observer_)
+        observer_->OnInput(
+            {InputEvent::Type::Stick, 0, TouchPhase::Began, false, Vec3(value.x, value.y, 0.0f)});
     nextStick_ = value;
 }
 
 void Input::SetTriggers(Vec2 value) {
+    if (observer_)
+        observer_->OnInput({InputEvent::Type::Triggers, 0, TouchPhase::Began, false,
+                            Vec3(value.x, value.y, 0.0f)});
     nextTriggers_ = glm::clamp(value, Vec2(0.0f), Vec2(1.0f));
 }
 
 void Input::SetAcceleration(Vec3 g) {
+    if (observer_)
+        observer_->OnInput({InputEvent::Type::Acceleration, 0, TouchPhase::Began, false, g});
     nextAcceleration_ = g;
+}
+
+void Input::Apply(const InputEvent& e) {
+    switch (e.type) {
+        case InputEvent::Type::BeginFrame:
+            BeginFrame();
+            break;
+        case InputEvent::Type::Touch:
+            InjectTouch(e.index, Vec2(e.value.x, e.value.y), e.phase);
+            break;
+        case InputEvent::Type::Key:
+            assert(e.index >= 0 && e.index < static_cast<int>(Key::Count));
+            SetKey(static_cast<Key>(e.index), e.held);
+            break;
+        case InputEvent::Type::Button:
+            assert(e.index >= 0 && e.index < static_cast<int>(GamepadButton::Count));
+            SetButton(static_cast<GamepadButton>(e.index), e.held);
+            break;
+        case InputEvent::Type::Stick:
+            SetLeftStick(Vec2(e.value.x, e.value.y));
+            break;
+        case InputEvent::Type::Triggers:
+            SetTriggers(Vec2(e.value.x, e.value.y));
+            break;
+        case InputEvent::Type::Acceleration:
+            SetAcceleration(e.value);
+            break;
+        case InputEvent::Type::Away:
+            break;
+    }
 }
 
 }  // namespace orbit

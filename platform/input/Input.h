@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/input/InputEvent.h"
 #include "platform/input/Key.h"
 #include "platform/input/Touch.h"
 #include "platform/loop/World.h"
@@ -81,6 +82,11 @@ public:
     void SetLeftStick(Vec2 value);
     void SetTriggers(Vec2 value);
     void SetAcceleration(Vec3 g);
+    /// Repeats one recorded event through the calls above.
+    void Apply(const InputEvent& event);
+
+    /// Every event from now on is also shown to `observer` (null: none); not owned.
+    void SetObserver(InputObserver* observer) { observer_ = observer; }
 
 private:
     struct KeyEvent {
@@ -113,6 +119,7 @@ private:
     Vec2 nextStick_{0.0f};
     Vec2 nextTriggers_{0.0f};
     Vec3 nextAcceleration_{0.0f, 0.0f, -1.0f};
+    InputObserver* observer_ = nullptr;
     mutable int primaryId_ = -1;
     mutable Edges pointer_{};
     mutable Vec2 pointerPosition_{0.0f};

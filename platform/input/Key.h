@@ -16,6 +16,7 @@ enum class Key {
     E,
     F,
     R,
+    P,
     Space,
     Enter,
     Escape,

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "platform/input/Input.h"
+#include "platform/loop/Log.h"
 #include "platform/loop/World.h"
 
 namespace orbit {
@@ -53,6 +55,9 @@ bool MapKey(SDL_Scancode code, Key& key) {
             return true;
         case SDL_SCANCODE_R:
             key = Key::R;
+            return true;
+        case SDL_SCANCODE_P:
+            key = Key::P;
             return true;
         case SDL_SCANCODE_SPACE:
             key = Key::Space;
@@ -150,6 +155,24 @@ SdlInput::~SdlInput() {
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
 }
 
+int SdlInput::LoadGamepadMappings(const std::string& path, Log& log) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
+        return 0;
+    const int added = SDL_GameControllerAddMappingsFromFile(path.c_str());
+    if (added < 0) {
+        log.Warning("input: cannot read the gamepad mappings \"" + path + "\": " + SDL_GetError());
+        return 0;
+    }
+    log.Info("input: " + std::to_string(added) + " gamepad mappings from \"" + path + "\"",
+             LogEcho::FileOnly);
+    return added;
+}
+
+void SdlInput::WaitForEvent(int timeoutMs) {
+    SDL_WaitEventTimeout(nullptr, timeoutMs);
+}
+
 int SdlInput::FingerId(long long sdlFinger) {
     if (auto it = fingers_.find(sdlFinger); it != fingers_.end())
         return it->second;
@@ -166,8 +189,11 @@ void SdlInput::ReleaseFinger(long long sdlFinger) {
 }
 
 PollResult SdlInput::Poll(World& world) {
+    return Poll(world, world.System<Input>());
+}
+
+PollResult SdlInput::Poll(World& world, Input& input) {
     // Only feeding until BeginFrame: a read here would begin the frame early.
-    Input& input = world.System<Input>();
     PollResult result;
 
     // Mouse coordinates are in window units, top-left origin; the game wants pixels, bottom-left.
@@ -195,7 +221,36 @@ PollResult SdlInput::Poll(World& world) {
             case SDL_APP_TERMINATING:
                 result.quit = true;
                 break;
+            case SDL_APP_WILLENTERBACKGROUND:
+            case SDL_APP_DIDENTERBACKGROUND:
+                result.focusLost = true;
+                background_ = true;
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                background_ = false;
+                break;
             case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        result.focusLost = !unfocused_;
+                        unfocused_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        unfocused_ = false;
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                    case SDL_WINDOWEVENT_HIDDEN:
+                        result.focusLost = true;
+                        minimised_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        minimised_ = false;
+                        break;
+                    default:
+                        break;
+                }
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     int w = e.window.data1, h = e.window.data2;
                     if (SDL_Window* win = SDL_GetWindowFromID(e.window.windowID))

@@ -1,19 +1,24 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "platform/scene/Math.h"
 
 namespace orbit {
 
+class Input;
+class Log;
 class World;
 
 /// What the device layer saw besides input.
 struct PollResult {
-    bool quit = false;      ///< the window was closed or the system asked the app to quit
-    bool resized = false;   ///< the window changed size; the world's screen size is updated
-    Vec2 screenSize{0.0f};  ///< pixels, when `resized`
+    bool quit = false;       ///< the window was closed or the system asked the app to quit
+    bool resized = false;    ///< the window changed size; the world's screen size is updated
+    Vec2 screenSize{0.0f};   ///< pixels, when `resized`
+    bool focusLost = false;  ///< the window lost the focus, was minimised, or the app went to the
+                             ///< background, this frame
 };
 
 /// Feeds the world's `Input` from the device: the mouse (as pointer and touch 0), fingers (y
@@ -30,9 +35,23 @@ public:
     SdlInput(const SdlInput&) = delete;
     SdlInput& operator=(const SdlInput&) = delete;
 
+    /// Adds the gamepad layouts of a community mapping file ("gamecontrollerdb.txt", one SDL
+    /// mapping a line) to those SDL knows; SDL itself reads the file named by the environment
+    /// variable SDL_GAMECONTROLLERCONFIG_FILE. Returns the number added; a missing file adds none
+    /// quietly, an unreadable one is logged.
+    int LoadGamepadMappings(const std::string& path, Log& log);
+
     /// Drains the device's events into `world.System<Input>()` and begins its frame. Call once per
     /// frame, from the frame's input poll.
     PollResult Poll(World& world);
+    /// As above, feeding `target` instead of the world's input (a replay viewer's own keys).
+    PollResult Poll(World& world, Input& target);
+
+    /// The player is elsewhere: the window is minimised or hidden, has no focus, or the app is in
+    /// the background. Nothing needs simulating or drawing until that ends.
+    bool Away() const { return minimised_ || unfocused_ || background_; }
+    /// Sleeps until an event arrives or `timeoutMs` passes; the event stays for the next poll.
+    void WaitForEvent(int timeoutMs);
 
 private:
     struct Devices;
@@ -45,6 +64,9 @@ private:
     Vec2 triggers_{0.0f};
     float simulatedTilt_ = 0.0f;
     bool haveSensor_ = false;
+    bool minimised_ = false;
+    bool unfocused_ = false;
+    bool background_ = false;
 };
 
 }  // namespace orbit

@@ -2,19 +2,23 @@
 
 #include <cstdio>
 
+#include "platform/loop/LogFile.h"
+
 namespace orbit {
 
-void Log::Write(LogLevel level, std::string_view text) {
+void Log::Write(LogLevel level, std::string_view text, LogEcho echo) {
     // Bound what is kept so a long soak cannot grow memory through the log.
     constexpr size_t kMaxKept = 10000;
     if (lines_.size() >= kMaxKept)
         lines_.erase(lines_.begin(), lines_.begin() + kMaxKept / 2);
     lines_.push_back({level, std::string(text)});
-    if (!echo_)
-        return;
     const char* prefix = level == LogLevel::Info      ? "info"
                          : level == LogLevel::Warning ? "warning"
                                                       : "error";
+    if (file_)
+        file_->Write(prefix, text);
+    if (!echo_ || echo == LogEcho::FileOnly)
+        return;
     std::fprintf(stderr, "[%s] %.*s\n", prefix, static_cast<int>(text.size()), text.data());
 }
 

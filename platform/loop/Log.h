@@ -9,19 +9,28 @@ namespace orbit {
 /// Severity of a log line.
 enum class LogLevel { Info, Warning, Error };
 
+/// Where a line goes besides the kept lines: the terminal and the log file, or the file only (lines
+/// that matter in a bug report but would clutter the terminal at every run).
+enum class LogEcho { Terminal, FileOnly };
+
+class LogFile;
+
 /// One line written to the log.
 struct LogLine {
     LogLevel level;
     std::string text;
 };
 
-/// The game's log: lines go to standard error and are kept so tests can read them back.
+/// The game's log: lines go to standard error (and the log file, when one is set) and are kept so
+/// tests can read them back.
 class Log {
 public:
-    void Info(std::string_view text) { Write(LogLevel::Info, text); }
+    void Info(std::string_view text, LogEcho echo = LogEcho::Terminal) {
+        Write(LogLevel::Info, text, echo);
+    }
     void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
     void Error(std::string_view text) { Write(LogLevel::Error, text); }
-    void Write(LogLevel level, std::string_view text);
+    void Write(LogLevel level, std::string_view text, LogEcho echo = LogEcho::Terminal);
 
     /// Every line written so far, oldest first.
     const std::vector<LogLine>& Lines() const { return lines_; }
@@ -33,10 +42,13 @@ public:
 
     /// Lines are still kept, but not printed (tests and benchmarks keep their output clean).
     void SetEcho(bool echo) { echo_ = echo; }
+    /// Every line from now on also goes to `file` (null: none); the log does not own it.
+    void SetFile(LogFile* file) { file_ = file; }
 
 private:
     std::vector<LogLine> lines_;
     bool echo_ = true;
+    LogFile* file_ = nullptr;
 };
 
 }  // namespace orbit

@@ -292,6 +292,10 @@ void World::Run(int n, float dt) {
 
 void World::Frame(float dt) {
     CarryOutSceneLoad();
+    if (frozen_) {
+        FrozenFrame();
+        return;
+    }
     time_.frameCount++;
     time_.time += dt;
     time_.deltaTime = dt;
@@ -336,6 +340,46 @@ void World::Frame(float dt) {
         hooks_->Render(*this);
 }
 
+void World::KeepAwake(SceneObject& root) {
+    std::erase_if(awakeRoots_, [](const auto& r) { return r.expired(); });
+    awakeRoots_.push_back(root.weak_from_this());
+}
+
+bool World::Awake(const SceneObject& obj) const {
+    const SceneObject* root = &obj;
+    while (root->Parent())
+        root = root->Parent();
+    for (const auto& r : awakeRoots_)
+        if (r.lock().get() == root)
+            return true;
+    return false;
+}
+
+void World::FrozenFrame() {
+    // Frames still count, so input sees fresh presses; game time does not move.
+    time_.frameCount++;
+    time_.deltaTime = 0.0f;
+    time_.frameDeltaTime = 0.0f;
+    if (hooks_)
+        hooks_->PollInput(*this);
+    const size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (Runnable(b) && b->wantsFrame_ && Awake(b->Object())) {
+            if (!b->started_) {
+                b->started_ = true;
+                b->OnFirstFrame();
+            }
+            b->OnFrame();
+        }
+    }
+    EndOfFrame();
+    for (size_t i = 0; i < systems_.size(); ++i)
+        systems_[i].system->OnFrameEnd();
+    if (hooks_)
+        hooks_->Render(*this);
+}
+
 void World::RunFirstFrames() {
     if (pendingFirstFrame_.empty())
         return;
@@ -343,7 +387,8 @@ void World::RunFirstFrames() {
     size_t kept = 0;
     for (size_t i = 0; i < pendingFirstFrame_.size(); ++i) {
         Behaviour* b = pendingFirstFrame_[i];
-        if (b->Object().IsDestroyed())
+        // Started already when it ran awake in a frozen frame.
+        if (b->Object().IsDestroyed() || b->started_)
             continue;
         if (!b->IsActiveAndEnabled()) {
             pendingFirstFrame_[kept++] = b;

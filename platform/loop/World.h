@@ -152,6 +152,14 @@ public:
     /// Runs `n` frames of `dt`.
     void Run(int n, float dt);
 
+    /// A frozen world (the game paused) still polls input, loads scenes, sweeps and renders, but
+    /// its time stands: no fixed steps, physics, routines or deferred calls run, and only the
+    /// objects under an awake root (the pause screen) get their frame steps.
+    void SetFrozen(bool frozen) { frozen_ = frozen; }
+    bool Frozen() const { return frozen_; }
+    /// `root` and its descendants keep running while the world is frozen.
+    void KeepAwake(SceneObject& root);
+
     // Routines and deferred calls (through Behaviour).
     void StartRoutine(Behaviour& owner, Routine routine);
     void StopAllRoutines(Behaviour& owner);
@@ -184,6 +192,8 @@ private:
     void EndConstruction();
     void MarkDestroyed(SceneObject& obj);
     void RunFirstFrames();
+    void FrozenFrame();
+    bool Awake(const SceneObject& obj) const;
     void RunRoutines();
     void RunDeferredCalls();
     void DispatchContacts();
@@ -209,6 +219,8 @@ private:
     FrameHooks* hooks_ = nullptr;
     Time time_;
     double accumulator_ = 0.0;
+    bool frozen_ = false;
+    std::vector<std::weak_ptr<SceneObject>> awakeRoots_;
 
     struct SceneEntry {
         std::string name;

@@ -5,14 +5,7 @@
 #include <cstring>
 
 #include "platform/render/GlApi.h"
-
-// The writer's own code trips the optimiser's null-dereference analysis; it is not ours to fix.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnull-dereference"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "platform/render/PngFile.h"
 
 namespace orbit {
 
@@ -62,7 +55,9 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
     if (!StartVideo(error))
         return nullptr;
     std::unique_ptr<Window> w(new Window());
-    Uint32 flags = SDL_WINDOW_OPENGL;
+    // Without the high-density flag such screens get a low-resolution drawable, upscaled and
+    // blurred.
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (settings.resizable)
         flags |= SDL_WINDOW_RESIZABLE;
     if (settings.hidden)
@@ -112,7 +107,17 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
         error = std::string("render: the OpenGL context lacks ") + missing;
         return nullptr;
     }
-    SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);
+    w->swapInterval_ = 0;
+    if (settings.vsync) {
+        // Adaptive vsync first (a late frame tears instead of waiting a whole refresh), then vsync.
+        for (int interval : {-1, 1})
+            if (SDL_GL_SetSwapInterval(interval) == 0) {
+                w->swapInterval_ = interval;
+                break;
+            }
+    }
+    if (w->swapInterval_ == 0)
+        SDL_GL_SetSwapInterval(0);
     w->fullscreen_ = settings.fullscreen;
     const auto* version = reinterpret_cast<const char*>(w->gl_->GetString(GL_VERSION));
     const auto* renderer = reinterpret_cast<const char*>(w->gl_->GetString(GL_RENDERER));
@@ -168,11 +173,7 @@ bool Window::SavePng(const std::string& path, std::string& error) const {
     for (int y = 0; y < height; ++y)
         std::memcpy(&flipped[static_cast<size_t>(height - 1 - y) * row],
                     &rgba[static_cast<size_t>(y) * row], row);
-    if (!stbi_write_png(path.c_str(), width, height, 4, flipped.data(), static_cast<int>(row))) {
-        error = "render: cannot write " + path;
-        return false;
-    }
-    return true;
+    return WritePng(path, width, height, flipped, error);
 }
 
 }  // namespace orbit

@@ -57,6 +57,8 @@ public:
     const std::string& ContextDescription() const { return description_; }
     const GlApi& Gl() const { return *gl_; }
     SDL_Window* Handle() const { return window_; }
+    /// What the driver granted: -1 adaptive vsync, 1 vsync, 0 none.
+    int SwapInterval() const { return swapInterval_; }
 
 private:
     Window() = default;
@@ -66,6 +68,7 @@ private:
     std::unique_ptr<GlApi> gl_;
     bool es_ = false;
     bool fullscreen_ = false;
+    int swapInterval_ = 0;
     std::string description_;
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/loop/World.h"
+#include "platform/services/LaterFrameQueue.h"
 #include "platform/services/Leaderboard.h"
 
 namespace orbit {
@@ -53,7 +54,7 @@ public:
     /// The world delivers them at the end of every frame.
     void OnFrameEnd() override { Update(); }
     /// Answers waiting for a later frame.
-    size_t PendingAnswers() const { return answers_.size(); }
+    size_t PendingAnswers() const { return answers_.Size(); }
 
 protected:
     friend class Leaderboard;
@@ -65,11 +66,7 @@ protected:
     World& world_;
 
 private:
-    struct Pending {
-        long long frame;
-        std::function<void()> answer;
-    };
-    std::vector<Pending> answers_;
+    LaterFrameQueue answers_;
     std::function<void(const std::string&)> screen_;
     bool warnedNoScreen_ = false;
 };

@@ -4,10 +4,19 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orbit {
 
 class Log;
+
+/// One stored value: an integer or a float, under its key.
+struct StoredEntry {
+    std::string key;
+    bool isFloat = false;
+    int32_t intValue = 0;
+    float floatValue = 0.0f;
+};
 
 /// The persistent key–value store of 32-bit integers and floats. Every write is durable when the
 /// call returns; a failed write leaves the previous value in place and is logged.
@@ -19,6 +28,8 @@ public:
     virtual float GetFloat(std::string_view key, float fallback = 0.0f) const = 0;
     virtual void SetFloat(std::string_view key, float value) = 0;
     virtual bool HasKey(std::string_view key) const = 0;
+    /// Every stored value, ordered by key (a snapshot of the saved game).
+    virtual std::vector<StoredEntry> Entries() const = 0;
 };
 
 /// Result of opening a store file.

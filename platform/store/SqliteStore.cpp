@@ -148,6 +148,35 @@ bool SqliteStore::HasKey(std::string_view key) const {
     return Find(key, value) != Kind::None;
 }
 
+std::vector<StoredEntry> SqliteStore::Entries() const {
+    std::vector<StoredEntry> entries;
+    sqlite3_stmt* all = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT key, type, value FROM entries ORDER BY key", -1, &all,
+                           nullptr) != SQLITE_OK) {
+        ReportFailure(readFailing_, "read", "every key");
+        return entries;
+    }
+    while (sqlite3_step(all) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(all, 1));
+        const int64_t value = sqlite3_column_int64(all, 2);
+        if (!key || !type)
+            continue;
+        StoredEntry e;
+        e.key = key;
+        e.isFloat = std::string_view(type) == kFloatName;
+        if (!e.isFloat && std::string_view(type) != kIntName)
+            continue;
+        if (e.isFloat)
+            e.floatValue = std::bit_cast<float>(static_cast<uint32_t>(value));
+        else
+            e.intValue = static_cast<int32_t>(value);
+        entries.push_back(std::move(e));
+    }
+    sqlite3_finalize(all);
+    return entries;
+}
+
 SqliteStore::Kind SqliteStore::Find(std::string_view key, int64_t& value) const {
     StatementUse use(get_);
     BindText(get_, 1, key);

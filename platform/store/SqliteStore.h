@@ -37,6 +37,7 @@ public:
     float GetFloat(std::string_view key, float fallback = 0.0f) const override;
     void SetFloat(std::string_view key, float value) override;
     bool HasKey(std::string_view key) const override;
+    std::vector<StoredEntry> Entries() const override;
 
 private:
     SqliteStore(sqlite3* db, Log& log) : db_(db), log_(log) {}

@@ -8,6 +8,7 @@
 #include "platform/services/RecordingHaptics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "tests/support/TestScene.h"
 #include "tests/support/TestWorld.h"
 #include "world/MeteorSpawner.h"
 
@@ -28,13 +29,7 @@ TEST_F(CrashRunTest, DrivingIntoAnObstacleEndsTheRunAndRestartsIt) {
 
     // A rock on the vehicle's great circle, about two seconds ahead: solid by the time it is
     // reached.
-    SceneObject& car = *world.FindWithTag("Player");
-    const Vec3 up = Normalize(car.GetTransform().Position());
-    const Vec3 ahead = car.GetTransform().Forward();
-    const float angle = 2.0f;
-    const Vec3 dir = up * std::cos(angle) + ahead * std::sin(angle);
-    world.Instantiate(Library::Get().rock, dir * Planet::Size(),
-                      FromToRotation(Vec3(0, 1, 0), dir));
+    test::PlaceAhead(world, *world.FindWithTag("Player"), Library::Get().rock, 2.0f);
 
     Ref<GameManager> run = GameManager::instance;
     SceneObject* panel = run->gameOverUI.Get();

@@ -1,7 +1,10 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
@@ -134,6 +137,59 @@ TEST_F(SdlInputTest, WithoutASensorQAndETiltTheSimulatedOne) {
     world.SetHooks(nullptr);
     EXPECT_NEAR(input.Acceleration().x, 0.5f, 1e-4f);
     EXPECT_NEAR(glm::length(input.Acceleration()), 1.0f, 1e-4f);
+}
+
+TEST_F(SdlInputTest, LeavingTheWindowIsReportedOnceAndLastsUntilTheReturn) {
+    auto window = [](Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        return e;
+    };
+    struct Case {
+        Uint8 leave;
+        Uint8 back;
+    };
+    for (const Case& c : {Case{SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED},
+                          Case{SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED}}) {
+        Push(window(c.leave));
+        EXPECT_TRUE(Poll().focusLost);
+        EXPECT_TRUE(sdl->Away());
+        EXPECT_FALSE(Poll().focusLost) << "reported in the frame it happens only";
+        EXPECT_TRUE(sdl->Away());
+        Push(window(c.back));
+        Poll();
+        EXPECT_FALSE(sdl->Away());
+    }
+    SDL_Event background{};
+    background.type = SDL_APP_DIDENTERBACKGROUND;
+    Push(background);
+    EXPECT_TRUE(Poll().focusLost);
+    SDL_Event foreground{};
+    foreground.type = SDL_APP_DIDENTERFOREGROUND;
+    Push(foreground);
+    Poll();
+    EXPECT_FALSE(sdl->Away());
+}
+
+TEST_F(SdlInputTest, GamepadMappingsComeFromTheFileWhenThereIsOne) {
+    const std::string dir = ::testing::TempDir();
+    const std::string path = dir + "/gamecontrollerdb.txt";
+    {
+        std::ofstream f(path);
+        f << "# a community mapping file\n"
+             "03000000aabb0000ccdd000000000000,Test Pad,a:b0,b:b1,x:b2,y:b3,start:b7,"
+             "leftx:a0,lefty:a1,dpup:h0.1,dpdown:h0.4,dpleft:h0.8,dpright:h0.2,platform:Linux,\n";
+    }
+    EXPECT_EQ(sdl->LoadGamepadMappings(path, world.GetLog()), 1);
+    SDL_JoystickGUID guid = SDL_JoystickGetGUIDFromString("03000000aabb0000ccdd000000000000");
+    char* mapping = SDL_GameControllerMappingForGUID(guid);
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_NE(std::string(mapping).find("Test Pad"), std::string::npos);
+    SDL_free(mapping);
+    std::remove(path.c_str());
+    EXPECT_EQ(sdl->LoadGamepadMappings(path, world.GetLog()), 0) << "no file: none, quietly";
+    EXPECT_EQ(world.GetLog().Count(LogLevel::Warning, "gamepad"), 0);
 }
 
 }  // namespace

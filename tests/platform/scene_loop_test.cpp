@@ -311,5 +311,28 @@ TEST(MathTest, SmoothDampConvergesWithoutOvershoot) {
     EXPECT_NEAR(p.x, 10.0f, 0.01f);
 }
 
+TEST_F(SceneLoopTest, AFrozenWorldRunsOnlyItsAwakeObjects) {
+    SceneObject& game = world.CreateObject("game");
+    game.AddComponent<Recorder>();
+    world.Frame(0.02f);
+    world.SetFrozen(true);
+    SceneObject& screen = world.CreateObject("screen");
+    screen.AddChild("button").AddComponent<Recorder>();
+    world.KeepAwake(screen);
+    log.clear();
+    const double time = world.GetTime().time;
+    world.Frame(0.02f);
+    world.Frame(0.02f);
+    EXPECT_EQ(log, (std::vector<std::string>{"button:first", "button:frame", "button:frame"}));
+    EXPECT_EQ(world.GetTime().time, time);
+
+    world.SetFrozen(false);
+    log.clear();
+    world.Frame(0.02f);
+    EXPECT_EQ(log, (std::vector<std::string>{"game:physics", "button:physics", "game:frame",
+                                             "button:frame"}))
+        << "nothing starts twice";
+}
+
 }  // namespace
 }  // namespace orbit

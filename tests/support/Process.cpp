@@ -20,6 +20,14 @@ std::string ProcessResult::LastLine() const {
     return last;
 }
 
+std::string Field(const std::string& json, const std::string& key) {
+    const size_t at = json.find("\"" + key + "\":");
+    if (at == std::string::npos)
+        return "";
+    const size_t start = at + key.size() + 3;
+    return json.substr(start, json.find_first_of(",}", start) - start);
+}
+
 namespace {
 std::string Slurp(const std::string& path) {
     std::ifstream f(path);

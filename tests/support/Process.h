@@ -14,6 +14,9 @@ struct ProcessResult {
     std::string LastLine() const;
 };
 
+/// The value of `"key":` in a summary's JSON line, up to the next comma or brace; "" without one.
+std::string Field(const std::string& json, const std::string& key);
+
 /// Runs the game's executable with `args` and waits for it.
 ProcessResult RunGameBinary(const std::vector<std::string>& args);
 

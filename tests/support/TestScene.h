@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "core/FauxGravityAttractor.h"
 #include "core/FauxGravityBody.h"
 #include "platform/loop/World.h"
@@ -30,6 +32,15 @@ inline SceneObject& AddVehicle(World& w, Vec3 boxSize = Vec3(1.0f)) {
     car.AddComponent<BoxCollider>(boxSize);
     car.AddComponent<FauxGravityBody>();
     return car;
+}
+
+/// A copy of `t` standing on the surface `angle` radians ahead of `vehicle` on its great circle.
+inline SceneObject& PlaceAhead(World& w, const SceneObject& vehicle, const Template& t,
+                               float angle) {
+    const Vec3 up = Normalize(vehicle.GetTransform().Position());
+    const Vec3 ahead = vehicle.GetTransform().Forward();
+    const Vec3 dir = up * std::cos(angle) + ahead * std::sin(angle);
+    return w.Instantiate(t, dir * 10.0f, FromToRotation(Vec3(0, 1, 0), dir));
 }
 
 }  // namespace orbit::test

@@ -1,0 +1,57 @@
+#include "app/GameHooks.h"
+
+#include "app/Bot.h"
+#include "app/Replay.h"
+#include "core/PlayerController.h"
+#include "platform/input/Input.h"
+#include "platform/input/SdlInput.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+
+namespace orbit {
+
+void GameHooks::PollInput(World& world) {
+    bool justLeft = false;
+    if (player_) {
+        player_->FeedInput();
+        justLeft = player_->JustLeft();
+        away_ = player_->Away();
+    } else {
+        if (device_) {
+            const PollResult r = device_->Poll(world);
+            quit_ = quit_ || r.quit;
+            // The bot plays on for whoever watches it from another window.
+            justLeft = r.focusLost && !bot_;
+            const bool away = !bot_ && device_->Away();
+            if (recorder_ && (justLeft || away != away_))
+                recorder_->NoteAway(away, justLeft);
+            away_ = away;
+        }
+        if (bot_ && !world.Frozen())
+            bot_->Drive(world);
+    }
+    pause_.Update(world, justLeft);
+    if (!pause_.IsOpen())
+        world.SetFrozen(away_);
+    Input& in = world.System<Input>();
+    if (!world.Frozen() && (in.KeyDown(Key::Space) || in.ButtonDown(GamepadButton::A)))
+        if (PlayerController* p = PlayerController::instance.Get())
+            p->addRocket();
+    if (player_)
+        return;
+    // The sandbox's own driver takes Escape back to the menu.
+    quit_ = quit_ || pause_.QuitChosen() ||
+            (pause_.EscapeOutsideRun() && world.ActiveSceneName() != "Sandbox");
+    if (in.KeyDown(Key::F) && window_)
+        window_->SetFullscreen(!window_->Fullscreen());
+    if (in.KeyDown(Key::F3))
+        overlay_.Toggle(world);
+}
+void GameHooks::Render(World& world) {
+    if (!renderer_ || Away() || !drawing_)
+        return;
+    renderer_->Render(world);
+    window_->Present();
+    overlay_.Update(world, renderer_->Stats(), world.GetTime().frameDeltaTime);
+}
+}  // namespace orbit

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/DebugOverlay.h"
+#include "app/PauseMenu.h"
+#include "platform/loop/World.h"
+
+namespace orbit {
+
+class Bot;
+class Renderer;
+class ReplayPlayer;
+class ReplayRecorder;
+class SdlInput;
+class Window;
+
+/// Input for a frame: the device (in a window), the bot, or a replay; then the game's own keys
+/// and the pause screen, the same for every source, so that a replay repeats them.
+class GameHooks : public FrameHooks {
+public:
+    GameHooks(SdlInput* device, Bot* bot, Window* window, Renderer* renderer)
+        : device_(device), bot_(bot), window_(window), renderer_(renderer) {}
+
+    void SetRecorder(ReplayRecorder* recorder) { recorder_ = recorder; }
+    void SetPlayer(ReplayPlayer* player) { player_ = player; }
+    /// Draws the frames that follow (a replay watched faster draws only some).
+    void SetDrawing(bool drawing) { drawing_ = drawing; }
+
+    void PollInput(World& world) override;
+    /// Nobody is looking: nothing to simulate or draw until the player comes back.
+    bool Away() const { return away_ && !player_; }
+    void Render(World& world) override;
+    bool Quit() const { return quit_; }
+
+private:
+    SdlInput* device_;
+    Bot* bot_;
+    Window* window_;
+    Renderer* renderer_;
+    ReplayRecorder* recorder_ = nullptr;
+    ReplayPlayer* player_ = nullptr;
+    DebugOverlay overlay_;
+    PauseMenu pause_;
+    bool away_ = false;
+    bool drawing_ = true;
+    bool quit_ = false;
+};
+
+}  // namespace orbit

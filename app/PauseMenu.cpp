@@ -1,0 +1,119 @@
+#include "app/PauseMenu.h"
+
+#include "content/Palette.h"
+#include "content/Textures.h"
+#include "content/Ui.h"
+#include "core/GameManager.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/Text.h"
+
+namespace orbit {
+
+namespace {
+using palette::Rgb;
+
+bool InRun() {
+    return static_cast<bool>(GameManager::instance);
+}
+}  // namespace
+
+void PauseMenu::Update(World& world, bool away) {
+    escapeOutsideRun_ = false;
+    if (InRun() && !control_)
+        AddControl(world);
+    const Input& in = world.System<Input>();
+    const bool escape = in.KeyDown(Key::Escape);
+    const bool toggle = escape || in.KeyDown(Key::P) || in.ButtonDown(GamepadButton::Start);
+    if (IsOpen()) {
+        if (confirm_ && confirm_->ActiveSelf() && (escape || in.ButtonDown(GamepadButton::B)))
+            AskToQuit(false);
+        else if (toggle || in.ButtonDown(GamepadButton::B))
+            Close(world);
+        return;
+    }
+    if (InRun() && (toggle || away))
+        Open(world);
+    else if (escape)
+        escapeOutsideRun_ = true;
+}
+
+void PauseMenu::AddControl(World& world) {
+    SceneObject* canvas = world.Find("Canvas");
+    if (!canvas)
+        return;
+    SceneObject& b = ui::Element(*canvas, "PauseControl", Vec2(1, 1), Vec2(-24, -24), Vec2(84));
+    auto& image = b.AddComponent<RawImage>();
+    image.texture = textures::RoundedBox();
+    image.color = Rgb(20, 24, 48, 160);
+    SceneObject& text = ui::Element(b, "Text", Vec2(0.5f), Vec2(0), Vec2(84));
+    ui::Label(text, "<b>II</b>", 40, Vec4(1));
+    b.AddComponent<Button>().onClick = [this, &world] { Open(world); };
+    control_ = b.Handle();
+}
+
+void PauseMenu::Open(World& world) {
+    if (IsOpen())
+        return;
+    SceneObject& canvas = ui::Canvas(world);
+    canvas.SetName("Pause");
+    SceneObject& shade = ui::Element(canvas, "Shade", Vec2(0.5f), Vec2(0), Vec2(0));
+    shade.GetComponent<RectTransform>()->Stretch();
+    shade.AddComponent<RawImage>().color = Rgb(0, 0, 0, 140);
+
+    SceneObject& panel = ui::Element(canvas, "Panel", Vec2(0.5f), Vec2(0), Vec2(420, 470));
+    auto& image = panel.AddComponent<RawImage>();
+    image.texture = textures::RoundedBox();
+    image.color = Rgb(20, 24, 48, 230);
+    SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(400, 70));
+    ui::Label(title, "<b>PAUSED</b>", 54, Rgb(255, 215, 90));
+
+    SceneObject& buttons = ui::Element(panel, "Buttons", Vec2(0.5f), Vec2(0), Vec2(420, 470));
+    buttons.GetComponent<RectTransform>()->Stretch();
+    ui::TextButton(buttons, "Resume", "Resume", Vec2(0, 250), Rgb(74, 206, 190),
+                   [this, &world] { Close(world); });
+    ui::TextButton(buttons, "Menu", "Menu", Vec2(0, 140), Rgb(120, 130, 170), [this, &world] {
+        Close(world);
+        if (GameManager* gm = GameManager::instance.Get())
+            gm->Menu();
+    });
+    ui::TextButton(buttons, "Quit", "Quit", Vec2(0, 30), Rgb(220, 90, 80),
+                   [this] { AskToQuit(true); });
+
+    SceneObject& confirm = ui::Element(panel, "Confirm", Vec2(0.5f), Vec2(0), Vec2(420, 470));
+    confirm.GetComponent<RectTransform>()->Stretch();
+    SceneObject& ask = ui::Element(confirm, "Question", Vec2(0.5f), Vec2(0, 40), Vec2(400, 120));
+    ui::Label(ask, "Quit the game?\nThis run will be lost.", 32, Vec4(1));
+    ui::TextButton(confirm, "Yes", "Quit", Vec2(-105, 30), Rgb(220, 90, 80),
+                   [this] { quit_ = true; })
+        .GetComponent<RectTransform>()
+        ->sizeDelta = Vec2(190, 76);
+    ui::TextButton(confirm, "No", "Stay", Vec2(105, 30), Rgb(74, 206, 190),
+                   [this] { AskToQuit(false); })
+        .GetComponent<RectTransform>()
+        ->sizeDelta = Vec2(190, 76);
+    confirm.SetActive(false);
+
+    root_ = canvas.Handle();
+    buttons_ = buttons.Handle();
+    confirm_ = confirm.Handle();
+    world.KeepAwake(canvas);
+    world.SetFrozen(true);
+}
+
+void PauseMenu::AskToQuit(bool ask) {
+    if (buttons_)
+        buttons_->SetActive(!ask);
+    if (confirm_)
+        confirm_->SetActive(ask);
+}
+
+void PauseMenu::Close(World& world) {
+    if (root_)
+        world.Destroy(*root_);
+    root_ = {};
+    world.SetFrozen(false);
+}
+
+}  // namespace orbit

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/loop/World.h"
+
+namespace orbit {
+
+/// The pause screen of a window run. Escape, P, the gamepad's Start, the pause control on the game
+/// canvas or the player leaving the window open it during a run; it freezes the whole world (time,
+/// physics, routines, the score clock) until Resume. Quitting from it asks first.
+class PauseMenu {
+public:
+    /// Once a frame, from the input poll. `away`: the window just lost the focus or was minimised.
+    void Update(World& world, bool away);
+    void Open(World& world);
+    void Close(World& world);
+    bool IsOpen() const { return static_cast<bool>(root_); }
+    /// The player confirmed Quit.
+    bool QuitChosen() const { return quit_; }
+    /// Escape outside a run, where there is nothing to pause: the app quits as it always did.
+    bool EscapeOutsideRun() const { return escapeOutsideRun_; }
+
+private:
+    void AddControl(World& world);
+    void AskToQuit(bool ask);
+
+    Ref<SceneObject> root_;
+    Ref<SceneObject> buttons_;
+    Ref<SceneObject> confirm_;
+    Ref<SceneObject> control_;
+    bool quit_ = false;
+    bool escapeOutsideRun_ = false;
+};
+
+}  // namespace orbit

@@ -1,0 +1,170 @@
+#include "app/Replay.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "app/Bot.h"
+#include "app/BotRuns.h"
+#include "app/GameHooks.h"
+#include "content/Content.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/services/RecordingGameServices.h"
+#include "platform/services/RecordingHaptics.h"
+
+namespace orbit {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+/// A world set up as a headless run sets it up.
+struct Game {
+    explicit Game(uint64_t seed) : world(nullptr, seed) {
+        world.GetLog().SetEcho(false);
+        world.SetSystem(std::make_unique<AudioSystem>(world, AudioBackend::Silent));
+        RecordingHaptics::Install(world);
+        RecordingGameServices::Install(world);
+        RegisterScenes(world);
+    }
+    World world;
+};
+
+Replay Record(uint64_t seed, int frames) {
+    Game g(seed);
+    ReplayRecorder recorder(g.world, seed, "Main", {});
+    Bot bot;
+    GameHooks hooks(nullptr, &bot, nullptr, nullptr);
+    hooks.SetRecorder(&recorder);
+    g.world.SetHooks(&hooks);
+    g.world.LoadScene("Main");
+    for (int i = 0; i < frames; ++i) {
+        recorder.BeginFrame(kFrame);
+        g.world.Frame(kFrame);
+        recorder.EndFrame();
+    }
+    g.world.SetHooks(nullptr);
+    return recorder.Finish();
+}
+
+struct Played {
+    bool verified;
+    long long divergedAt;
+    uint64_t hash;
+};
+
+Played Play(const Replay& replay) {
+    Game g(replay.seed);
+    ReplayPlayer player(g.world, replay);
+    GameHooks hooks(nullptr, nullptr, nullptr, nullptr);
+    hooks.SetPlayer(&player);
+    g.world.SetHooks(&hooks);
+    g.world.LoadScene(replay.scene);
+    while (player.HasFrame()) {
+        const float dt = player.BeginFrame();
+        g.world.Frame(dt);
+        player.EndFrame();
+    }
+    g.world.SetHooks(nullptr);
+    return {player.Verified(), player.DivergedAt(), player.LastHash()};
+}
+
+TEST(ReplayTest, TheSameSeedInputsAndStoreGiveTheSameRunEveryTime) {
+    const Replay first = Record(5, 900);
+    EXPECT_EQ(Record(5, 900).finalHash, first.finalHash) << "a second recording of the same run";
+    EXPECT_NE(Record(6, 900).finalHash, first.finalHash) << "another seed, another run";
+    for (int i = 0; i < 10; ++i) {
+        const Played p = Play(first);
+        ASSERT_TRUE(p.verified) << "replay " << i << " diverged at frame " << p.divergedAt;
+        EXPECT_EQ(p.hash, first.finalHash);
+    }
+}
+
+TEST(ReplayTest, AChangedInputDivergesAndNamesTheFrame) {
+    const Replay recorded = Record(5, 600);
+    // Push the stick hard right from frame 200 on: the run must part from the recording there.
+    Replay changed = recorded;
+    changed.frames.clear();
+    FrameWriter writer(changed.frames);
+    FrameReader reader(recorded.frames);
+    ReplayFrame frame;
+    std::string error;
+    for (int f = 1; reader.Next(frame, error); ++f) {
+        writer.BeginFrame(frame.frameTime);
+        for (InputEvent e : frame.inputs) {
+            if (f >= 200 && e.type == InputEvent::Type::Stick)
+                e.value = Vec3(1.0f, 0.0f, 0.0f);
+            writer.Input(e);
+        }
+        for (double t : frame.clockReads)
+            writer.ClockRead(t);
+    }
+    const Played p = Play(changed);
+    EXPECT_FALSE(p.verified);
+    EXPECT_EQ(p.divergedAt, 240) << "the first kept hash after the change";
+}
+
+TEST(ReplayTest, FilesThatCannotBeAReplayAreRefusedWithTheirReason) {
+    const Replay recorded = Record(5, 120);
+    const std::string path = ::testing::TempDir() + "/orbit-replay-test.rpl";
+    std::string error;
+    ASSERT_TRUE(SaveReplay(recorded, path, error)) << error;
+    const auto loaded = LoadReplay(path, error);
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_EQ(loaded->finalHash, recorded.finalHash);
+    EXPECT_EQ(loaded->frames, recorded.frames);
+
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream f(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty", {}, "not a replay"});
+    cases.push_back(
+        {"foreign", {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm'}, "not a replay"});
+    auto truncated = bytes;
+    truncated.resize(bytes.size() / 2);
+    cases.push_back({"truncated", truncated, "truncated"});
+    auto flipped = bytes;
+    flipped[bytes.size() - 12] ^= 0x10;
+    cases.push_back({"bit flipped", flipped, "damaged"});
+    auto version = bytes;
+    version[8] = 7;
+    cases.push_back({"another version", version, "format version 7; this build reads version 1"});
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_FALSE(ParseReplay(c.bytes.data(), c.bytes.size(), why)) << c.name;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
+    }
+    // Every single-byte change is caught somewhere (a parse check or the checksum).
+    for (size_t i = 0; i < bytes.size(); i += 7) {
+        auto b = bytes;
+        b[i] ^= 0x5a;
+        std::string why;
+        EXPECT_FALSE(ParseReplay(b.data(), b.size(), why)) << "byte " << i;
+    }
+}
+
+TEST(BotRunsReportTest, PercentilesByNearestRankAndCausesByWhatWasHit) {
+    const std::vector<float> scores = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+    struct Case {
+        double p;
+        float expected;
+    };
+    for (const Case& c : {Case{10, 10}, Case{50, 50}, Case{90, 90}, Case{99, 100}, Case{0, 10}})
+        EXPECT_EQ(Percentile(scores, c.p), c.expected) << "p" << c.p;
+    EXPECT_EQ(Percentile({}, 50), 0.0f);
+    EXPECT_EQ(Percentile({7}, 99), 7.0f);
+    EXPECT_EQ(CrashCause("Meteor", "Meteor(Clone)"), "meteor");
+    EXPECT_EQ(CrashCause("Obstacle", "EnemyCar(Clone)"), "enemy");
+    EXPECT_EQ(CrashCause("Tree", "Pine(Clone)"), "tree");
+}
+
+}  // namespace
+}  // namespace orbit

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/ReplayFile.h"
+#include "tests/support/Process.h"
+
+namespace orbit {
+namespace {
+
+using test::Field;
+using test::RunGameBinary;
+using test::TempDir;
+
+TEST(ReplayRunTest, ARecordedRunWithACrashAndARestartReplaysToTheSameScoreAndHash) {
+    TempDir data;
+    const std::string file = data.Path() + "/run.rpl";
+    const auto recorded = RunGameBinary({"--headless", "--bot", "--frames", "3600", "--seed", "3",
+                                         "--data-dir", data.Path(), "--record", file});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+    const std::string original = recorded.LastLine();
+    ASSERT_NE(Field(original, "crashes"), "0") << "the run must crash and restart: " << original;
+    ASSERT_NE(Field(original, "rockets_fired"), "0") << original;
+    EXPECT_FALSE(std::filesystem::exists(file + ".part"));
+
+    const auto replayed =
+        RunGameBinary({"--headless", "--replay", file, "--data-dir", data.Path()});
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.err << replayed.out;
+    const std::string json = replayed.LastLine();
+    EXPECT_EQ(Field(json, "replay_verified"), "true") << json;
+    EXPECT_EQ(Field(json, "replay_frames"), "3600");
+    EXPECT_EQ(Field(json, "replay_hash"), Field(original, "replay_hash"));
+    for (const char* key : {"score", "crashes", "rockets_fired", "rocket_points", "high_score"})
+        EXPECT_EQ(Field(json, key), Field(original, key)) << key;
+    EXPECT_EQ(Field(json, "bar"), Field(original, "bar")) << "from the recorded saved game";
+}
+
+TEST(ReplayRunTest, AReplayOfAnotherBuildOrADamagedOneIsRefusedWithItsReason) {
+    TempDir data;
+    Replay foreign;
+    foreign.build = "0.0.1+feedfacecafe";
+    foreign.scene = "Main";
+    const std::string other = data.Path() + "/other.rpl";
+    std::string error;
+    ASSERT_TRUE(SaveReplay(foreign, other, error)) << error;
+    const auto r = RunGameBinary({"--headless", "--replay", other, "--data-dir", data.Path()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("build 0.0.1+feedfacecafe; this is build"), std::string::npos) << r.err;
+
+    const auto missing = RunGameBinary(
+        {"--headless", "--replay", data.Path() + "/none.rpl", "--data-dir", data.Path()});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
+    const auto mixed = RunGameBinary({"--headless", "--replay", other, "--bot"});
+    EXPECT_EQ(mixed.exitCode, 2);
+    EXPECT_NE(mixed.err.find("takes no --bot"), std::string::npos) << mixed.err;
+}
+
+TEST(BotRunsTest, ABalanceReportOfSeveralRunsWithItsHistogram) {
+    TempDir data;
+    const std::string png = data.Path() + "/scores.png";
+    const auto r = RunGameBinary({"--bot-runs", "3", "--seed", "7", "--report", png});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string json = r.LastLine();
+    EXPECT_EQ(Field(json, "bot_runs"), "3") << json;
+    for (const char* key :
+         {"score_p10", "score_p50", "score_p90", "score_p99", "run_length_s_mean"})
+        EXPECT_FALSE(Field(json, key).empty()) << key << " in " << json;
+    EXPECT_NE(json.find("\"deaths\":{\"animal\":"), std::string::npos) << json;
+    EXPECT_NE(r.out.find("run 3/3 (seed 9)"), std::string::npos) << "progress, run by run";
+    EXPECT_GT(std::filesystem::file_size(png), 100u);
+    const auto withoutWallTime = [](const std::string& line) {
+        return line.substr(0, line.find(",\"wall_s\""));
+    };
+    EXPECT_EQ(withoutWallTime(RunGameBinary({"--bot-runs", "3", "--seed", "7"}).LastLine()),
+              withoutWallTime(json))
+        << "same seeds, same report";
+}
+
+}  // namespace
+}  // namespace orbit
