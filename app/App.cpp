@@ -1,5 +1,9 @@
 #include "app/App.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,36 +34,65 @@
 #include "platform/services/ServiceSettings.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/FontLibrary.h"
+#include "platform/ui/SaveNotice.h"
 
 namespace orbit {
 
 namespace {
 
-/// Opens the saved game in the data folder; reports and returns null when that cannot be done.
-std::unique_ptr<KeyValueStore> OpenSavedGame(const Options& options, Log& log, std::ostream& err,
-                                             std::string& path) {
+constexpr const char* kInMemory = ":memory:";
+
+/// The folder of the saved game, created when missing; reports and returns empty when that
+/// cannot be done.
+std::string DataFolder(const Options& options, std::ostream& err) {
     std::string dir = options.dataDir.empty() ? DefaultDataFolder() : options.dataDir;
     if (dir.empty()) {
         err << "orbit-rush: cannot find or create the per-user data folder; give one with "
                "--data-dir\n";
-        return nullptr;
+        return "";
     }
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
         err << "orbit-rush: cannot create the data folder \"" << dir << "\": " << ec.message()
             << "\n";
-        return nullptr;
+        return "";
     }
-    path = (std::filesystem::path(dir) / "orbit-rush.db").string();
+    return dir;
+}
+
+const char* WhatWasWrong(SetAsideReason reason) {
+    switch (reason) {
+        case SetAsideReason::UnsupportedFormat:
+            return "is of a format this version cannot use";
+        case SetAsideReason::ForeignDatabase:
+            return "belongs to another program";
+        default:
+            return "was damaged";
+    }
+}
+
+/// Opens the saved game: the player's own in the data folder, or, headless without --data-dir,
+/// a fresh one in memory, so that tests and bots never spend the player's bars. Reports and
+/// returns null when that cannot be done.
+std::unique_ptr<KeyValueStore> OpenSavedGame(const Options& options, Log& log, std::ostream& err,
+                                             std::string& path) {
+    if (options.headless && options.dataDir.empty()) {
+        path = kInMemory;
+    } else {
+        const std::string dir = DataFolder(options, err);
+        if (dir.empty())
+            return nullptr;
+        path = (std::filesystem::path(dir) / "orbit-rush.db").string();
+    }
     StoreOpenResult r = OpenSqliteStore(path, log);
     if (!r.store) {
         err << "orbit-rush: cannot open the saved game: " << r.error << "\n";
         return nullptr;
     }
     if (!r.setAside.empty())
-        err << "orbit-rush: the saved game \"" << path << "\" was damaged; it was moved to \""
-            << r.setAside << "\" and a fresh one was started\n";
+        err << "orbit-rush: the saved game \"" << path << "\" " << WhatWasWrong(r.reason)
+            << "; it was moved to \"" << r.setAside << "\" and a fresh one was started\n";
     return std::move(r.store);
 }
 
@@ -71,6 +104,9 @@ std::string SceneList(const World& world) {
 }
 
 bool HasDisplay() {
+#ifdef __EMSCRIPTEN__
+    return true;  // the page's canvas
+#endif
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && *driver)
         return std::string(driver) != "offscreen" && std::string(driver) != "dummy";
@@ -249,6 +285,29 @@ int RunWindow(World& world, const Options& options, const std::string& savePath,
         world.SetHooks(nullptr);
         return 0;
     }
+#ifdef __EMSCRIPTEN__
+    // The browser runs the loop: one call per display refresh, handing control back after each.
+    // The stack stays as it is while the page lives, so the loop's state can live on it.
+    struct BrowserLoop {
+        World& world;
+        GameHooks& hooks;
+        double last;
+        static void Step(void* self) {
+            auto& loop = *static_cast<BrowserLoop*>(self);
+            const double now = emscripten_get_now() / 1000.0;
+            // Displays above 60 Hz skip refreshes, so every machine scores alike.
+            if (now - loop.last < 1.0 / 60.0 - 0.002)
+                return;
+            const float dt = static_cast<float>(std::fmin(now - loop.last, 0.25));
+            loop.last = now;
+            loop.world.Frame(dt);
+            if (loop.hooks.Quit())
+                emscripten_cancel_main_loop();
+        }
+    };
+    BrowserLoop loop{world, hooks, emscripten_get_now() / 1000.0 - 1.0 / 60.0};
+    emscripten_set_main_loop_arg(&BrowserLoop::Step, &loop, 0, true);
+#endif
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     for (int frame = 0; !hooks.Quit() && !(options.framesGiven && frame >= options.frames);
@@ -279,6 +338,20 @@ int RunWindow(World& world, const Options& options, const std::string& savePath,
 }
 
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+/// The run summary's JSON line of the running game, for the page's own scripts.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* orbit_summary() {
+    static std::string line;
+    std::ostringstream text;
+    RunSummary(World::Current())
+        .Print(text, static_cast<int>(World::Current().GetTime().frameCount));
+    line = text.str();
+    line.pop_back();
+    line = line.substr(line.rfind('\n') + 1);
+    return line.c_str();
+}
+#endif
 
 int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     if (options.help) {
@@ -334,10 +407,12 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         StoreOpenResult memory = OpenSqliteStore(":memory:", bootLog);
         store = std::move(memory.store);
     }
-    // Beside the saved game, for bug reports; it outlives the world, whose log writes to it.
+    // Beside the saved game, for bug reports; it outlives the world, whose log writes to it. A
+    // saved game in memory has no folder to keep it in.
     LogFile logFile;
     std::string logError;
-    if (!logFile.Open((std::filesystem::path(savePath).parent_path() / "orbit-rush.log").string(),
+    if (savePath != kInMemory &&
+        !logFile.Open((std::filesystem::path(savePath).parent_path() / "orbit-rush.log").string(),
                       logError))
         err << "orbit-rush: " << logError << "\n";
     World world(std::move(store), run.seed);
@@ -345,9 +420,13 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     for (const LogLine& l : bootLog.Lines())
         world.GetLog().Write(l.level, l.text);
     InstallDevices(world, run, savePath);
-    if (fallBack && run.screenshot.empty())
-        run.screenshot =
-            (std::filesystem::path(savePath).parent_path() / "screenshot.png").string();
+    world.System<SaveNotice>();
+    if (fallBack && run.screenshot.empty()) {
+        const std::string dir = DataFolder(run, err);
+        if (dir.empty())
+            return 2;
+        run.screenshot = (std::filesystem::path(dir) / "screenshot.png").string();
+    }
     if (!run.headless || !run.screenshot.empty()) {
         // Without a font the game still plays, but every label is blank: say so once, clearly.
         const FontLoadResult font = world.System<FontLibrary>().LoadFont();

@@ -6,6 +6,7 @@
 #include "core/PlayerController.h"
 #include "platform/input/Input.h"
 #include "platform/ui/RectTransform.h"
+#include "world/Enemy.h"
 
 namespace orbit {
 
@@ -14,7 +15,62 @@ namespace {
 constexpr double kReviveReaction = 1.0;
 // A finger of its own, beside the player's.
 constexpr int kReviveTouch = 9;
+
+/// Something that drives round the planet at a steady speed, turning at a steady rate.
+struct Driver {
+    Vec3 position;
+    Vec3 forward;
+    float speed;  ///< units per second
+    float turn;   ///< degrees per second, positive to the right
+};
+
+void Advance(Driver& d, float dt) {
+    d.forward = AngleAxis(d.turn * dt, Normalize(d.position)) * d.forward;
+    const float radius = glm::length(d.position);
+    d.position = Normalize(d.position + d.forward * d.speed * dt) * radius;
+    const Vec3 up = Normalize(d.position);
+    d.forward = Normalize(d.forward - up * glm::dot(d.forward, up));
+}
+
+/// How close the enemy comes in the next second and a half if the vehicle holds the stick at
+/// `steer` (-1, 0 or +1). The enemy turns by its own rule, towards the side of the vehicle's x.
+float ClosestApproach(const PlayerController& player, const Enemy& enemy, float steer) {
+    constexpr float kStep = 0.05f;
+    // The stick's full push turns the vehicle 1.5 x its rotation speed a second; the enemy turns
+    // its rate twice in a frame, through its body and directly.
+    Driver car{player.GetTransform().Position(), player.GetTransform().Forward(), player.moveSpeed,
+               steer * 1.5f * player.rotationSpeed};
+    Driver foe{enemy.GetTransform().Position(), enemy.GetTransform().Forward(), enemy.moveSpeed,
+               0.0f};
+    float closest = glm::distance(car.position, foe.position);
+    for (float t = 0.0f; t < 1.5f; t += kStep) {
+        foe.turn = (car.position.x < foe.position.x ? -2.0f : 2.0f) * enemy.rotationSpeed;
+        Advance(car, kStep);
+        Advance(foe, kStep);
+        closest = std::fmin(closest, glm::distance(car.position, foe.position));
+    }
+    return closest;
+}
+
 }  // namespace
+
+float Bot::AvoidEnemies(const PlayerController& player) const {
+    // An enemy drives as fast as the vehicle and turns faster: of holding on, turning left and
+    // turning right, take the way that keeps it farthest, once it would come close.
+    float steer = 0.0f;
+    for (const Enemy* e : enemies_) {
+        if (glm::distance(e->GetTransform().Position(), player.GetTransform().Position()) > 16.0f)
+            continue;
+        const float ahead = ClosestApproach(player, *e, 0.0f);
+        if (ahead >= 4.0f)
+            continue;
+        const float left = ClosestApproach(player, *e, -1.0f);
+        const float right = ClosestApproach(player, *e, 1.0f);
+        if (std::fmax(left, right) > ahead)
+            steer += (right > left ? 4.0f : -4.0f);
+    }
+    return steer;
+}
 
 void Bot::PressRevive(World& world) {
     Input& input = world.System<Input>();
@@ -57,8 +113,14 @@ void Bot::Drive(World& world) {
 
     float steer = 0.35f * static_cast<float>(std::sin(now * 0.7));
     float closestAhead = 1e9f;
-    for (const char* tag : {"Obstacle", "Tree", "Meteor"}) {
+    enemies_.clear();
+    for (const char* tag : {"Obstacle", "Tree", "Meteor", "Animal"}) {
         for (SceneObject* o : world.FindAllWithTag(tag)) {
+            if (tag[0] == 'O')
+                if (Enemy* e = o->GetComponent<Enemy>()) {
+                    enemies_.push_back(e);  // moving: kept away from below
+                    continue;
+                }
             const Vec3 d = o->GetTransform().Position() - position;
             const float distance = glm::length(d);
             // Only what stands near the surface matters: a meteor high up is no threat yet.
@@ -72,10 +134,12 @@ void Bot::Drive(World& world) {
                 continue;
             const float urgency = 1.0f - distance / 9.0f;
             steer += (side >= 0.0f ? -1.0f : 1.0f) * 2.5f * urgency;
-            if (ahead > 0.0f && std::fabs(side) < 1.2f && tag[0] != 'M')
+            // Rockets for the scenery only: an animal hit costs points.
+            if (ahead > 0.0f && std::fabs(side) < 1.2f && (tag[0] == 'O' || tag[0] == 'T'))
                 closestAhead = std::fmin(closestAhead, ahead);
         }
     }
+    steer += AvoidEnemies(*player);
     // The bot presses and lets go of the fire key like a player, so a replay repeats its shots.
     const bool fire = closestAhead < 7.0f && now >= nextShot_;
     if (fire)

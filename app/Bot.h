@@ -1,29 +1,36 @@
 #pragma once
 
+#include <vector>
+
 #include "app/CarBot.h"
 #include "platform/scene/Math.h"
 #include "platform/scene/Ref.h"
 
 namespace orbit {
 
+class Enemy;
 class GameManager;
+class PlayerController;
 class World;
 
-/// A simple driver for headless runs and demos: steers away from scenery and meteors ahead, fires
-/// rockets at what blocks the way, and weaves gently when the road is clear. It plays through the
-/// same input the player uses (the gamepad stick) and the launch control. After a crash it taps
-/// the revive control once a run, a moment after the game-over panel offers it. Where there is no
-/// such vehicle it drives the sandbox's car.
+/// A simple driver for headless runs and demos: steers away from scenery, animals, meteors and
+/// enemies ahead, fires rockets at the scenery that blocks the way, and weaves gently when the road
+/// is clear. It plays through the same input the player uses (the gamepad stick) and the launch
+/// control. After a crash it taps the revive control once a run, a moment after the game-over
+/// panel offers it. Where there is no such vehicle it drives the sandbox's car.
 class Bot {
 public:
     /// Feeds this frame's input; call from the frame's input poll.
     void Drive(World& world);
 
 private:
+    /// Steering away from the enemies found this frame.
+    float AvoidEnemies(const PlayerController& player) const;
     void PressRevive(World& world);
 
     double nextShot_ = 0.0;
     bool fireHeld_ = false;
+    std::vector<Enemy*> enemies_;
     Ref<GameManager> revivedRun_;
     double reviveOfferedAt_ = -1.0;
     bool touchingRevive_ = false;

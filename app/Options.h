@@ -19,7 +19,7 @@ struct Options {
     float frameTime = 1.0f / 60.0f;
     uint64_t seed = 1;
     std::string scene;    ///< empty: "Main"
-    std::string dataDir;  ///< empty: the per-user data folder
+    std::string dataDir;  ///< empty: the per-user data folder, or headless a fresh store
     std::string screenshot;
     std::string record;  ///< write the run as a replay to this file
     std::string replay;  ///< play this replay back (headless: verify it)

@@ -53,18 +53,22 @@ uint64_t StateHash(World& world) {
 // ---------------------------------------------------------------------------------------------
 // Recording
 
-/// The wall clock as the game reads it, each reading written into the current frame.
+/// The wall clock as the game reads it (the world's own clock), each reading written into the
+/// current frame.
 class ReplayRecorder::RecordingClock final : public Clock {
 public:
-    explicit RecordingClock(FrameWriter& writer) : writer_(writer) {}
+    RecordingClock(FrameWriter& writer, std::unique_ptr<Clock> inner)
+        : writer_(writer), inner_(std::move(inner)) {}
     double UnixSeconds() const override {
-        const double now = Clock::UnixSeconds();
+        const double now = inner_->UnixSeconds();
         writer_.ClockRead(now);
         return now;
     }
+    std::unique_ptr<Clock> TakeInner() { return std::move(inner_); }
 
 private:
     FrameWriter& writer_;
+    std::unique_ptr<Clock> inner_;
 };
 
 ReplayRecorder::ReplayRecorder(World& world, uint64_t seed, std::string scene,
@@ -75,13 +79,22 @@ ReplayRecorder::ReplayRecorder(World& world, uint64_t seed, std::string scene,
     replay_.scene = std::move(scene);
     replay_.settings = std::move(settings);
     replay_.store = world.Store().Entries();
-    world.SetClock(std::make_unique<RecordingClock>(writer_));
+    auto clock = std::make_unique<RecordingClock>(writer_, world.SetClock(nullptr));
+    clock_ = clock.get();
+    world.SetClock(std::move(clock));
     world.System<Input>().SetObserver(this);
 }
 
 ReplayRecorder::~ReplayRecorder() {
+    Stop();
+}
+
+void ReplayRecorder::Stop() {
+    if (!clock_)
+        return;
     world_.System<Input>().SetObserver(nullptr);
-    world_.SetClock(nullptr);
+    world_.SetClock(clock_->TakeInner());
+    clock_ = nullptr;
 }
 
 void ReplayRecorder::BeginFrame(float frameTime) {
@@ -98,8 +111,7 @@ const Replay& ReplayRecorder::Finish() {
     if (finished_)
         return replay_;
     finished_ = true;
-    world_.System<Input>().SetObserver(nullptr);
-    world_.SetClock(nullptr);
+    Stop();
     replay_.finalHash = StateHash(world_);
     return replay_;
 }
@@ -144,11 +156,11 @@ ReplayPlayer::ReplayPlayer(World& world, Replay replay)
         else
             store.SetInt(e.key, e.intValue);
     }
-    world.SetClock(std::make_unique<ReplayClock>(*this));
+    previousClock_ = world.SetClock(std::make_unique<ReplayClock>(*this));
 }
 
 ReplayPlayer::~ReplayPlayer() {
-    world_.SetClock(nullptr);
+    world_.SetClock(std::move(previousClock_));
 }
 
 float ReplayPlayer::BeginFrame() {

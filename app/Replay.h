@@ -35,9 +35,12 @@ public:
 
 private:
     class RecordingClock;
+    void Stop();
+
     World& world_;
     Replay replay_;
     FrameWriter writer_;
+    RecordingClock* clock_ = nullptr;
     bool finished_ = false;
 };
 
@@ -82,6 +85,7 @@ private:
     uint64_t lastHash_ = 0;
     bool away_ = false;
     bool justLeft_ = false;
+    std::unique_ptr<Clock> previousClock_;
 };
 
 }  // namespace orbit

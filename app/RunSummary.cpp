@@ -1,5 +1,6 @@
 #include "app/RunSummary.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ostream>
 
@@ -11,7 +12,9 @@
 #include "platform/loop/World.h"
 #include "platform/store/KeyValueStore.h"
 #include "services/RewardedAdsScript.h"
+#include "world/Animal.h"
 #include "world/CarDriver.h"
+#include "world/Enemy.h"
 
 namespace orbit {
 
@@ -27,11 +30,21 @@ std::string JsonString(const std::string& s) {
     }
     return r + "\"";
 }
-/// A number as JSON and people read it: no exponent, at most `decimals` decimals.
+/// A number as JSON and people read it: no exponent, at most `decimals` decimals; null when it
+/// is no number (JSON has no NaN nor infinity).
 std::string Number(double v, int decimals) {
+    if (!std::isfinite(v))
+        return "null";
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
+}
+/// Live components of type T in the scene.
+template <typename T>
+size_t Alive(const World& world) {
+    std::vector<T*> found;
+    world.FindObjectsOfType(found);
+    return found.size();
 }
 }  // namespace
 
@@ -44,6 +57,8 @@ void RunSummary::Print(std::ostream& out, int frames) const {
     const std::string score = Number(Planet::Score, 0);
     const int bar = energy::BarsLeft(world_.Store());
     const std::string best = Number(world_.Store().GetFloat(keys::kHighScore), 0);
+    const size_t animals = Alive<Animal>(world_);
+    const size_t enemies = Alive<Enemy>(world_);
     out << "scene:      " << world_.ActiveSceneName() << "\n"
         << "frames:     " << frames << "\n"
         << "game time:  " << gameTime << " s\n"
@@ -56,7 +71,11 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "rockets:    " << PlayerController::rocketsFired << " fired, "
         << PlayerCollision::rocketPoints << " points\n"
         << "car:        top speed " << Number(CarDriver::topSpeed, 1) << ", top gear "
-        << CarDriver::topGear << ", " << CarDriver::ballHits << " ball hits\n";
+        << CarDriver::topGear << ", " << CarDriver::ballHits << " ball hits\n"
+        << "alive:      " << animals << " animals, " << enemies << " enemies\n";
+    if (const StoreFailure failure = world_.Store().LastWriteFailure();
+        failure != StoreFailure::None)
+        out << "saving:     failed, " << Describe(failure) << "\n";
     out << "{\"scene\":" << JsonString(world_.ActiveSceneName()) << ",\"frames\":" << frames
         << ",\"game_time_s\":" << gameTime << ",\"score\":" << score
         << ",\"objects\":" << world_.ObjectCount() << ",\"bar\":" << bar
@@ -65,7 +84,9 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
         << ",\"rocket_points\":" << PlayerCollision::rocketPoints
         << ",\"top_speed\":" << Number(CarDriver::topSpeed, 1)
-        << ",\"top_gear\":" << CarDriver::topGear << ",\"ball_hits\":" << CarDriver::ballHits;
+        << ",\"top_gear\":" << CarDriver::topGear << ",\"ball_hits\":" << CarDriver::ballHits
+        << ",\"animals\":" << animals << ",\"enemies\":" << enemies << ",\"saved\":"
+        << (world_.Store().LastWriteFailure() == StoreFailure::None ? "true" : "false");
     for (const auto& [key, json] : extra_)
         out << ",\"" << key << "\":" << json;
     out << "}\n";

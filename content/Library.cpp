@@ -1,5 +1,6 @@
 #include "content/Library.h"
 
+#include "content/Creatures.h"
 #include "content/Hazards.h"
 #include "content/Models.h"
 #include "content/Palette.h"
@@ -28,7 +29,12 @@ Library::Library()
       rocketNotifier("RocketNotifier", BuildRocketNotifier),
       scorePopup("ScorePopup", BuildScorePopup),
       sandboxCar("SandboxCar", BuildSandboxCar),
-      ball("Ball", BuildBall) {}
+      ball("Ball", BuildBall),
+      animalExplosion("AnimalExplosion", [](SceneObject& r) { BuildExplosion(r, true); }),
+      sheep("Sheep", BuildSheep),
+      fox("Fox", BuildFox),
+      pig("Pig", BuildPig),
+      enemy("Enemy", BuildEnemy) {}
 
 const Library& Library::Get() {
     static const Library library;

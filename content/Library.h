@@ -28,9 +28,15 @@ struct Library {
     Template scorePopup;
     Template sandboxCar;
     Template ball;
+    Template animalExplosion;
+    Template sheep;
+    Template fox;
+    Template pig;
+    Template enemy;
 
     std::vector<const Template*> Obstacles() const { return {&rock, &crate}; }
     std::vector<const Template*> Trees() const { return {&pineTree, &roundTree}; }
+    std::vector<const Template*> Animals() const { return {&sheep, &fox, &pig}; }
 
     static const Library& Get();
 

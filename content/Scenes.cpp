@@ -70,6 +70,12 @@ void AddAudioManager(World& w) {
     }
 }
 
+/// One enemy vehicle, starting on the far side of the planet from the player.
+void AddEnemy(World& w) {
+    const Vec3 up = Normalize(Vec3(0.3f, -1.0f, 0.4f));
+    w.Instantiate(Library::Get().enemy, up * Planet::Size(), FromToRotation(Vec3(0, 1, 0), up));
+}
+
 void BuildMain(World& w) {
     const Library& lib = Library::Get();
     AddAudioManager(w);
@@ -78,6 +84,7 @@ void BuildMain(World& w) {
     spawner.meteorPrefab = &lib.meteor;
     spawner.obstaclesPrefab = lib.Obstacles();
     spawner.treesPrefab = lib.Trees();
+    spawner.animalsPrefab = lib.Animals();
     spawner.foliageMaterials = lib.foliageMaterials;
     // A new object every 0.8 s: each one has risen to the surface (99 % of the way in about 0.7 s
     // at 60 frames per second) before the next comes, and the planet fills at a readable pace.
@@ -103,6 +110,7 @@ void BuildMain(World& w) {
                                                  LookRotation(-follow.offset, Vec3(0, 1, 0)));
 
     w.Instantiate(lib.planet, Vec3(0), Identity());
+    AddEnemy(w);
     const GameCanvas canvas = BuildGameCanvas(w);
     auto& gm = w.CreateObject("GameManager").AddComponent<GameManager>();
     gm.is_main = true;

@@ -10,8 +10,17 @@ packages=(
   libgl-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0 libgbm1
   fonts-dejavu-core
   libgtest-dev libgmock-dev
+  # libFuzzer for the fuzz targets (its runtime is only recommended by clang)
+  clang libclang-rt-14-dev
   xvfb xauth
 )
+
+# The browser build and its test: Emscripten, the tools that unpack and prepare Debian's sources,
+# and a browser.
+if [ "${1:-}" = web ]; then
+  packages=(build-essential cmake ninja-build emscripten node-acorn dpkg-dev python3 tcl
+            libglm-dev libstb-dev fonts-dejavu-core chromium)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

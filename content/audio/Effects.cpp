@@ -69,6 +69,50 @@ void AddCrackle(std::vector<float>& out, uint32_t seed, double perSecond, double
     }
 }
 
+/// The running sound of an animal: footfalls at an even pace round a loop.
+struct Gait {
+    double loopSeconds;
+    int steps;          ///< footfalls in one loop
+    double thudFromHz;  ///< each footfall is a thud whose pitch drops
+    double thudToHz;
+    double thudTau;  ///< how long the thud rings, seconds
+    double scuffHz;  ///< low-passed noise of the foot on the ground
+    float scuff;
+    double clopHz;  ///< a hollow hoof knock; 0 for none
+    float clop;
+    uint32_t seed;
+};
+
+std::vector<float> Footfalls(const Gait& g) {
+    std::vector<float> s = Silence(g.loopSeconds);
+    Noise jitter(g.seed);
+    for (int k = 0; k < g.steps; ++k) {
+        // Not quite even, or the loop sounds like a machine.
+        const double step = g.loopSeconds * (k + 0.08 * jitter.Next()) / g.steps;
+        std::vector<float> foot = Silence(0.25);
+        Phase thud;
+        Phase knock;
+        Noise noise(g.seed + 1 + static_cast<uint32_t>(k));
+        LowPass scuff;
+        BandPass hollow;
+        for (size_t i = 0; i < foot.size(); ++i) {
+            const double t = Time(i);
+            const float body = static_cast<float>(
+                std::sin(kTwoPi * thud.Next(Glide(t, g.thudFromHz, g.thudToHz, 0.06))));
+            const float n = noise.Next();
+            float x = Strike(t, 0.002, g.thudTau) * (body + g.scuff * scuff.Next(n, g.scuffHz));
+            if (g.clop > 0.0f)
+                x += g.clop * Strike(t, 0.0005, 0.015) *
+                     (static_cast<float>(std::sin(kTwoPi * knock.Next(g.clopHz))) +
+                      hollow.Next(n, g.clopHz * 2.0, 3.0));
+            foot[i] = x;
+        }
+        MixWrapped(s, Samples(step), foot);
+    }
+    Normalise(s, 0.5f);
+    return s;
+}
+
 }  // namespace
 
 std::vector<float> Click() {
@@ -174,22 +218,32 @@ std::vector<float> MeteorFall() {
     return s;
 }
 
-std::vector<float> AnimalRun() {
-    std::vector<float> s = Silence(0.5);
-    for (double step : {0.0, 0.25}) {
-        Phase thud;
-        Noise noise(step > 0.0 ? 41u : 37u);
-        LowPass scuff;
-        const size_t begin = static_cast<size_t>(Samples(step));
-        for (size_t i = begin; i < s.size(); ++i) {
-            const double t = Time(i) - step;
-            if (t > 0.2)
-                break;
-            const float body =
-                static_cast<float>(std::sin(kTwoPi * thud.Next(Glide(t, 120.0, 60.0, 0.06))));
-            s[i] += Strike(t, 0.002, 0.03) * (body + 0.6f * scuff.Next(noise.Next(), 900.0));
-        }
+std::vector<float> FoxRun() {
+    return Footfalls({0.48, 4, 180.0, 90.0, 0.02, 1500.0, 0.8f, 0.0, 0.0f, 37});
+}
+
+std::vector<float> SheepRun() {
+    return Footfalls({0.8, 4, 140.0, 80.0, 0.03, 700.0, 0.4f, 520.0, 0.9f, 101});
+}
+
+std::vector<float> PigRun() {
+    return Footfalls({0.6, 2, 95.0, 45.0, 0.06, 500.0, 0.5f, 0.0, 0.0f, 113});
+}
+
+std::vector<float> EnemyEngine() {
+    const Wavetable growl{1.0f, 0.6f, 0.45f, 0.3f, 0.2f, 0.12f};
+    std::vector<float> s = Silence(1.3);
+    Phase engine;
+    Noise noise(127);
+    LowPass rumble;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const double t = Time(i);
+        // A low, uneven idle: the pitch drifts and the cylinders thump.
+        const double hz = 55.0 + 4.0 * std::sin(kTwoPi * 0.77 * t);
+        const float thump = static_cast<float>(0.65 + 0.35 * std::sin(kTwoPi * 7.0 * t));
+        s[i] = thump * growl.At(engine.Next(hz)) + 1.5f * rumble.Next(noise.Next(), 250.0);
     }
+    CrossfadeLoop(s, 0.15);
     Normalise(s, 0.5f);
     return s;
 }

@@ -15,8 +15,12 @@ std::vector<float> RocketLaunch();
 std::vector<float> RocketFly();
 /// Loop: a falling whistle over a rumble.
 std::vector<float> MeteorFall();
-/// Loop: quick footfalls.
-std::vector<float> AnimalRun();
+/// Loops: the running sounds of the animals. Quick light footfalls; trotting hooves; a heavy trot.
+std::vector<float> FoxRun();
+std::vector<float> SheepRun();
+std::vector<float> PigRun();
+/// Loop: the growl of the enemy vehicle's engine.
+std::vector<float> EnemyEngine();
 std::vector<float> FireExplosion();
 std::vector<float> PlayerExplosion();
 std::vector<float> ObstacleExplosion();

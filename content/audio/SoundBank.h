@@ -11,8 +11,9 @@ class AudioClip;
 /// The game's sounds and music, synthesised by our own code the first time they are asked for
 /// (deterministic: fixed seeds), mono at `kSampleRate`:
 /// "MainTheme" (music, loops seamlessly), "Click", "RocketLaunch", "RocketFly" (loops),
-/// "MeteorFall" (loops), "AnimalRun" (loops), "Coin", "PowerUp", "FireExlosion", and one per
-/// explosion template: "PlayerExplosion", "ObstacleExplosion", "TreeExplosion", "MeteorExplosion".
+/// "MeteorFall" (loops), "FoxRun", "SheepRun", "PigRun", "EnemyEngine" (loops), "Coin", "PowerUp",
+/// "FireExlosion", and one per explosion template: "PlayerExplosion", "ObstacleExplosion",
+/// "TreeExplosion", "MeteorExplosion".
 class SoundBank {
 public:
     static constexpr int kSampleRate = 22050;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <utility>
 
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
@@ -42,6 +43,7 @@ World::World(std::unique_ptr<KeyValueStore> store, uint64_t seed)
         assert(r.store && "an in-memory store always opens");
         store_ = std::move(r.store);
     }
+    store_->SetLog(log_);
     previous_ = current;
     current = this;
 }
@@ -67,8 +69,8 @@ World& World::Current() {
     return *current;
 }
 
-void World::SetClock(std::unique_ptr<Clock> clock) {
-    clock_ = clock ? std::move(clock) : std::make_unique<Clock>();
+std::unique_ptr<Clock> World::SetClock(std::unique_ptr<Clock> clock) {
+    return std::exchange(clock_, clock ? std::move(clock) : std::make_unique<Clock>());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -86,8 +86,9 @@ public:
     PhysicsWorld& Physics() { return *physics_; }
     Environment& GetEnvironment() { return environment_; }
     const Clock& GetClock() const { return *clock_; }
-    /// Replaces the wall clock (tests); null restores the system clock.
-    void SetClock(std::unique_ptr<Clock> clock);
+    /// Replaces the wall clock (tests, replays); null restores the system clock. Returns the
+    /// clock it replaced.
+    std::unique_ptr<Clock> SetClock(std::unique_ptr<Clock> clock);
     void SetHooks(FrameHooks* hooks) { hooks_ = hooks; }
 
     /// Size of the screen (or offscreen target) in pixels; 1280 x 720 until the app sets it.

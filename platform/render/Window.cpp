@@ -40,11 +40,13 @@ bool StartVideo(std::string& error) {
                 (driver ? driver : "default") + "): " + SDL_GetError();
         return false;
     }
+#ifndef __EMSCRIPTEN__  // a browser's WebGL needs no library loaded
     if (SDL_GL_LoadLibrary(nullptr) != 0) {
         error = std::string("render: cannot load the OpenGL library: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+#endif
     started = true;
     return true;
 }

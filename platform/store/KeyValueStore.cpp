@@ -36,14 +36,37 @@ bool AnyExists(const std::string& base) {
     return false;
 }
 
-// "<path>.damaged-YYYYMMDD-HHMMSS" in UTC, with "-2", "-3"... when that name is taken.
-std::string AsideName(const std::string& path) {
+// The word in the set-aside name and what the log says of the file.
+const char* AsideWord(SetAsideReason reason) {
+    switch (reason) {
+        case SetAsideReason::UnsupportedFormat:
+            return "unsupported";
+        case SetAsideReason::ForeignDatabase:
+            return "foreign";
+        default:
+            return "damaged";
+    }
+}
+
+const char* Finding(SetAsideReason reason) {
+    switch (reason) {
+        case SetAsideReason::UnsupportedFormat:
+            return "is of a format this build cannot use";
+        case SetAsideReason::ForeignDatabase:
+            return "belongs to another program";
+        default:
+            return "is damaged";
+    }
+}
+
+// "<path>.<word>-YYYYMMDD-HHMMSS" in UTC, with "-2", "-3"... when that name is taken.
+std::string AsideName(const std::string& path, SetAsideReason reason) {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     gmtime_r(&now, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-    const std::string base = path + ".damaged-" + stamp;
+    const std::string base = path + "." + AsideWord(reason) + "-" + stamp;
     std::string name = base;
     for (int n = 2; AnyExists(name); ++n)
         name = base + "-" + std::to_string(n);
@@ -63,21 +86,43 @@ bool MoveAside(const std::string& path, const std::string& aside, std::string& e
 
 }  // namespace
 
+std::string_view Describe(StoreFailure failure) {
+    switch (failure) {
+        case StoreFailure::None:
+            return "";
+        case StoreFailure::DiskFull:
+            return "the disk is full";
+        case StoreFailure::DiskError:
+            return "the disk could not be written";
+        case StoreFailure::Busy:
+            return "another program is holding the saved game";
+        case StoreFailure::ReadOnly:
+            return "the saved game may not be written";
+        case StoreFailure::Damaged:
+            return "the saved game is damaged";
+        case StoreFailure::Other:
+            break;
+    }
+    return "an unexpected error";
+}
+
 StoreOpenResult OpenSqliteStore(const std::string& path, Log& log) {
     StoreOpenResult result;
     SqliteStore::Opened opened = SqliteStore::Open(path, log);
-    if (opened.damaged) {
-        // Never overwritten: the damaged file keeps its bytes under a new name.
-        const std::string aside = AsideName(path);
+    if (opened.unusable != SetAsideReason::None) {
+        // Never overwritten nor adopted: the file keeps its bytes under a new name.
+        const std::string aside = AsideName(path, opened.unusable);
+        const std::string finding =
+            "store: " + path + " " + Finding(opened.unusable) + " (" + opened.problem + ")";
         std::string moveError;
         if (!MoveAside(path, aside, moveError)) {
-            result.error = "store: " + path + " is damaged (" + opened.problem +
-                           ") and cannot be moved aside to " + aside + ": " + moveError;
+            result.error = finding + " and cannot be moved aside to " + aside + ": " + moveError;
             log.Error(result.error);
             return result;
         }
         result.setAside = aside;
-        log.Error("store: " + path + " is damaged (" + opened.problem + "); moved it to " + aside);
+        result.reason = opened.unusable;
+        log.Error(finding + "; moved it to " + aside);
         opened = SqliteStore::Open(path, log);
     }
     if (!opened.store) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,12 @@
 namespace orbit {
 
 class Log;
+
+/// Why the latest write did not land.
+enum class StoreFailure { None, DiskFull, DiskError, Busy, ReadOnly, Damaged, Other };
+
+/// The failure as the player is told it: "the disk is full"; empty for `None`.
+std::string_view Describe(StoreFailure failure);
 
 /// One stored value: an integer or a float, under its key.
 struct StoredEntry {
@@ -19,29 +26,51 @@ struct StoredEntry {
 };
 
 /// The persistent key–value store of 32-bit integers and floats. Every write is durable when the
-/// call returns; a failed write leaves the previous value in place and is logged.
+/// call returns; a failed write leaves the previous value in place, is logged once per kind of
+/// failure until a write succeeds again, and stands in `LastWriteFailure()`.
 class KeyValueStore {
 public:
+    /// One integer of a write that lands whole or not at all.
+    struct IntEntry {
+        std::string_view key;
+        int32_t value;
+    };
+
     virtual ~KeyValueStore() = default;
     virtual int32_t GetInt(std::string_view key, int32_t fallback = 0) const = 0;
     virtual void SetInt(std::string_view key, int32_t value) = 0;
+    /// Writes every entry in one commit: after a crash or a failure either all of them are stored
+    /// or none is.
+    virtual void SetInts(std::span<const IntEntry> entries) = 0;
+    /// The stored float, or `fallback` when absent, of the other type, NaN or infinite.
     virtual float GetFloat(std::string_view key, float fallback = 0.0f) const = 0;
     virtual void SetFloat(std::string_view key, float value) = 0;
     virtual bool HasKey(std::string_view key) const = 0;
+
+    /// The failure of the latest write; `None` when it succeeded.
+    virtual StoreFailure LastWriteFailure() const = 0;
+    /// Where failures are logged from now on (the world's log, once the world exists).
+    virtual void SetLog(Log& log) = 0;
     /// Every stored value, ordered by key (a snapshot of the saved game).
     virtual std::vector<StoredEntry> Entries() const = 0;
 };
+
+/// Why a file could not serve as the store and was set aside.
+enum class SetAsideReason { None, Damaged, UnsupportedFormat, ForeignDatabase };
 
 /// Result of opening a store file.
 struct StoreOpenResult {
     std::unique_ptr<KeyValueStore> store;  ///< null when the store could not be opened at all
     std::string error;                     ///< why it failed; empty on success
-    std::string setAside;                  ///< where a damaged file was moved, empty when none was
+    std::string setAside;  ///< where an unusable file was moved, empty when none was
+    SetAsideReason reason = SetAsideReason::None;
 };
 
 /// Opens (or creates) the SQLite store at `path`; ":memory:" gives an in-memory store.
-/// A damaged or unreadable file is logged once with its path, renamed to
-/// "<path>.damaged-YYYYMMDD-HHMMSS" and replaced by a fresh store.
+/// A file that cannot serve as the store (damaged, of a format this build cannot read, one that is
+/// no database, or another program's database) is logged once with its path, renamed to
+/// "<path>.<reason>-YYYYMMDD-HHMMSS" (reason "damaged", "unsupported" or "foreign") and replaced
+/// by a fresh store; it is never overwritten.
 StoreOpenResult OpenSqliteStore(const std::string& path, Log& log);
 
 /// The per-user data folder of the game (SDL_GetPrefPath on the device; XDG data home on Linux),

@@ -1,9 +1,16 @@
 #include "platform/store/SqliteStore.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <sqlite3.h>
 
 #include <bit>
 #include <cassert>
+#include <cmath>
+#include <cstring>
+#include <fstream>
 
 #include "platform/loop/Log.h"
 
@@ -20,13 +27,76 @@ constexpr const char* kSchema =
     "key TEXT PRIMARY KEY NOT NULL, "
     "type TEXT NOT NULL CHECK (type IN ('int', 'float')), "
     "value INTEGER NOT NULL) WITHOUT ROWID";
+// SQLite keeps the statement as written, without its "IF NOT EXISTS".
+constexpr size_t kCreatePrefix = sizeof("CREATE TABLE IF NOT EXISTS ") - 1;
+constexpr const char* kStoredSchema =
+    "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'entries'";
 constexpr const char* kGet = "SELECT type, value FROM entries WHERE key = ?1";
 constexpr const char* kSet =
     "INSERT OR REPLACE INTO entries (key, type, value) VALUES (?1, ?2, ?3)";
+// 1 for a file with tables but none of ours (another program's), 0 for a fresh file or ours.
+constexpr const char* kForeign =
+    "SELECT count(*) > 0 AND total(name = 'entries') = 0 FROM sqlite_schema "
+    "WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'";
 
-bool IsDamage(int code) {
-    code &= 0xff;
-    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+// A short lock by another process (the leaderboard, a second copy of the game) waits this long.
+constexpr int kBusyTimeoutMs = 2000;
+
+constexpr char kHeader[] = "SQLite format 3";  // and its terminating zero: 16 bytes
+constexpr std::streamsize kHeaderSize = 100;
+
+// What a failed check says about the file itself. Locks, I/O errors and memory say nothing
+// about it: the file may be perfectly good.
+SetAsideReason UnusableFile(int code, const char* message) {
+    switch (code & 0xff) {
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+            return SetAsideReason::Damaged;
+        case SQLITE_ERROR:
+            return std::strstr(message, "unsupported file format") != nullptr
+                       ? SetAsideReason::UnsupportedFormat
+                       : SetAsideReason::Damaged;
+        default:
+            return SetAsideReason::None;
+    }
+}
+
+// SQLite takes a file shorter than its header, or one of a few stray bytes, for an empty
+// database and writes over it; such a file is no store and is kept as it is.
+std::string NotADatabase(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "";
+    char header[kHeaderSize];
+    in.read(header, kHeaderSize);
+    const std::streamsize got = in.gcount();
+    if (got == 0)
+        return "";
+    if (got < kHeaderSize)
+        return "the file is " + std::to_string(got) + " bytes long, too short to be a database";
+    if (std::memcmp(header, kHeader, sizeof kHeader) != 0)
+        return "the file is not a database";
+    return "";
+}
+
+StoreFailure Classify(int code) {
+    switch (code & 0xff) {
+        case SQLITE_FULL:
+            return StoreFailure::DiskFull;
+        case SQLITE_IOERR:
+            return StoreFailure::DiskError;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return StoreFailure::Busy;
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+            return StoreFailure::ReadOnly;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return StoreFailure::Damaged;
+        default:
+            return StoreFailure::Other;
+    }
 }
 
 int KeepFirstRow(void* out, int columns, char** values, char**) {
@@ -60,6 +130,11 @@ private:
 
 SqliteStore::Opened SqliteStore::Open(const std::string& path, Log& log) {
     Opened opened;
+    opened.problem = NotADatabase(path);
+    if (!opened.problem.empty()) {
+        opened.unusable = SetAsideReason::Damaged;
+        return opened;
+    }
     sqlite3* db = nullptr;
     const int rc =
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -68,6 +143,7 @@ SqliteStore::Opened SqliteStore::Open(const std::string& path, Log& log) {
         opened.problem = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         return opened;
     }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     store->Prepare(opened);
     if (opened.problem.empty())
         opened.store = std::move(store);
@@ -75,12 +151,12 @@ SqliteStore::Opened SqliteStore::Open(const std::string& path, Log& log) {
 }
 
 void SqliteStore::Prepare(Opened& opened) {
-    const auto fail = [&](bool schemaStep) {
-        const int code = sqlite3_extended_errcode(db_);
+    // Any statement may be the first to read the file, and so the first to find it unusable.
+    const auto fail = [&] {
         opened.problem = sqlite3_errmsg(db_);
-        opened.damaged = IsDamage(code) || (schemaStep && (code & 0xff) == SQLITE_ERROR);
+        opened.unusable = UnusableFile(sqlite3_extended_errcode(db_), opened.problem.c_str());
     };
-    // Closing checkpoints the journal into the file and deletes it; a damaged file must be set
+    // Closing checkpoints the journal into the file and deletes it; an unusable file must be set
     // aside with its journal as found, so that waits until the file has passed the checks.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // SQLite falls back to read-only when it may not write the file: that is a permission
@@ -90,29 +166,59 @@ void SqliteStore::Prepare(Opened& opened) {
         return;
     }
     if (sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        fail(false);
+        fail();
         return;
     }
-    // Checked before anything is written, so a damaged file is set aside exactly as it was found.
+    // Checked before anything is written, so an unusable file is set aside exactly as it was
+    // found. The full check: the quick one misses pages swapped within a tree.
     std::string finding;
-    if (sqlite3_exec(db_, "PRAGMA quick_check", KeepFirstRow, &finding, nullptr) != SQLITE_OK) {
-        fail(false);
+    if (sqlite3_exec(db_, "PRAGMA integrity_check(1)", KeepFirstRow, &finding, nullptr) !=
+        SQLITE_OK) {
+        fail();
         return;
     }
     if (finding != "ok") {
         opened.problem = finding;
-        opened.damaged = true;
+        opened.unusable = SetAsideReason::Damaged;
         return;
     }
-    // A table of another shape under our name fails here: the file cannot be used as a store.
+    // A file written by a newer SQLite file format opens read-only once its header is read.
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        opened.problem = "unsupported file format: it may be read but not written";
+        opened.unusable = SetAsideReason::UnsupportedFormat;
+        return;
+    }
+    // Another program's database: tables, but not ours.
+    std::string foreign;
+    if (sqlite3_exec(db_, kForeign, KeepFirstRow, &foreign, nullptr) != SQLITE_OK) {
+        fail();
+        return;
+    }
+    if (foreign != "0") {
+        opened.problem = "it has tables, none of them the store's";
+        opened.unusable = SetAsideReason::ForeignDatabase;
+        return;
+    }
+    // Our table, but not as the store makes it (another column, another rule on the values):
+    // writes would fail later, one by one, so the file cannot serve.
+    std::string table;
+    if (sqlite3_exec(db_, kStoredSchema, KeepFirstRow, &table, nullptr) != SQLITE_OK) {
+        fail();
+        return;
+    }
+    if (!table.empty() && table != std::string("CREATE TABLE ") + (kSchema + kCreatePrefix)) {
+        opened.problem = "its table of values is not the store's";
+        opened.unusable = SetAsideReason::Damaged;
+        return;
+    }
     if (sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v3(db_, kGet, -1, SQLITE_PREPARE_PERSISTENT, &get_, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v3(db_, kSet, -1, SQLITE_PREPARE_PERSISTENT, &set_, nullptr) != SQLITE_OK) {
-        fail(true);
+        fail();
         return;
     }
     if (sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        fail(false);
+        fail();
         return;
     }
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
@@ -135,8 +241,11 @@ void SqliteStore::SetInt(std::string_view key, int32_t value) {
 
 float SqliteStore::GetFloat(std::string_view key, float fallback) const {
     int64_t value = 0;
-    return Find(key, value) == Kind::Float ? std::bit_cast<float>(static_cast<uint32_t>(value))
-                                           : fallback;
+    if (Find(key, value) != Kind::Float)
+        return fallback;
+    // NaN would never compare greater nor smaller; neither is a value any reader can use.
+    const float stored = std::bit_cast<float>(static_cast<uint32_t>(value));
+    return std::isfinite(stored) ? stored : fallback;
 }
 
 void SqliteStore::SetFloat(std::string_view key, float value) {
@@ -153,7 +262,7 @@ std::vector<StoredEntry> SqliteStore::Entries() const {
     sqlite3_stmt* all = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT key, type, value FROM entries ORDER BY key", -1, &all,
                            nullptr) != SQLITE_OK) {
-        ReportFailure(readFailing_, "read", "every key");
+        ReadFailed("every key");
         return entries;
     }
     while (sqlite3_step(all) == SQLITE_ROW) {
@@ -182,7 +291,7 @@ SqliteStore::Kind SqliteStore::Find(std::string_view key, int64_t& value) const 
     BindText(get_, 1, key);
     const int rc = sqlite3_step(get_);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        ReportFailure(readFailing_, "read", key);
+        ReadFailed("\"" + std::string(key) + "\"");
         return Kind::None;
     }
     readFailing_ = false;
@@ -195,29 +304,65 @@ SqliteStore::Kind SqliteStore::Find(std::string_view key, int64_t& value) const 
     return type == kIntName ? Kind::Int : type == kFloatName ? Kind::Float : Kind::None;
 }
 
-void SqliteStore::Write(std::string_view key, Kind kind, int64_t value) {
-    assert(kind != Kind::None);
-    {
-        StatementUse use(set_);
-        BindText(set_, 1, key);
-        BindText(set_, 2, kind == Kind::Int ? kIntName : kFloatName);
-        sqlite3_bind_int64(set_, 3, value);
-        if (sqlite3_step(set_) == SQLITE_DONE) {
-            writeFailing_ = false;
-            return;
-        }
-        ReportFailure(writeFailing_, "write", key);
+void SqliteStore::SetInts(std::span<const IntEntry> entries) {
+    bool landed = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const IntEntry& e : entries)
+        landed = landed && Put(e.key, Kind::Int, e.value);
+    landed = landed && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (landed) {
+        WriteSucceeded();
+        return;
     }
+    std::string keys;
+    for (const IntEntry& e : entries)
+        keys += (keys.empty() ? "\"" : ", \"") + std::string(e.key) + "\"";
+    WriteFailed(keys);
+}
+
+void SqliteStore::Write(std::string_view key, Kind kind, int64_t value) {
+    if (Put(key, kind, value))
+        WriteSucceeded();
+    else
+        WriteFailed("\"" + std::string(key) + "\"");
+}
+
+bool SqliteStore::Put(std::string_view key, Kind kind, int64_t value) {
+    assert(kind != Kind::None);
+    StatementUse use(set_);
+    BindText(set_, 1, key);
+    BindText(set_, 2, kind == Kind::Int ? kIntName : kFloatName);
+    sqlite3_bind_int64(set_, 3, value);
+    return sqlite3_step(set_) == SQLITE_DONE;
+}
+
+void SqliteStore::WriteFailed(const std::string& keys) {
+    // Read before the rollback, which sets the connection's error afresh.
+    const int code = sqlite3_extended_errcode(db_);
+    const StoreFailure failure = Classify(code);
+    const unsigned bit = 1u << static_cast<unsigned>(failure);
+    if ((loggedFailures_ & bit) == 0)
+        log_->Error("store: cannot write " + keys + ": " + std::string(Describe(failure)) + " (" +
+                    sqlite3_errmsg(db_) + ")");
+    loggedFailures_ |= bit;
+    lastWriteFailure_ = failure;
     // A commit that failed may leave its transaction open; later writes must not join it.
     if (sqlite3_get_autocommit(db_) == 0)
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-void SqliteStore::ReportFailure(bool& failing, const char* action, std::string_view key) const {
-    if (!failing)
-        log_.Error("store: cannot " + std::string(action) + " \"" + std::string(key) +
-                   "\": " + sqlite3_errmsg(db_));
-    failing = true;
+void SqliteStore::ReadFailed(const std::string& what) const {
+    if (!readFailing_)
+        log_->Error("store: cannot read " + what + ": " + sqlite3_errmsg(db_));
+    readFailing_ = true;
+}
+
+void SqliteStore::WriteSucceeded() {
+    loggedFailures_ = 0;
+    lastWriteFailure_ = StoreFailure::None;
+#ifdef __EMSCRIPTEN__
+    // In a browser the file lives in memory until it is copied to persistent storage.
+    emscripten_run_script("if (Module.orbitPersist) Module.orbitPersist();");
+#endif
 }
 
 }  // namespace orbit

@@ -21,8 +21,9 @@ public:
         std::unique_ptr<SqliteStore> store;
         /// SQLite's message or the integrity check's first finding; empty when `store` is set.
         std::string problem;
-        /// The file itself is not a usable store (as opposed to a place that cannot be opened).
-        bool damaged = false;
+        /// Why the file itself cannot serve as the store (as opposed to a place that cannot be
+        /// opened); `None` when it can.
+        SetAsideReason unusable = SetAsideReason::None;
     };
 
     /// Opens or creates the database at `path` and checks that it is intact and usable.
@@ -34,13 +35,16 @@ public:
 
     int32_t GetInt(std::string_view key, int32_t fallback = 0) const override;
     void SetInt(std::string_view key, int32_t value) override;
+    void SetInts(std::span<const IntEntry> entries) override;
     float GetFloat(std::string_view key, float fallback = 0.0f) const override;
     void SetFloat(std::string_view key, float value) override;
     bool HasKey(std::string_view key) const override;
+    StoreFailure LastWriteFailure() const override { return lastWriteFailure_; }
+    void SetLog(Log& log) override { log_ = &log; }
     std::vector<StoredEntry> Entries() const override;
 
 private:
-    SqliteStore(sqlite3* db, Log& log) : db_(db), log_(log) {}
+    SqliteStore(sqlite3* db, Log& log) : db_(db), log_(&log) {}
 
     enum class Kind { None, Int, Float };
 
@@ -49,15 +53,23 @@ private:
     /// The kind of value stored under `key` (None when absent or unreadable), and its value.
     Kind Find(std::string_view key, int64_t& value) const;
     void Write(std::string_view key, Kind kind, int64_t value);
-    void ReportFailure(bool& failing, const char* action, std::string_view key) const;
+    /// Steps the insert for one row; false when it did not land.
+    bool Put(std::string_view key, Kind kind, int64_t value);
+    /// Notes a failed write of `keys` (quoted, as the log names them) and ends the transaction
+    /// it may have left open.
+    void WriteFailed(const std::string& keys);
+    void WriteSucceeded();
+    void ReadFailed(const std::string& what) const;
 
     sqlite3* db_;
-    Log& log_;
+    Log* log_;
     sqlite3_stmt* get_ = nullptr;
     sqlite3_stmt* set_ = nullptr;
-    // A failing disk fails every call: report the first failure, then again only after a success.
+    // A failing disk fails every call: report the first failure of each kind, then again only
+    // after a success.
     mutable bool readFailing_ = false;
-    bool writeFailing_ = false;
+    unsigned loggedFailures_ = 0;  // one bit per StoreFailure
+    StoreFailure lastWriteFailure_ = StoreFailure::None;
 };
 
 }  // namespace orbit

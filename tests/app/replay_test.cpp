@@ -12,21 +12,25 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/services/RecordingGameServices.h"
 #include "platform/services/RecordingHaptics.h"
+#include "tests/support/TestWorld.h"
 
 namespace orbit {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-/// A world set up as a headless run sets it up.
+/// A world set up as a headless run sets it up, its wall clock standing still: the clock is an
+/// input of the run like any other.
 struct Game {
     explicit Game(uint64_t seed) : world(nullptr, seed) {
         world.GetLog().SetEcho(false);
+        world.SetClock(std::make_unique<test::ManualClock>(&now));
         world.SetSystem(std::make_unique<AudioSystem>(world, AudioBackend::Silent));
         RecordingHaptics::Install(world);
         RecordingGameServices::Install(world);
         RegisterScenes(world);
     }
+    double now = 1.7e9;
     World world;
 };
 

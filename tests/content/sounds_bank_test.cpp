@@ -22,7 +22,10 @@ const SoundCase kSounds[] = {
     {"RocketLaunch", false},
     {"RocketFly", true},
     {"MeteorFall", true},
-    {"AnimalRun", true},
+    {"FoxRun", true},  // the animals' running sounds
+    {"SheepRun", true},
+    {"PigRun", true},
+    {"EnemyEngine", true},  // the enemy's engine
     {"Coin", false},
     {"PowerUp", false},
     {"FireExlosion", false},

@@ -1,3 +1,9 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <limits>
+
 #include "core/GameManager.h"
 #include "meta/EnergyBars.h"
 #include "meta/Menu.h"
@@ -5,6 +11,8 @@
 #include "meta/UnixTime.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/RawImage.h"
+#include "tests/platform/store_faults.h"
+#include "tests/support/Process.h"
 #include "tests/support/TestWorld.h"
 
 namespace orbit {
@@ -58,6 +66,62 @@ TEST_F(EnergyTest, SpendStampsSlotsInOrderAndStopsAtZero) {
     Spend();
     EXPECT_EQ(Store().GetInt("Bar"), 0);
     EXPECT_EQ(Store().GetInt("TimeBar-5"), static_cast<int32_t>(now));
+}
+
+// A count outside 0..5 (an edited or damaged store) is taken as the nearest of 0 and 5.
+TEST_F(EnergyTest, ACountOutOfRangeSpendsFromTheNearestRealSlot) {
+    struct Case {
+        int32_t bar;
+        int32_t barAfter;
+        int slot;
+    };
+    const int32_t kMin = std::numeric_limits<int32_t>::min();
+    const int32_t kMax = std::numeric_limits<int32_t>::max();
+    const Case cases[] = {{6, 4, 1},  {99999, 4, 1},  {kMax, 4, 1},
+                          {-1, 0, 5}, {-99956, 0, 5}, {kMin, 0, 5}};
+    for (const Case& c : cases) {
+        World w;
+        w.SetClock(std::make_unique<test::ManualClock>(&now));
+        w.Store().SetInt("Bar", c.bar);
+        energy::SpendBar(w.Store(), UnixTimeNow());
+        EXPECT_EQ(w.Store().GetInt("Bar"), c.barAfter) << c.bar;
+        for (int slot = 1; slot <= 5; ++slot)
+            EXPECT_EQ(w.Store().HasKey(keys::TimeBar(slot)), slot == c.slot)
+                << c.bar << " " << slot;
+    }
+}
+
+// The count and the stamp are one commit: a kill right after the first commit of the spend has
+// landed finds both, never a lowered count whose slot still reads full (which gives the bar back).
+TEST_F(EnergyTest, AKillDuringASpendLeavesTheWholeSpend) {
+    test::TempDir temp;
+    const std::string path = temp.Path() + "/orbit-rush.db";
+    const int32_t stamp = 1767225600;
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        test::FaultyDisk disk;
+        Log log;
+        log.SetEcho(false);
+        StoreOpenResult opened = OpenSqliteStore(path, log);
+        if (opened.store == nullptr)
+            _exit(1);
+        opened.store->SetInt("Coin", 3);  // the journal exists: the next sync ends a commit
+        disk.KillAfterJournalSyncs(1);
+        energy::SpendBar(*opened.store, stamp);
+        _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+    Log log;
+    log.SetEcho(false);
+    StoreOpenResult opened = OpenSqliteStore(path, log);
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    EXPECT_EQ(opened.store->GetInt("Coin"), 3);
+    EXPECT_EQ(opened.store->GetInt("Bar", 5), 4);
+    EXPECT_EQ(opened.store->GetInt("TimeBar-1"), stamp);
 }
 
 TEST_F(EnergyTest, RefillNeedsMoreThanTwoHours) {

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -17,9 +19,12 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
+#include <thread>
 
 #include "platform/loop/Log.h"
+#include "tests/platform/store_faults.h"
 #include "tests/support/Process.h"
 
 namespace orbit {
@@ -73,8 +78,9 @@ std::string UtcStamp(std::time_t when) {
     return stamp;
 }
 
-bool IsStampedAsideName(const std::string& name, const std::string& path) {
-    const std::string prefix = path + ".damaged-";
+bool IsStampedAsideName(const std::string& name, const std::string& path,
+                        const std::string& word = "damaged") {
+    const std::string prefix = path + "." + word + "-";
     if (name.size() != prefix.size() + 15 || name.compare(0, prefix.size(), prefix) != 0)
         return false;
     for (size_t i = 0; i < 15; ++i) {
@@ -138,12 +144,8 @@ TEST_F(KeyValueStoreTest, ValuesRoundTripExactlyThroughTheFile) {
     const std::string path = File("store.db");
     const int32_t ints[] = {0, -1, 42, std::numeric_limits<int32_t>::min(),
                             std::numeric_limits<int32_t>::max()};
-    const float floats[] = {0.1f,
-                            -0.0f,
-                            std::numeric_limits<float>::denorm_min(),
-                            std::numeric_limits<float>::max(),
-                            -std::numeric_limits<float>::infinity(),
-                            std::bit_cast<float>(0x7fc00001u)};  // a NaN with a payload
+    const float floats[] = {0.1f, -0.0f, std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
     {
         StoreOpenResult opened = Open(path);
         ASSERT_NE(opened.store, nullptr) << opened.error;
@@ -163,6 +165,29 @@ TEST_F(KeyValueStoreTest, ValuesRoundTripExactlyThroughTheFile) {
     }
     for (size_t i = 0; i < std::size(floats); ++i)
         EXPECT_EQ(Bits(store.GetFloat("float" + std::to_string(i), 7.0f)), Bits(floats[i])) << i;
+    EXPECT_EQ(Errors(), 0);
+}
+
+// A best score of NaN would never be beaten, and neither NaN nor infinity is a JSON number.
+TEST_F(KeyValueStoreTest, NaNAndInfiniteFloatsReadAsTheFallback) {
+    const std::string path = File("store.db");
+    const float odd[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::bit_cast<float>(0xffc00001u),  // a negative NaN with a payload
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    {
+        StoreOpenResult opened = Open(path);
+        ASSERT_NE(opened.store, nullptr) << opened.error;
+        for (size_t i = 0; i < std::size(odd); ++i)
+            opened.store->SetFloat("HighScore" + std::to_string(i), odd[i]);
+    }
+    StoreOpenResult reopened = Open(path);
+    ASSERT_NE(reopened.store, nullptr) << reopened.error;
+    for (size_t i = 0; i < std::size(odd); ++i) {
+        const std::string key = "HighScore" + std::to_string(i);
+        EXPECT_EQ(reopened.store->GetFloat(key), 0.0f) << i;
+        EXPECT_EQ(reopened.store->GetFloat(key, 12.5f), 12.5f) << i;
+    }
     EXPECT_EQ(Errors(), 0);
 }
 
@@ -289,10 +314,190 @@ TEST_F(KeyValueStoreTest, FailedWritesKeepTheOldValueAndAreLoggedOncePerOutage) 
     EXPECT_EQ(reopened.store->GetFloat("volume"), 0.5f);
 }
 
+// The first finding of SQLite's own check of the file, read directly.
+std::string Check(const std::string& path, const char* pragma) {
+    sqlite3* db = nullptr;
+    std::string finding;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, pragma, -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            finding = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        else
+            finding = sqlite3_errmsg(db);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return finding;
+}
+
+void SetByte(const std::string& path, size_t offset, char value) {
+    std::string bytes = ReadFile(path);
+    ASSERT_LT(offset, bytes.size());
+    bytes[offset] = value;
+    WriteFile(path, bytes);
+}
+
+struct FailureCase {
+    const char* name;
+    int code;  // what the disk answers every write with
+    StoreFailure failure;
+    const char* sqliteSays;
+};
+
+class KeyValueStoreFailureTest : public KeyValueStoreTest,
+                                 public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(KeyValueStoreFailureTest, AFailedWriteIsNamedLoggedOnceAndKeepsTheOldValue) {
+    const FailureCase& c = GetParam();
+    test::FaultyDisk disk;
+    StoreOpenResult opened = Open(File("store.db"));
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    KeyValueStore& store = *opened.store;
+    store.SetInt("Bar", 5);
+    store.SetFloat("HighScore", 120.0f);
+    EXPECT_EQ(store.LastWriteFailure(), StoreFailure::None);
+
+    disk.FailWrites(c.code);
+    store.SetInt("Bar", 4);
+    store.SetFloat("HighScore", 900.0f);
+    const KeyValueStore::IntEntry spend[] = {{"Bar", 3}, {"TimeBar-2", 1767225600}};
+    store.SetInts(spend);
+    EXPECT_EQ(store.LastWriteFailure(), c.failure);
+    EXPECT_EQ(store.GetInt("Bar"), 5);
+    EXPECT_EQ(store.GetFloat("HighScore"), 120.0f);
+    EXPECT_FALSE(store.HasKey("TimeBar-2"));
+    ASSERT_EQ(Errors(), 1);
+    const std::string& line = log_.Lines().back().text;
+    EXPECT_EQ(line.rfind("store: cannot write \"Bar\": ", 0), 0u) << line;
+    EXPECT_NE(line.find(std::string(Describe(c.failure))), std::string::npos) << line;
+    EXPECT_NE(line.find(c.sqliteSays), std::string::npos) << line;
+
+    disk.FailWrites(0);
+    store.SetInts(spend);
+    EXPECT_EQ(store.LastWriteFailure(), StoreFailure::None);
+    EXPECT_EQ(store.GetInt("Bar"), 3);
+    EXPECT_EQ(store.GetInt("TimeBar-2"), 1767225600);
+    EXPECT_EQ(Errors(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, KeyValueStoreFailureTest,
+                         ::testing::Values(FailureCase{"Full", SQLITE_FULL, StoreFailure::DiskFull,
+                                                       "database or disk is full"},
+                                           FailureCase{"Failing", SQLITE_IOERR_WRITE,
+                                                       StoreFailure::DiskError, "disk I/O error"}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(KeyValueStoreTest, EachKindOfFailureIsLoggedOnceUntilAWriteSucceeds) {
+    test::FaultyDisk disk;
+    StoreOpenResult opened = Open(File("store.db"));
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    KeyValueStore& store = *opened.store;
+    const auto logged = [&](StoreFailure f) {
+        return log_.Count(LogLevel::Error, std::string(Describe(f)));
+    };
+    for (int round = 1; round <= 2; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            disk.FailWrites(SQLITE_FULL);
+            store.SetInt("coins", i);
+            disk.FailWrites(SQLITE_IOERR_WRITE);
+            store.SetInt("coins", i);
+        }
+        EXPECT_EQ(logged(StoreFailure::DiskFull), round);
+        EXPECT_EQ(logged(StoreFailure::DiskError), round);
+        disk.FailWrites(0);
+        store.SetInt("coins", 10);
+    }
+    EXPECT_EQ(Errors(), 4);
+}
+
+// Another process (a second copy of the game, a backup tool) holding the file for a moment.
+TEST_F(KeyValueStoreTest, AShortLockByAnotherConnectionIsWaitedFor) {
+    const std::string path = File("store.db");
+    StoreOpenResult opened = Open(path);
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::atomic<bool> released{false};
+    std::thread holder([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        released = true;
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    opened.store->SetInt("Bar", 4);
+    const bool waited = released;
+    holder.join();
+    sqlite3_close(other);
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(opened.store->LastWriteFailure(), StoreFailure::None);
+    EXPECT_EQ(opened.store->GetInt("Bar"), 4);
+    EXPECT_EQ(Errors(), 0);
+}
+
+// A child counts up, telling the parent each value once its write has returned; the parent kills
+// it at a random moment, then checks that the file is whole and holds at least that value.
+TEST_F(KeyValueStoreTest, AHundredKillsAtRandomMomentsLoseNoCommittedValue) {
+    const std::string path = File("store.db");
+    std::mt19937 random(15);
+    int32_t committed = 0;
+    for (int round = 0; round < 100; ++round) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            close(fds[0]);
+            Log childLog;
+            childLog.SetEcho(false);
+            StoreOpenResult opened = OpenSqliteStore(path, childLog);
+            if (opened.store == nullptr || !opened.setAside.empty())
+                _exit(1);
+            for (int32_t n = opened.store->GetInt("n") + 1;; ++n) {
+                const std::string slot = "slot" + std::to_string(n % 5);
+                const KeyValueStore::IntEntry both[] = {{"n", n}, {slot, n}};
+                opened.store->SetFloat("best", static_cast<float>(n));
+                opened.store->SetInts(both);
+                if (write(fds[1], &n, sizeof n) != sizeof n)
+                    _exit(2);
+            }
+        }
+        close(fds[1]);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child gave up with " << WEXITSTATUS(status);
+        for (int32_t n = 0; read(fds[0], &n, sizeof n) == sizeof n;)
+            committed = n;
+        close(fds[0]);
+
+        StoreOpenResult reopened = Open(path);
+        ASSERT_NE(reopened.store, nullptr) << reopened.error;
+        ASSERT_TRUE(reopened.setAside.empty()) << "kill " << round;
+        const KeyValueStore& store = *reopened.store;
+        const int32_t n = store.GetInt("n");
+        ASSERT_GE(n, committed) << "kill " << round;
+        if (n > 0) {
+            EXPECT_EQ(store.GetInt("slot" + std::to_string(n % 5)), n) << "kill " << round;
+            EXPECT_GE(store.GetFloat("best"), static_cast<float>(n)) << "kill " << round;
+        }
+    }
+    EXPECT_GT(committed, 100) << "the kills should land at many moments of the writing";
+    EXPECT_EQ(Errors(), 0);
+}
+
 struct DamageCase {
     const char* name;
+    SetAsideReason reason;
     void (*damage)(const std::string& path);
 };
+
+const char* AsideWord(SetAsideReason reason) {
+    return reason == SetAsideReason::UnsupportedFormat ? "unsupported"
+           : reason == SetAsideReason::ForeignDatabase ? "foreign"
+                                                       : "damaged";
+}
 
 class KeyValueStoreDamageTest : public KeyValueStoreTest,
                                 public ::testing::WithParamInterface<DamageCase> {};
@@ -300,13 +505,17 @@ class KeyValueStoreDamageTest : public KeyValueStoreTest,
 TEST_P(KeyValueStoreDamageTest, DamagedFileIsSetAsideReportedOnceAndReplaced) {
     const std::string path = File("store.db");
     GetParam().damage(path);
+    if (HasFatalFailure())
+        return;
     const std::string damagedBytes = ReadFile(path);
     ASSERT_FALSE(damagedBytes.empty());
 
     StoreOpenResult opened = Open(path);
     ASSERT_NE(opened.store, nullptr) << opened.error;
     EXPECT_TRUE(opened.error.empty());
-    EXPECT_TRUE(IsStampedAsideName(opened.setAside, path)) << opened.setAside;
+    EXPECT_EQ(opened.reason, GetParam().reason);
+    EXPECT_TRUE(IsStampedAsideName(opened.setAside, path, AsideWord(GetParam().reason)))
+        << opened.setAside;
     EXPECT_TRUE(ReadFile(opened.setAside) == damagedBytes);
 
     ASSERT_EQ(Errors(), 1);
@@ -326,43 +535,98 @@ TEST_P(KeyValueStoreDamageTest, DamagedFileIsSetAsideReportedOnceAndReplaced) {
     EXPECT_EQ(Errors(), 1);
 }
 
+constexpr SetAsideReason kDamaged = SetAsideReason::Damaged;
+
 INSTANTIATE_TEST_SUITE_P(
     Files, KeyValueStoreDamageTest,
-    ::testing::Values(DamageCase{"RandomText",
-                                 [](const std::string& path) {
-                                     std::string text;
-                                     for (int i = 0; i < 200; ++i)
-                                         text += "best=1200 coins=35 volume=0.8\n";
-                                     WriteFile(path, text);
-                                 }},
-                      DamageCase{"GarbageOverHeader",
-                                 [](const std::string& path) {
-                                     MakeStore(path);
-                                     Scribble(path, 0, 100);
-                                 }},
-                      DamageCase{"GarbageOverSchemaPage",
-                                 [](const std::string& path) {
-                                     MakeStore(path);
-                                     Scribble(path, 100, 3996);
-                                 }},
-                      DamageCase{"GarbageOverDataPage",
-                                 [](const std::string& path) {
-                                     MakeStore(path);
-                                     Scribble(path, 4096, 4096);
-                                 }},
-                      DamageCase{"WrongFreelistCount",  // found by the integrity check alone
-                                 [](const std::string& path) {
-                                     MakeStore(path);
-                                     std::string bytes = ReadFile(path);
-                                     bytes[39] = 5;
-                                     WriteFile(path, bytes);
-                                 }},
-                      DamageCase{"TableOfAnotherShape",
-                                 [](const std::string& path) {
-                                     ExecSql(path,
-                                             "CREATE TABLE entries (name TEXT, score REAL);"
-                                             "INSERT INTO entries VALUES ('coins', 35.5);");
-                                 }}),
+    ::testing::Values(
+        DamageCase{"RandomText", kDamaged,
+                   [](const std::string& path) {
+                       std::string text;
+                       for (int i = 0; i < 200; ++i)
+                           text += "best=1200 coins=35 volume=0.8\n";
+                       WriteFile(path, text);
+                   }},
+        DamageCase{"OneByte", kDamaged, [](const std::string& path) { WriteFile(path, "S"); }},
+        DamageCase{"ShorterThanTheHeader", kDamaged,
+                   [](const std::string& path) {
+                       MakeStore(path);
+                       WriteFile(path, ReadFile(path).substr(0, 60));
+                   }},
+        DamageCase{"GarbageOverHeader", kDamaged,
+                   [](const std::string& path) {
+                       MakeStore(path);
+                       Scribble(path, 0, 100);
+                   }},
+        DamageCase{"GarbageOverSchemaPage", kDamaged,
+                   [](const std::string& path) {
+                       MakeStore(path);
+                       Scribble(path, 100, 3996);
+                   }},
+        DamageCase{"GarbageOverDataPage", kDamaged,
+                   [](const std::string& path) {
+                       MakeStore(path);
+                       Scribble(path, 4096, 4096);
+                   }},
+        DamageCase{"WrongFreelistCount",  // found by the integrity check alone
+                   kDamaged,
+                   [](const std::string& path) {
+                       MakeStore(path);
+                       SetByte(path, 39, 5);
+                   }},
+        DamageCase{"SwappedPagesThatPassTheQuickCheck", kDamaged,
+                   [](const std::string& path) {
+                       // Enough keys for the table to span several leaf pages.
+                       {
+                           Log log;
+                           log.SetEcho(false);
+                           StoreOpenResult opened = OpenSqliteStore(path, log);
+                           ASSERT_NE(opened.store, nullptr) << opened.error;
+                           opened.store->SetFloat("HighScore", 125000.0f);
+                           for (int i = 0; i < 330; ++i)
+                               opened.store->SetInt("Weapon_item_" + std::to_string(i), 1);
+                       }
+                       std::string bytes = ReadFile(path);
+                       const size_t page = 4096, pages = bytes.size() / page;
+                       ASSERT_GE(pages, 4u);
+                       const std::string last = bytes.substr((pages - 1) * page, page);
+                       bytes.replace((pages - 1) * page, page, bytes, (pages - 2) * page, page);
+                       bytes.replace((pages - 2) * page, page, last);
+                       WriteFile(path, bytes);
+                       ASSERT_EQ(Check(path, "PRAGMA quick_check"), "ok");
+                   }},
+        DamageCase{"TableOfAnotherShape", kDamaged,
+                   [](const std::string& path) {
+                       ExecSql(path,
+                               "CREATE TABLE entries (name TEXT, score REAL);"
+                               "INSERT INTO entries VALUES ('coins', 35.5);");
+                   }},
+        DamageCase{"TableWithAnotherRuleOnItsValues",  // every float write would fail
+                   kDamaged,
+                   [](const std::string& path) {
+                       ExecSql(path,
+                               "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, type TEXT "
+                               "NOT NULL CHECK (type IN ('int', 'flaot')), value INTEGER NOT "
+                               "NULL) WITHOUT ROWID;"
+                               "INSERT INTO entries VALUES ('Bar', 'int', 3);");
+                   }},
+        DamageCase{"UnsupportedSchemaFormat", SetAsideReason::UnsupportedFormat,
+                   [](const std::string& path) {
+                       MakeStore(path);
+                       SetByte(path, 47, 5);  // the schema format number's low byte
+                       ASSERT_EQ(Check(path, "PRAGMA quick_check"), "unsupported file format");
+                   }},
+        DamageCase{"NewerWriteFormat", SetAsideReason::UnsupportedFormat,
+                   [](const std::string& path) {
+                       MakeStore(path);
+                       SetByte(path, 18, 3);  // readable, but writable by newer versions only
+                   }},
+        DamageCase{"AnotherProgramsDatabase", SetAsideReason::ForeignDatabase,
+                   [](const std::string& path) {
+                       ExecSql(path,
+                               "CREATE TABLE contacts (name TEXT, phone TEXT);"
+                               "INSERT INTO contacts VALUES ('Ada', '555-0100');");
+                   }}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(KeyValueStoreTest, SidecarFilesGoWithTheDamagedFile) {

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <optional>
+
+#include "platform/loop/Log.h"
+#include "platform/store/KeyValueStore.h"
+#include "tests/support/Process.h"
+
+namespace orbit {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RunGameBinary;
+using test::TempDir;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// Every file under `dir` with its bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file())
+            files[e.path().string()] = ReadFile(e.path());
+    return files;
+}
+
+void WriteStore(const std::string& folder, float highScore) {
+    fs::create_directories(folder);
+    Log log;
+    log.SetEcho(false);
+    StoreOpenResult opened = OpenSqliteStore(folder + "/orbit-rush.db", log);
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    opened.store->SetInt("Bar", 2);
+    opened.store->SetFloat("HighScore", highScore);
+}
+
+/// Points the per-user data folder of the game's children at a folder of the test.
+class PlayersFolder {
+public:
+    PlayersFolder() {
+        for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+            const char* old = std::getenv(name);
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        setenv("HOME", (temp_.Path() + "/home").c_str(), 1);
+        setenv("XDG_DATA_HOME", (temp_.Path() + "/data").c_str(), 1);
+    }
+    ~PlayersFolder() {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+    std::string Root() const { return temp_.Path(); }
+    std::string Saves() const { return temp_.Path() + "/data/orbit-rush"; }
+
+private:
+    TempDir temp_;
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST(SavedGameTest, HeadlessAndBotRunsLeaveThePlayersSaveUntouched) {
+    PlayersFolder player;
+    WriteStore(player.Saves(), 4000.0f);
+    const auto before = Snapshot(player.Root());
+
+    const auto headless = RunGameBinary({"--headless", "--bot", "--frames", "60"});
+    ASSERT_EQ(headless.exitCode, 0) << headless.err;
+    // A fresh store: five bars, one spent by this run.
+    EXPECT_NE(headless.LastLine().find("\"bar\":4"), std::string::npos) << headless.LastLine();
+    EXPECT_NE(headless.LastLine().find("\"high_score\":0"), std::string::npos);
+    EXPECT_NE(headless.LastLine().find("\"saved\":true"), std::string::npos);
+    EXPECT_EQ(Snapshot(player.Root()), before);
+
+    // Without a display the window falls back to a headless bot run: its screenshot goes to the
+    // player's folder, the save stays as it was.
+    const auto fallback = RunGameBinary({"--frames", "10"});
+    ASSERT_EQ(fallback.exitCode, 0) << fallback.err;
+    auto after = Snapshot(player.Root());
+    EXPECT_EQ(after.erase(player.Saves() + "/screenshot.png"), 1u);
+    EXPECT_EQ(after, before);
+
+    // Given the folder, a headless run plays on that save.
+    const auto given = RunGameBinary({"--headless", "--frames", "1", "--data-dir", player.Saves()});
+    EXPECT_NE(given.LastLine().find("\"bar\":1"), std::string::npos) << given.LastLine();
+}
+
+TEST(SavedGameTest, ANaNOrInfiniteBestScoreReadsAsNoneAndTheSummaryStaysJson) {
+    for (const float odd :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        TempDir data;
+        WriteStore(data.Path(), odd);
+        const auto r = RunGameBinary({"--headless", "--frames", "30", "--data-dir", data.Path()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string json = r.LastLine();
+        EXPECT_NE(json.find("\"high_score\":0,"), std::string::npos) << json;
+        EXPECT_EQ(json.find("nan"), std::string::npos) << json;
+        EXPECT_EQ(json.find("inf"), std::string::npos) << json;
+    }
+}
+
+}  // namespace
+}  // namespace orbit
