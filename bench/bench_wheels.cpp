@@ -107,21 +107,28 @@ int main() {
     const double ratio = wheelSeconds / bareSeconds;
     const double medianRatio = (ratios[kBlocks / 2 - 1] + ratios[kBlocks / 2]) / 2.0;
 
+    // The car alone, with and without its wheels: what the wheel update itself costs a step.
     Sandbox alone(true, 0);
+    Sandbox aloneOff(false, 0);
     TimeSteps(alone, kWarmUpSteps);
+    TimeSteps(aloneOff, kWarmUpSteps);
     const long long before = allocations;
-    TimeSteps(alone, 500);
-    const double allocsPerStep = static_cast<double>(allocations - before) / 500.0;
+    const double aloneSeconds = TimeSteps(alone, kTimedSteps);
+    const double allocsPerStep = static_cast<double>(allocations - before) / kTimedSteps;
+    const double wheelUpdateUs =
+        (aloneSeconds - TimeSteps(aloneOff, kTimedSteps)) * 1e6 / kTimedSteps;
 
     const double wheelUs = wheelSeconds * 1e6 / kTimedSteps;
     const double bareUs = bareSeconds * 1e6 / kTimedSteps;
     std::printf(
         "car and %d balls: with wheels %.1f us/step, wheels off %.1f us/step, ratio %.3f "
-        "(median of blocks %.3f); the car alone allocates %.2f times a step\n",
-        kBalls, wheelUs, bareUs, ratio, medianRatio, allocsPerStep);
+        "(median of blocks %.3f); the car alone: its wheels cost %.2f us a step and it "
+        "allocates %.2f times a step\n",
+        kBalls, wheelUs, bareUs, ratio, medianRatio, wheelUpdateUs, allocsPerStep);
     std::printf(
         "{\"balls\":%d,\"wheels_us_per_step\":%.1f,\"no_wheels_us_per_step\":%.1f,"
-        "\"ratio\":%.3f,\"median_ratio\":%.3f,\"allocs_per_step\":%.2f}\n",
-        kBalls, wheelUs, bareUs, ratio, medianRatio, allocsPerStep);
+        "\"ratio\":%.3f,\"median_ratio\":%.3f,\"wheel_update_us_per_step\":%.2f,"
+        "\"allocs_per_step\":%.2f}\n",
+        kBalls, wheelUs, bareUs, ratio, medianRatio, wheelUpdateUs, allocsPerStep);
     return 0;
 }
