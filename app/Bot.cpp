@@ -6,11 +6,20 @@
 #include "core/PlayerController.h"
 #include "platform/input/Input.h"
 #include "platform/ui/RectTransform.h"
+#include "services/CustomizablePowerUp.h"
 #include "world/Enemy.h"
 
 namespace orbit {
 
 namespace {
+/// Distance from `p` to the segment from `a` to `b`.
+float DistanceToSegment(Vec3 p, Vec3 a, Vec3 b) {
+    const Vec3 ab = b - a;
+    const float len2 = glm::dot(ab, ab);
+    const float t = len2 > 0.0f ? Clamp01(glm::dot(p - a, ab) / len2) : 0.0f;
+    return glm::distance(p, a + ab * t);
+}
+
 // Seconds a player takes to read the game-over panel before tapping revive.
 constexpr double kReviveReaction = 1.0;
 // A finger of its own, beside the player's.
@@ -111,9 +120,11 @@ void Bot::Drive(World& world) {
     const Vec3 right = t.Right();
     const double now = world.GetTime().time;
 
-    float steer = 0.35f * static_cast<float>(std::sin(now * 0.7));
+    float steer = 0.0f;
     float closestAhead = 1e9f;
+    bool homingTarget = false;
     enemies_.clear();
+    hazards_.clear();
     for (const char* tag : {"Obstacle", "Tree", "Meteor", "Animal"}) {
         for (SceneObject* o : world.FindAllWithTag(tag)) {
             if (tag[0] == 'O')
@@ -121,13 +132,19 @@ void Bot::Drive(World& world) {
                     enemies_.push_back(e);  // moving: kept away from below
                     continue;
                 }
-            const Vec3 d = o->GetTransform().Position() - position;
+            const Vec3 p = o->GetTransform().Position();
+            const Vec3 d = p - position;
             const float distance = glm::length(d);
             // Only what stands near the surface matters: a meteor high up is no threat yet.
-            if (distance > 9.0f || glm::length(o->GetTransform().Position()) > 12.0f)
+            if (distance > 16.0f || glm::length(p) > 12.0f)
                 continue;
+            hazards_.push_back(p);
+            const bool scenery = tag[0] == 'O' || tag[0] == 'T';
+            // What a homing rocket would pick: scenery within 6 units, less than ~78 degrees off.
+            if (scenery && distance < 6.0f && glm::dot(d / distance, forward) > 0.2f)
+                homingTarget = true;
             const float ahead = glm::dot(d, forward);
-            if (ahead < -0.5f)
+            if (distance > 9.0f || ahead < -0.5f)
                 continue;
             const float side = glm::dot(d, right);
             if (std::fabs(side) > 3.0f)
@@ -135,13 +152,45 @@ void Bot::Drive(World& world) {
             const float urgency = 1.0f - distance / 9.0f;
             steer += (side >= 0.0f ? -1.0f : 1.0f) * 2.5f * urgency;
             // Rockets for the scenery only: an animal hit costs points.
-            if (ahead > 0.0f && std::fabs(side) < 1.2f && (tag[0] == 'O' || tag[0] == 'T'))
+            if (ahead > 0.0f && std::fabs(side) < 1.2f && scenery)
                 closestAhead = std::fmin(closestAhead, ahead);
         }
     }
     steer += AvoidEnemies(*player);
+
+    // Go for the nearest pickup ahead that the car can turn onto with no hazard near the way.
+    world.FindObjectsOfType(pickups_);
+    float bestAhead = 1e9f;
+    float pickupSide = 0.0f;
+    for (const CustomizablePowerUp* pickup : pickups_) {
+        const Vec3 p = pickup->GetTransform().Position();
+        if (glm::length(p) < 9.5f)
+            continue;  // still rising
+        const Vec3 d = p - position;
+        const float ahead = glm::dot(d, forward);
+        const float side = glm::dot(d, right);
+        // The car turns slowly: a pickup must lie within a narrow cone ahead.
+        if (ahead < 1.0f || ahead > 15.0f || std::fabs(side) > 0.25f * ahead + 0.5f ||
+            ahead >= bestAhead)
+            continue;
+        bool safe = true;
+        for (const Vec3& h : hazards_)
+            if (DistanceToSegment(h, position, p) < 1.6f)
+                safe = false;
+        if (!safe)
+            continue;
+        bestAhead = ahead;
+        pickupSide = side;
+    }
+    if (bestAhead < 1e9f)
+        steer += std::fmax(-1.0f, std::fmin(1.0f, 4.0f * pickupSide / bestAhead));
+    else
+        steer += 0.35f * static_cast<float>(std::sin(now * 0.7));
+
     // The bot presses and lets go of the fire key like a player, so a replay repeats its shots.
-    const bool fire = closestAhead < 7.0f && now >= nextShot_;
+    // While "Target" lasts every rocket homes: it fires whenever there is scenery to find.
+    const bool wanted = closestAhead < 7.0f || (player->fixedRocketPrefab && homingTarget);
+    const bool fire = wanted && now >= nextShot_;
     if (fire)
         nextShot_ = now + 0.8;
     if (fire != fireHeld_)

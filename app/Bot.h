@@ -8,16 +8,19 @@
 
 namespace orbit {
 
+class CustomizablePowerUp;
 class Enemy;
 class GameManager;
 class PlayerController;
 class World;
 
 /// A simple driver for headless runs and demos: steers away from scenery, animals, meteors and
-/// enemies ahead, fires rockets at the scenery that blocks the way, and weaves gently when the road
-/// is clear. It plays through the same input the player uses (the gamepad stick) and the launch
-/// control. After a crash it taps the revive control once a run, a moment after the game-over
-/// panel offers it. Where there is no such vehicle it drives the sandbox's car.
+/// enemies ahead, fires rockets at the scenery that blocks the way (and at anything a homing
+/// rocket can find while "Target" lasts), goes for coins and power-ups it can reach safely, and
+/// weaves gently when the road is clear. It plays through the same input the player uses (the
+/// gamepad stick) and the launch control. After a crash it taps the revive control once a run, a
+/// moment after the game-over panel offers it. Where there is no such vehicle it drives the
+/// sandbox's car.
 class Bot {
 public:
     /// Feeds this frame's input; call from the frame's input poll.
@@ -30,6 +33,8 @@ private:
 
     double nextShot_ = 0.0;
     bool fireHeld_ = false;
+    std::vector<Vec3> hazards_;
+    std::vector<CustomizablePowerUp*> pickups_;
     std::vector<Enemy*> enemies_;
     Ref<GameManager> revivedRun_;
     double reviveOfferedAt_ = -1.0;

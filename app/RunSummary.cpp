@@ -11,6 +11,7 @@
 #include "meta/StoredKeys.h"
 #include "platform/loop/World.h"
 #include "platform/store/KeyValueStore.h"
+#include "services/PowerUpManager.h"
 #include "services/RewardedAdsScript.h"
 #include "world/Animal.h"
 #include "world/CarDriver.h"
@@ -57,6 +58,7 @@ void RunSummary::Print(std::ostream& out, int frames) const {
     const std::string score = Number(Planet::Score, 0);
     const int bar = energy::BarsLeft(world_.Store());
     const std::string best = Number(world_.Store().GetFloat(keys::kHighScore), 0);
+    const std::string coins = Number(world_.Store().GetFloat(keys::kCoin), 0);
     const size_t animals = Alive<Animal>(world_);
     const size_t enemies = Alive<Enemy>(world_);
     out << "scene:      " << world_.ActiveSceneName() << "\n"
@@ -72,6 +74,8 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << PlayerCollision::rocketPoints << " points\n"
         << "car:        top speed " << Number(CarDriver::topSpeed, 1) << ", top gear "
         << CarDriver::topGear << ", " << CarDriver::ballHits << " ball hits\n"
+        << "pickups:    " << PowerUpManager::coinsTaken << " coins, "
+        << PowerUpManager::powerUpsTaken << " power-ups; " << coins << " coins stored\n"
         << "alive:      " << animals << " animals, " << enemies << " enemies\n";
     if (const StoreFailure failure = world_.Store().LastWriteFailure();
         failure != StoreFailure::None)
@@ -85,6 +89,8 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"rocket_points\":" << PlayerCollision::rocketPoints
         << ",\"top_speed\":" << Number(CarDriver::topSpeed, 1)
         << ",\"top_gear\":" << CarDriver::topGear << ",\"ball_hits\":" << CarDriver::ballHits
+        << ",\"coins_taken\":" << PowerUpManager::coinsTaken
+        << ",\"powerups_taken\":" << PowerUpManager::powerUpsTaken << ",\"coins\":" << coins
         << ",\"animals\":" << animals << ",\"enemies\":" << enemies << ",\"saved\":"
         << (world_.Store().LastWriteFailure() == StoreFailure::None ? "true" : "false");
     for (const auto& [key, json] : extra_)

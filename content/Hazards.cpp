@@ -185,8 +185,11 @@ void BuildExplosion(SceneObject& root, bool fire) {
 
 void BuildRocket(SceneObject& root, bool homing) {
     root.SetTag("Rocket");
-    FreeBody(root, 6.0f, 0.3f);
-    auto& sphere = root.AddComponent<SphereCollider>(0.3f);
+    // Launched half a unit above the car's base, inside its body: light enough that the push
+    // (20 units per second) takes it clear of the car's front before its collider wakes, heavy
+    // enough that the pull brings it down onto the scenery ahead.
+    FreeBody(root, 5.0f, 0.3f);
+    auto& sphere = root.AddComponent<SphereCollider>(0.25f);
     sphere.SetEnabled(false);
     static const auto tube = Mesh::Cylinder(0.12f, 0.6f, 8);
     static const auto tip = Mesh::Cone(0.13f, 0.25f, 8);

@@ -4,6 +4,7 @@
 #include "content/Hazards.h"
 #include "content/Models.h"
 #include "content/Palette.h"
+#include "content/PowerUps.h"
 #include "content/Sandbox.h"
 
 namespace orbit {
@@ -30,6 +31,18 @@ Library::Library()
       scorePopup("ScorePopup", BuildScorePopup),
       sandboxCar("SandboxCar", BuildSandboxCar),
       ball("Ball", BuildBall),
+      coin("Coin", BuildCoin),
+      invisiblePowerUp("Invisible", BuildInvisiblePowerUp),
+      targetPowerUp("Target", BuildTargetPowerUp),
+      doublePowerUp("Double", BuildDoublePowerUp),
+      coinHull("CoinHull", BuildCoinHull),
+      powerUpBubble("PowerUpBubble", BuildPowerUpBubble),
+      powerUpCage("PowerUpCage", BuildPowerUpCage),
+      sparkles("Sparkles", BuildSparkles),
+      invisibleSymbol("InvisibleSymbol", BuildInvisibleSymbol),
+      targetSymbol("TargetSymbol", BuildTargetSymbol),
+      doubleSymbol("DoubleSymbol", BuildDoubleSymbol),
+      invisibleAura("InvisibleAura", BuildInvisibleAura),
       animalExplosion("AnimalExplosion", [](SceneObject& r) { BuildExplosion(r, true); }),
       sheep("Sheep", BuildSheep),
       fox("Fox", BuildFox),

@@ -28,6 +28,18 @@ struct Library {
     Template scorePopup;
     Template sandboxCar;
     Template ball;
+    Template coin;
+    Template invisiblePowerUp;
+    Template targetPowerUp;
+    Template doublePowerUp;
+    Template coinHull;
+    Template powerUpBubble;
+    Template powerUpCage;
+    Template sparkles;
+    Template invisibleSymbol;
+    Template targetSymbol;
+    Template doubleSymbol;
+    Template invisibleAura;
     Template animalExplosion;
     Template sheep;
     Template fox;
@@ -37,6 +49,10 @@ struct Library {
     std::vector<const Template*> Obstacles() const { return {&rock, &crate}; }
     std::vector<const Template*> Trees() const { return {&pineTree, &roundTree}; }
     std::vector<const Template*> Animals() const { return {&sheep, &fox, &pig}; }
+    std::vector<const Template*> Coins() const { return {&coin}; }
+    std::vector<const Template*> PowerUps() const {
+        return {&invisiblePowerUp, &targetPowerUp, &doublePowerUp};
+    }
 
     static const Library& Get();
 

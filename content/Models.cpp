@@ -25,8 +25,10 @@ SceneObject& Part(SceneObject& parent, const char* name, std::shared_ptr<Mesh> m
 namespace {
 using palette::Rgb;
 
+constexpr float kTireRadius = 0.28f;
+
 const std::shared_ptr<Mesh>& WheelMesh() {
-    static const auto mesh = Mesh::Cylinder(0.28f, 0.22f, 10);
+    static const auto mesh = Mesh::Cylinder(kTireRadius, 0.22f, 10);
     return mesh;
 }
 
@@ -61,9 +63,10 @@ void BuildPlayerCar(SceneObject& root) {
     body.useGravity = false;
     body.freezeRotation = true;
     root.AddComponent<RigidBody>(body);
-    // The box reaches down to the bottom of the wheels, so the car rests on them.
+    // The origin stands where the wheels touch the ground, so a car pinned to the surface stands on
+    // its wheels. The box reaches down to the bottom of the wheels, so the car rests on them.
     auto& box = root.AddComponent<BoxCollider>(Vec3(1.1f, 0.76f, 1.9f));
-    box.SetCenter(Vec3(0, -0.1f, 0));
+    box.SetCenter(Vec3(0, 0.38f, 0));
     root.AddComponent<FauxGravityBody>();
     root.AddComponent<PlayerController>().rocketPrefab = &Library::Get().rocket;
     root.AddComponent<PlayerCollision>().deathEffect = &Library::Get().playerExplosion;
@@ -72,18 +75,19 @@ void BuildPlayerCar(SceneObject& root) {
     static const auto cabin = Mesh::Box(Vec3(0.9f, 0.35f, 0.9f));
     static const auto head = Mesh::Icosphere(1, 0.17f);
     static const auto torso = Mesh::Cylinder(0.16f, 0.3f, 8);
-    Part(root, "Body", chassis, Rgb(226, 74, 60), Vec3(0, 0.05f, 0));
+    Part(root, "Body", chassis, Rgb(226, 74, 60), Vec3(0, 0.53f, 0));
     // The driver is the second child: the revive finds it by index.
     SceneObject& driver = root.AddChild("Driver");
     driver.SetTag("Driver");
-    driver.GetTransform().SetLocalPosition(Vec3(0, 0.3f, 0.35f));
+    driver.GetTransform().SetLocalPosition(Vec3(0, 0.78f, 0.35f));
     Part(driver, "Torso", torso, Rgb(60, 110, 200), Vec3(0));
     Part(driver, "Head", head, Rgb(250, 210, 170), Vec3(0, 0.42f, 0));
-    Part(root, "Cabin", cabin, Rgb(240, 240, 235), Vec3(0, 0.42f, -0.25f));
-    Wheel(root, "WheelFL", "Wheel", Vec3(-0.6f, -0.2f, 0.6f));
-    Wheel(root, "WheelFR", "Wheel", Vec3(0.6f, -0.2f, 0.6f));
-    Wheel(root, "WheelBL", "BWheel", Vec3(-0.6f, -0.2f, -0.6f));
-    Wheel(root, "WheelBR", "BWheel", Vec3(0.6f, -0.2f, -0.6f));
+    Part(root, "Cabin", cabin, Rgb(240, 240, 235), Vec3(0, 0.9f, -0.25f));
+    // Axles at the tires' radius above the origin.
+    Wheel(root, "WheelFL", "Wheel", Vec3(-0.6f, kTireRadius, 0.6f));
+    Wheel(root, "WheelFR", "Wheel", Vec3(0.6f, kTireRadius, 0.6f));
+    Wheel(root, "WheelBL", "BWheel", Vec3(-0.6f, kTireRadius, -0.6f));
+    Wheel(root, "WheelBR", "BWheel", Vec3(0.6f, kTireRadius, -0.6f));
 }
 
 }  // namespace orbit

@@ -86,12 +86,14 @@ void BuildMain(World& w) {
     spawner.treesPrefab = lib.Trees();
     spawner.animalsPrefab = lib.Animals();
     spawner.foliageMaterials = lib.foliageMaterials;
+    // Coins as often as each obstacle or tree; the redraw makes each power-up rarer than that.
+    spawner.coinsPrefab = lib.Coins();
+    spawner.powerUpPrefab = lib.PowerUps();
     // A new object every 0.8 s: each one has risen to the surface (99 % of the way in about 0.7 s
     // at 60 frames per second) before the next comes, and the planet fills at a readable pace.
     spawner.interpolationPeriod = 8.0f;
 
-    SceneObject& player =
-        w.Instantiate(lib.playerCar, Vec3(0, Planet::Size() + 0.5f, 0), Identity());
+    SceneObject& player = w.Instantiate(lib.playerCar, Vec3(0, Planet::Size(), 0), Identity());
     player.SetName("Player");
 
     SceneObject& camera = AddCamera(w);
@@ -133,8 +135,7 @@ void BuildMenu(World& w) {
     auto& menu = camera.AddComponent<Menu>();
     // In the menu the vehicle drives straight ahead round its planet.
     w.Instantiate(lib.planet, Vec3(0), Identity());
-    SceneObject& car =
-        w.Instantiate(lib.playerCar, Vec3(0, Planet::Size() + 0.5f, 0), Euler(0, 90, 0));
+    SceneObject& car = w.Instantiate(lib.playerCar, Vec3(0, Planet::Size(), 0), Euler(0, 90, 0));
     car.SetName("Player");
 
     SceneObject& canvas = ui::Canvas(w);

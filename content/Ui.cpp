@@ -10,13 +10,16 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/FixedJoystick.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/SteeringWheel.h"
 #include "platform/ui/Text.h"
+#include "services/CoinBalance.h"
 #include "services/FinalScoreUI.h"
 #include "services/HighScore.h"
 #include "services/LeaderboardScreen.h"
+#include "services/RadialProgress.h"
 #include "services/ScoreUI.h"
 #include "services/SocialPlatforms.h"
 
@@ -100,6 +103,27 @@ void ScoreLabels(SceneObject& canvas) {
     SceneObject& value = ui::Element(best, "Value", Vec2(0, 0.5f), Vec2(90, 0), Vec2(270, 44));
     ui::Label(value, "0", 30, Vec4(1)).alignment = TextAlignment::MiddleLeft;
     value.AddComponent<HighScore>();
+
+    SceneObject& coins = ui::Element(canvas, "Coins", Vec2(0, 1), Vec2(24, -72), Vec2(360, 44));
+    SceneObject& icon = ui::Element(coins, "Icon", Vec2(0, 0.5f), Vec2(4, 0), Vec2(30));
+    Picture(icon, textures::Disc(), Rgb(255, 200, 40));
+    SceneObject& balance = ui::Element(coins, "Value", Vec2(0, 0.5f), Vec2(90, 0), Vec2(270, 44));
+    ui::Label(balance, "0", 30, Rgb(255, 220, 120)).alignment = TextAlignment::MiddleLeft;
+    balance.AddComponent<CoinBalance>();
+}
+
+/// The power-up gauge: a ring in the colour of the running power-up that shrinks as its time runs
+/// out, over a faint track. Empty until the first power-up.
+void PowerUpGauge(SceneObject& canvas) {
+    // Left of the pause control in the top-right corner, level with it.
+    SceneObject& track =
+        ui::Element(canvas, "PowerUpTrack", Vec2(1, 1), Vec2(-128, -11), Vec2(110));
+    Picture(track, textures::Ring(), Vec4(1, 1, 1, 0.15f));
+    SceneObject& gauge = ui::Element(track, "RadialProgress", Vec2(0.5f), Vec2(0), Vec2(110));
+    auto& image = gauge.AddComponent<Image>();
+    image.texture = textures::Ring();
+    image.fillAmount = 0.0f;
+    gauge.AddComponent<RadialProgress>();
 }
 
 }  // namespace
@@ -121,6 +145,7 @@ GameCanvas BuildGameCanvas(World& w) {
     SteeringControls(canvas);
     LaunchControl(canvas);
     ScoreLabels(canvas);
+    PowerUpGauge(canvas);
 
     SceneObject& panel = ui::Element(canvas, "GameOver", Vec2(0.5f), Vec2(0), Vec2(620, 420));
     Picture(panel, textures::RoundedBox(), Rgb(20, 24, 48, 220));

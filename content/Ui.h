@@ -22,8 +22,9 @@ SceneObject& TextButton(SceneObject& parent, const char* name, const char* capti
                         Vec4 color, std::function<void()> onClick);
 }  // namespace ui
 
-/// Fills the game scene's canvas: the steering controls, the launch control, the score labels,
-/// the game-over panel and its revive button. Returns the panel and the revive button.
+/// Fills the game scene's canvas: the steering controls, the launch control, the score labels and
+/// the coin balance, the power-up gauge, the game-over panel and its revive button. Returns the
+/// panel and the revive button.
 struct GameCanvas {
     SceneObject* gameOverPanel;
     SceneObject* reviveButton;

@@ -38,7 +38,10 @@ TEST_F(MainFrameTest, PlanetAtTheCentreAndTheVehicleInView) {
 
     // The vehicle, where the camera projects it, is in front of the planet: red body or white cab.
     const Camera* cam = world.FindWithTag("MainCamera")->GetComponent<Camera>();
-    const Vec3 p = cam->WorldToScreenPoint(world.FindWithTag("Player")->GetTransform().Position());
+    // Its body: the vehicle's origin is at its base, between the wheels.
+    const SceneObject* body = world.FindWithTag("Player")->Child("Body");
+    ASSERT_NE(body, nullptr);
+    const Vec3 p = cam->WorldToScreenPoint(body->GetTransform().Position());
     ASSERT_GT(p.z, 0.0f);
     ASSERT_GE(p.x, 0.0f);
     ASSERT_LT(p.x, static_cast<float>(w));

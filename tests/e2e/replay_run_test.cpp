@@ -16,7 +16,7 @@ using test::TempDir;
 TEST(ReplayRunTest, ARecordedRunWithACrashAndARestartReplaysToTheSameScoreAndHash) {
     TempDir data;
     const std::string file = data.Path() + "/run.rpl";
-    const auto recorded = RunGameBinary({"--headless", "--bot", "--frames", "3600", "--seed", "3",
+    const auto recorded = RunGameBinary({"--headless", "--bot", "--frames", "3600", "--seed", "1",
                                          "--data-dir", data.Path(), "--record", file});
     ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
     const std::string original = recorded.LastLine();

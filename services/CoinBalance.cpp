@@ -1,0 +1,27 @@
+#include "services/CoinBalance.h"
+
+#include "meta/StoredKeys.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/ui/NumberFormat.h"
+#include "platform/ui/Text.h"
+#include "services/PowerUpManager.h"
+
+namespace orbit {
+
+void CoinBalance::OnFirstFrame() {
+    Show();
+}
+
+void CoinBalance::OnFrame() {
+    // The store is read only when the balance may have changed.
+    if (shownAt_ != PowerUpManager::coinsTaken)
+        Show();
+}
+
+void CoinBalance::Show() {
+    shownAt_ = PowerUpManager::coinsTaken;
+    if (auto* label = Object().GetComponent<Text>())
+        label->text = FormatN0(GetWorld().Store().GetFloat(keys::kCoin));
+}
+
+}  // namespace orbit
