@@ -179,7 +179,8 @@ int RunHeadless(World& world, const Options& options, ReplayRecorder* recorder, 
     GameHooks hooks(nullptr, options.bot ? &bot : nullptr, nullptr, nullptr);
     hooks.SetRecorder(recorder);
     world.SetHooks(&hooks);
-    for (int i = 0; i < options.frames; ++i) {
+    int frames = 0;
+    for (; frames < options.frames && !hooks.Quit() && !world.QuitRequested(); ++frames) {
         if (recorder)
             recorder->BeginFrame(options.frameTime);
         world.Frame(options.frameTime);
@@ -192,7 +193,7 @@ int RunHeadless(World& world, const Options& options, ReplayRecorder* recorder, 
     RunSummary summary(world);
     if (recorder)
         summary.Add("replay_hash", HashJson(recorder->Finish().finalHash));
-    summary.Print(out, options.frames);
+    summary.Print(out, frames);
     return shot && saved ? 0 : 1;
 }
 
@@ -310,7 +311,9 @@ int RunWindow(World& world, const Options& options, const std::string& savePath,
 #endif
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
-    for (int frame = 0; !hooks.Quit() && !(options.framesGiven && frame >= options.frames);
+    int frame = 0;
+    for (; !hooks.Quit() && !world.QuitRequested() &&
+           !(options.framesGiven && frame >= options.frames);
          ++frame) {
         const auto now = Clock::now();
         // A stall must not run dozens of fixed steps at once.
@@ -334,6 +337,9 @@ int RunWindow(World& world, const Options& options, const std::string& savePath,
         if (!window->SavePng(options.screenshot, error))
             err << "orbit-rush: " << error << "\n";
     }
+    // Scripts that drive the window read the same summary as a headless run's.
+    if (options.framesGiven)
+        RunSummary(world).Print(out, frame);
     return SaveRecording(recorder, options, out, err) ? 0 : 1;
 }
 
@@ -435,12 +441,15 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     }
     RegisterScenes(world);
 
-    const std::string scene = run.scene.empty() ? "Main" : run.scene;
+    // The window opens on the menu; a headless run goes straight into a run.
+    const std::string scene = !run.scene.empty() ? run.scene : run.headless ? "Main" : "Menu 1";
     if (!world.HasScene(scene)) {
         err << "orbit-rush: no scene named \"" << scene << "\"; the scenes are " << SceneList(world)
             << "\n";
         return 2;
     }
+    // Headless, the screen is the screenshot's size, so the user interface lays out as it is drawn.
+    world.SetScreenSize(Vec2(static_cast<float>(run.width), static_cast<float>(run.height)));
     if (replay) {
         ReplayPlayer player(world, std::move(*replay));
         // Loaded inside the first frame, as when it was recorded.

@@ -5,6 +5,8 @@
 #include "core/GameManager.h"
 #include "core/PlayerController.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/ui/RectTransform.h"
 #include "services/CustomizablePowerUp.h"
 #include "world/Enemy.h"
@@ -24,6 +26,8 @@ float DistanceToSegment(Vec3 p, Vec3 a, Vec3 b) {
 constexpr double kReviveReaction = 1.0;
 // A finger of its own, beside the player's.
 constexpr int kReviveTouch = 9;
+// The finger that taps start in the menu.
+constexpr int kTapId = 7;
 
 /// Something that drives round the planet at a steady speed, turning at a steady rate.
 struct Driver {
@@ -61,7 +65,63 @@ float ClosestApproach(const PlayerController& player, const Enemy& enemy, float 
     return closest;
 }
 
+// How far ahead the bot looks along the path a held stick would drive, in seconds.
+constexpr float kLookAhead = 2.0f;
+constexpr float kLookStep = 0.2f;
+// The rays run this high above the ground: under the tops of rocks and trees, over the ground.
+constexpr float kRayHeight = 0.3f;
+
+bool Hazard(const SceneObject& o) {
+    return o.CompareTag("Obstacle") || o.CompareTag("Tree") || o.CompareTag("Meteor") ||
+           o.CompareTag("Animal");
+}
+
 }  // namespace
+
+float Bot::ClearWay(World& world, const PlayerController& player, float steer,
+                    bool* sceneryAhead) const {
+    Driver car{player.GetTransform().Position(), player.GetTransform().Forward(), player.moveSpeed,
+               steer * 1.5f * player.rotationSpeed};
+    // From the front of the car, so that the rays start clear of its own body.
+    Advance(car, 0.08f);
+    const float radius = glm::length(car.position) + kRayHeight;
+    Vec3 from = Normalize(car.position) * radius;
+    float driven = 0.0f;
+    for (float t = 0.0f; t < kLookAhead; t += kLookStep) {
+        Advance(car, kLookStep);
+        const Vec3 to = Normalize(car.position) * radius;
+        const float length = glm::distance(from, to);
+        RayHit hit;
+        if (world.Physics().Raycast(from, to - from, length, hit) &&
+            Hazard(hit.collider->Object())) {
+            if (sceneryAhead)
+                *sceneryAhead = hit.collider->Object().CompareTag("Obstacle") ||
+                                hit.collider->Object().CompareTag("Tree");
+            return driven + hit.distance;
+        }
+        driven += length;
+        from = to;
+    }
+    return driven;
+}
+
+void Bot::InMenu(World& world) {
+    const double now = world.GetTime().time;
+    if (nextTap_ < 0.0)
+        nextTap_ = now + kMenuWait;
+    if (now < nextTap_)
+        return;
+    nextTap_ = now + kMenuWait;
+    const SceneObject* start = world.Find("Start");
+    const RectTransform* rect = start ? start->GetComponent<RectTransform>() : nullptr;
+    if (!rect)
+        return;
+    // A quick tap, down and up within one frame, as a finger on a phone often does.
+    Input& input = world.System<Input>();
+    const Vec2 at = rect->ScreenRect().Center();
+    input.InjectTouch(kTapId, at, TouchPhase::Began);
+    input.InjectTouch(kTapId, at, TouchPhase::Ended);
+}
 
 float Bot::AvoidEnemies(const PlayerController& player) const {
     // An enemy drives as fast as the vehicle and turns faster: of holding on, turning left and
@@ -107,7 +167,13 @@ void Bot::PressRevive(World& world) {
 }
 
 void Bot::Drive(World& world) {
+    // First, so that a finger on revive is lifted even when the run has just given way to the menu.
     PressRevive(world);
+    if (world.ActiveSceneName() == "Menu 1") {
+        InMenu(world);
+        return;
+    }
+    nextTap_ = -1.0;
     PlayerController* player = PlayerController::instance.Get();
     Input& input = world.System<Input>();
     if (!player) {
@@ -187,17 +253,41 @@ void Bot::Drive(World& world) {
     else
         steer += 0.35f * static_cast<float>(std::sin(now * 0.7));
 
+    // Look ahead with rays along the way the stick would take; where it runs into something,
+    // take the clearest of the ways a held stick would drive, the nearest to the wish on a tie.
+    float s = std::fmax(-1.0f, std::fmin(1.0f, steer));
+    bool sceneryAhead = false;
+    const float horizon = player->moveSpeed * kLookAhead * 0.95f;
+    float clear = ClearWay(world, *player, s, nullptr);
+    if (clear < horizon) {
+        const float wish = s;
+        for (float candidate : {0.0f, -0.5f, 0.5f, -1.0f, 1.0f}) {
+            const float way = ClearWay(world, *player, candidate, nullptr);
+            if (way > clear + 0.25f ||
+                (way > clear - 0.25f && std::fabs(candidate - wish) < std::fabs(s - wish))) {
+                clear = way;
+                s = candidate;
+            }
+        }
+    }
+    // Straight ahead: scenery a rocket can clear.
+    if (ClearWay(world, *player, 0.0f, &sceneryAhead) < 7.0f && sceneryAhead)
+        closestAhead = std::fmin(closestAhead, 6.0f);
+
     // The bot presses and lets go of the fire key like a player, so a replay repeats its shots.
     // While "Target" lasts every rocket homes: it fires whenever there is scenery to find.
     const bool wanted = closestAhead < 7.0f || (player->fixedRocketPrefab && homingTarget);
-    const bool fire = wanted && now >= nextShot_;
+    // Over the game-over panel Space presses the focused control (Restart): hands off the key.
+    const GameManager* run = GameManager::instance.Get();
+    const bool runOver = run && run->gameOverUI && run->gameOverUI->ActiveInHierarchy();
+    const bool fire = wanted && !runOver && now >= nextShot_;
     if (fire)
         nextShot_ = now + 0.8;
     if (fire != fireHeld_)
         input.SetKey(Key::Space, fire);
     fireHeld_ = fire;
     // Whole 64ths of a full push: a hand is no finer, and a replay keeps them in two bytes.
-    const float s = std::round(std::fmax(-1.0f, std::fmin(1.0f, steer)) * 64.0f) / 64.0f;
+    s = std::round(s * 64.0f) / 64.0f;
     // The stick drives the joystick, arrows and wheel; the tilt serves the tilt scheme.
     input.SetLeftStick(Vec2(s, 0.0f));
     input.SetAcceleration(Vec3(s * 0.5f, 0.0f, -1.0f));

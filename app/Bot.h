@@ -19,19 +19,29 @@ class World;
 /// rocket can find while "Target" lasts), goes for coins and power-ups it can reach safely, and
 /// weaves gently when the road is clear. It plays through the same input the player uses (the
 /// gamepad stick) and the launch control. After a crash it taps the revive control once a run, a
-/// moment after the game-over panel offers it. Where there is no such vehicle it drives the
-/// sandbox's car.
+/// moment after the game-over panel offers it. In the menu it taps the start control after a
+/// moment, and again every moment while no run starts. Where there is no such vehicle it drives
+/// the sandbox's car.
 class Bot {
 public:
+    static constexpr double kMenuWait = 1.5;  ///< seconds in the menu before each tap on start
+
     /// Feeds this frame's input; call from the frame's input poll.
     void Drive(World& world);
 
 private:
+    void InMenu(World& world);
+    /// How far the car drives along the path that holding the stick at `steer` would take before
+    /// a ray just above the ground meets a hazard (the whole look-ahead when none);
+    /// `sceneryAhead` tells whether what it met is scenery a rocket can clear.
+    float ClearWay(World& world, const PlayerController& player, float steer,
+                   bool* sceneryAhead) const;
     /// Steering away from the enemies found this frame.
     float AvoidEnemies(const PlayerController& player) const;
     void PressRevive(World& world);
 
     double nextShot_ = 0.0;
+    double nextTap_ = -1.0;  // below 0: not in the menu
     bool fireHeld_ = false;
     std::vector<Vec3> hazards_;
     std::vector<CustomizablePowerUp*> pickups_;

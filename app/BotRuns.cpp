@@ -15,6 +15,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/render/PngFile.h"
 #include "platform/services/LocalGameServices.h"
+#include "services/PowerUpManager.h"
 
 namespace orbit {
 
@@ -35,12 +36,16 @@ BotRun PlayOne(uint64_t seed, const Options& options) {
     GameHooks hooks(nullptr, &bot, nullptr, nullptr);
     world.SetHooks(&hooks);
     const int crashes = PlayerCollision::crashes;
+    const auto coins = PowerUpManager::coinsTaken;
+    const auto powerUps = PowerUpManager::powerUpsTaken;
     BotRun run;
     run.seed = seed;
     for (int i = 0; i < kMaxFrames && PlayerCollision::crashes == crashes; ++i)
         world.Frame(options.frameTime);
     world.SetHooks(nullptr);
     run.score = Planet::Score;
+    run.coins = static_cast<int>(PowerUpManager::coinsTaken - coins);
+    run.powerUps = static_cast<int>(PowerUpManager::powerUpsTaken - powerUps);
     run.seconds = world.GetTime().time;
     if (PlayerCollision::crashes != crashes)
         run.cause = CrashCause(PlayerCollision::lastCrashTag, PlayerCollision::lastCrashName);
@@ -135,7 +140,10 @@ int RunBotRuns(const Options& options, std::ostream& out, std::ostream& err) {
     for (const char* c : kCauses)
         deaths[c] = 0;
     int survived = 0;
+    double coins = 0.0, powerUps = 0.0;
     for (const BotRun& r : runs) {
+        coins += r.coins;
+        powerUps += r.powerUps;
         scores.push_back(r.score);
         lengths.push_back(static_cast<float>(r.seconds));
         if (r.cause.empty())
@@ -149,6 +157,9 @@ int RunBotRuns(const Options& options, std::ostream& out, std::ostream& err) {
     for (float l : lengths)
         total += l;
     const double meanLength = runs.empty() ? 0.0 : total / static_cast<double>(runs.size());
+    const double minutes = total / 60.0;
+    const double coinsPerMinute = minutes > 0.0 ? coins / minutes : 0.0;
+    const double powerUpsPerMinute = minutes > 0.0 ? powerUps / minutes : 0.0;
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
@@ -160,7 +171,9 @@ int RunBotRuns(const Options& options, std::ostream& out, std::ostream& err) {
         << "deaths:    ";
     for (const auto& [cause, n] : deaths)
         out << " " << cause << " " << n;
-    out << ", none " << survived << "\n";
+    out << ", none " << survived << "\n"
+        << "pickups:    " << Fixed(coinsPerMinute, 2) << " coins and "
+        << Fixed(powerUpsPerMinute, 2) << " power-ups a minute\n";
 
     bool ok = true;
     if (!options.report.empty()) {
@@ -184,7 +197,9 @@ int RunBotRuns(const Options& options, std::ostream& out, std::ostream& err) {
         out << (first ? "" : ",") << "\"" << cause << "\":" << n;
         first = false;
     }
-    out << "},\"survived\":" << survived << ",\"wall_s\":" << Fixed(wall, 2) << "}\n";
+    out << "},\"survived\":" << survived << ",\"coins_per_min\":" << Fixed(coinsPerMinute, 2)
+        << ",\"powerups_per_min\":" << Fixed(powerUpsPerMinute, 2)
+        << ",\"wall_s\":" << Fixed(wall, 2) << "}\n";
     return ok ? 0 : 1;
 }
 

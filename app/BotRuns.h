@@ -14,11 +14,14 @@ struct BotRun {
     float score = 0.0f;
     double seconds = 0.0;
     std::string cause;  ///< "meteor", "obstacle", "tree", "animal", "enemy", "rocket"; empty: none
+    int coins = 0;      ///< coins taken
+    int powerUps = 0;   ///< timed power-ups taken
 };
 
 /// `--bot-runs N`: N headless runs with the bot from `options.seed` onward, each in a fresh world
 /// with a fresh saved game, then a balance report (score percentiles, run lengths, causes of
-/// death) as lines and one JSON line, and a histogram of scores as a PNG with `--report FILE`.
+/// death, coins and power-ups a minute) as lines and one JSON line, and a histogram of scores as a
+/// PNG with `--report FILE`.
 int RunBotRuns(const Options& options, std::ostream& out, std::ostream& err);
 
 /// The cause of death a crash into an object with this tag and name counts as.

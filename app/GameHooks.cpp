@@ -7,6 +7,7 @@
 #include "platform/input/SdlInput.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
+#include "platform/ui/FocusScope.h"
 
 namespace orbit {
 
@@ -34,7 +35,9 @@ void GameHooks::PollInput(World& world) {
     if (!pause_.IsOpen())
         world.SetFrozen(away_);
     Input& in = world.System<Input>();
-    if (!world.Frozen() && (in.KeyDown(Key::Space) || in.ButtonDown(GamepadButton::A)))
+    // A screen that keys and the gamepad drive (a panel, the menu) takes Space and A itself.
+    if (!world.Frozen() && !FocusScope::Top(world) &&
+        (in.KeyDown(Key::Space) || in.ButtonDown(GamepadButton::A)))
         if (PlayerController* p = PlayerController::instance.Get())
             p->addRocket();
     if (player_)

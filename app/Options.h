@@ -18,7 +18,7 @@ struct Options {
     bool framesGiven = false;  ///< in a window: quit after `frames` frames
     float frameTime = 1.0f / 60.0f;
     uint64_t seed = 1;
-    std::string scene;    ///< empty: "Main"
+    std::string scene;    ///< empty: "Menu 1" in a window, "Main" headless
     std::string dataDir;  ///< empty: the per-user data folder, or headless a fresh store
     std::string screenshot;
     std::string record;  ///< write the run as a replay to this file

@@ -6,6 +6,7 @@
 #include "core/GameManager.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FocusScope.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 
@@ -33,9 +34,12 @@ void PauseMenu::Update(World& world, bool away) {
             Close(world);
         return;
     }
-    if (InRun() && (toggle || away))
+    // A screen driven by keys (the game-over panel, the menu and its panels) takes Escape itself.
+    const FocusScope* screen = FocusScope::Top(world);
+    const bool screenGoesBack = escape && screen && screen->onBack;
+    if (InRun() && ((toggle && !screenGoesBack) || away))
         Open(world);
-    else if (escape)
+    else if (escape && !screenGoesBack)
         escapeOutsideRun_ = true;
 }
 
@@ -94,6 +98,8 @@ void PauseMenu::Open(World& world) {
         .GetComponent<RectTransform>()
         ->sizeDelta = Vec2(190, 76);
     confirm.SetActive(false);
+    // Keys and the gamepad reach its controls; Escape and B are handled above.
+    canvas.AddComponent<FocusScope>();
 
     root_ = canvas.Handle();
     buttons_ = buttons.Handle();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "core/GameManager.h"
 #include "core/Planet.h"
 #include "core/PlayerCollision.h"
 #include "core/PlayerController.h"
@@ -68,6 +69,7 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "objects:    " << world_.ObjectCount() << "\n"
         << "bars left:  " << bar << "\n"
         << "best score: " << best << "\n"
+        << "runs:       " << GameManager::runs << "\n"
         << "crashes:    " << PlayerCollision::crashes << "\n"
         << "revives:    " << RewardedAdsScript::revives << "\n"
         << "rockets:    " << PlayerController::rocketsFired << " fired, "
@@ -83,7 +85,8 @@ void RunSummary::Print(std::ostream& out, int frames) const {
     out << "{\"scene\":" << JsonString(world_.ActiveSceneName()) << ",\"frames\":" << frames
         << ",\"game_time_s\":" << gameTime << ",\"score\":" << score
         << ",\"objects\":" << world_.ObjectCount() << ",\"bar\":" << bar
-        << ",\"high_score\":" << best << ",\"crashes\":" << PlayerCollision::crashes
+        << ",\"high_score\":" << best << ",\"runs\":" << GameManager::runs
+        << ",\"crashes\":" << PlayerCollision::crashes
         << ",\"revives\":" << RewardedAdsScript::revives
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
         << ",\"rocket_points\":" << PlayerCollision::rocketPoints

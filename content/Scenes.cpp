@@ -1,18 +1,22 @@
 #include "content/Content.h"
 #include "content/Library.h"
+#include "content/MenuCanvas.h"
 #include "content/Sandbox.h"
-#include "content/Textures.h"
 #include "content/Ui.h"
 #include "content/audio/SoundBank.h"
 #include "core/GameManager.h"
 #include "core/Planet.h"
 #include "core/SmoothFollow.h"
-#include "meta/EnergyBars.h"
 #include "meta/Menu.h"
+#include "meta/PlanetMenu.h"
+#include "meta/PlanetView.h"
+#include "platform/render/AnimationClip.h"
+#include "platform/render/Animator.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/RawImage.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RadialDial.h"
 #include "services/AudioManager.h"
 #include "services/RewardedAdsScript.h"
 #include "services/SocialPlatforms.h"
@@ -21,6 +25,8 @@
 namespace orbit {
 
 namespace {
+
+const Vec3 kMenuCameraPosition(0, 4, -30);
 
 /// The sun rides with the camera, a little above and to the left of it, so the side of the planet
 /// in view is always lit wherever the vehicle drives.
@@ -126,39 +132,52 @@ void BuildMain(World& w) {
         };
 }
 
+/// The menu's start animation: the camera dives towards the planet, and at the end the game loads.
+void AddStartAnimation(SceneObject& camera, Menu& menu) {
+    static const auto dive = [] {
+        auto c = std::make_shared<AnimationClip>("Start", 0.8f);
+        c->Position("", {{0.0f, kMenuCameraPosition}, {0.8f, Vec3(0, 1.5f, -15)}}, Ease::InOut);
+        c->AddEndEvent("LoadLevel");
+        return c;
+    }();
+    auto& animator = camera.AddComponent<Animator>();
+    animator.AddState("Idle");
+    animator.AddState("Start", dive);
+    animator.AddAnyStateTransition("Start").WhenTrigger("Start");
+    animator.BindEvent("LoadLevel", [m = camera.HandleTo(&menu)] {
+        if (m)
+            m->LoadLevel();
+    });
+    menu.animator = camera.HandleTo(&animator);
+}
+
 void BuildMenu(World& w) {
     const Library& lib = Library::Get();
     AddAudioManager(w);
+    w.CreateObject("SocialPlatforms").AddComponent<SocialPlatforms>();
     SceneObject& camera = AddCamera(w);
     AddSun(camera);
-    camera.GetTransform().SetPositionAndRotation(Vec3(0, 4, -30), LookRotation(Vec3(0, -4, 30)));
+    camera.GetTransform().SetPositionAndRotation(kMenuCameraPosition,
+                                                 LookRotation(-kMenuCameraPosition));
     auto& menu = camera.AddComponent<Menu>();
+    AddStartAnimation(camera, menu);
     // In the menu the vehicle drives straight ahead round its planet.
     w.Instantiate(lib.planet, Vec3(0), Identity());
     SceneObject& car = w.Instantiate(lib.playerCar, Vec3(0, Planet::Size(), 0), Euler(0, 90, 0));
     car.SetName("Player");
 
-    SceneObject& canvas = ui::Canvas(w);
-    for (int i = 0; i < 5; ++i) {
-        SceneObject& bar =
-            ui::Element(canvas, "Bar" + std::to_string(i + 1), Vec2(0.5f, 1),
-                        Vec2(-120.0f + 60.0f * static_cast<float>(i), -40), Vec2(48, 22));
-        bar.AddComponent<RawImage>().color = energy::kFullColor;
-        menu.bars.push_back(bar.Handle());
-    }
-    SceneObject& title = ui::Element(canvas, "Title", Vec2(0.5f, 1), Vec2(0, -80), Vec2(800, 90));
-    ui::Label(title, "<b>ORBIT RUSH</b>", 72, Vec4(1));
-    SceneObject& play = ui::Element(canvas, "Play", Vec2(0.5f, 0), Vec2(0, 60), Vec2(260, 90));
-    auto& image = play.AddComponent<RawImage>();
-    image.texture = textures::RoundedBox();
-    image.color = energy::kFullColor;
-    SceneObject& caption = ui::Element(play, "Text", Vec2(0.5f), Vec2(0), Vec2(260, 90));
-    ui::Label(caption, "Play", 40, Vec4(1));
-    // No run starts without energy.
-    play.AddComponent<Button>().onClick = [menuRef = camera.HandleTo(&menu)] {
-        if (menuRef && menuRef->BarsCounted() >= 1)
-            menuRef->GetWorld().LoadScene("Main");
-    };
+    SceneObject& canvas = BuildMenuCanvas(w, menu);
+    auto& view = camera.AddComponent<PlanetView>();
+    view.canvas = canvas.HandleTo(canvas.GetComponent<Canvas>());
+    w.CreateObject("PlanetMenu").AddComponent<PlanetMenu>();
+    // The theme starts at its own level: once the player has set the dial, use the dial's.
+    menu.CallLater(
+        [&w] {
+            AudioManager* audio = AudioManager::instance.Get();
+            if (audio && w.Store().HasKey(RadialDial::Key(1)))
+                audio->changeVolume(1.0f);
+        },
+        0.0f);
 }
 
 }  // namespace

@@ -54,13 +54,22 @@ const std::shared_ptr<Texture>& Ring() {
     return t;
 }
 
-const std::shared_ptr<Texture>& RoundedBox() {
-    static const auto t = Make([](float x, float y) {
-        const float r = 0.3f;
+/// A box whose corners are quarter circles of radius `r` (in the -1..1 square).
+std::shared_ptr<Texture> Rounded(float r) {
+    return Make([r](float x, float y) {
         const float dx = std::max(std::fabs(x) - (1.0f - r), 0.0f),
                     dy = std::max(std::fabs(y) - (1.0f - r), 0.0f);
         return dx * dx + dy * dy <= r * r;
     });
+}
+
+const std::shared_ptr<Texture>& RoundedBox() {
+    static const auto t = Rounded(0.3f);
+    return t;
+}
+
+const std::shared_ptr<Texture>& Panel() {
+    static const auto t = Rounded(0.1f);
     return t;
 }
 
@@ -97,6 +106,35 @@ const std::shared_ptr<Texture>& Wheel() {
                 return true;
         }
         return false;
+    });
+    return t;
+}
+
+const std::shared_ptr<Texture>& Joystick() {
+    static const auto t = Make([](float x, float y) {
+        const float r = std::sqrt(x * x + y * y);
+        const float knob = std::sqrt((x - 0.25f) * (x - 0.25f) + y * y);
+        return (r <= 0.98f && r >= 0.84f) || knob <= 0.4f;
+    });
+    return t;
+}
+
+const std::shared_ptr<Texture>& ArrowPair() {
+    static const auto t = Make([](float x, float y) {
+        return InTriangle(x, y, -0.95f, 0, -0.1f, 0.6f, -0.1f, -0.6f) ||
+               InTriangle(x, y, 0.95f, 0, 0.1f, 0.6f, 0.1f, -0.6f);
+    });
+    return t;
+}
+
+const std::shared_ptr<Texture>& Tilt() {
+    static const auto t = Make([](float x, float y) {
+        // A phone outline leaning 25 degrees to the right, with its screen left empty.
+        const float c = 0.906f, s = 0.423f;
+        const float u = c * x - s * y, v = s * x + c * y;
+        const bool body = std::fabs(u) <= 0.42f && std::fabs(v) <= 0.82f;
+        const bool screen = std::fabs(u) <= 0.32f && std::fabs(v) <= 0.66f;
+        return body && !screen;
     });
     return t;
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/FixedJoystick.h"
+#include "platform/ui/FocusScope.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
@@ -33,19 +34,32 @@ SceneObject& Canvas(World& w) {
     return canvas;
 }
 
-}  // namespace ui
-
-namespace {
-using palette::Rgb;
-const Vec4 kControlTint(1, 1, 1, 0.35f);
-const Vec4 kHandleTint(1, 1, 1, 0.75f);
-
 RawImage& Picture(SceneObject& o, const std::shared_ptr<Texture>& texture, Vec4 tint) {
     auto& image = o.AddComponent<RawImage>();
     image.texture = texture;
     image.color = tint;
     return image;
 }
+
+SceneObject& TextButton(SceneObject& parent, const char* name, const char* caption, Vec2 position,
+                        Vec4 color, std::function<void()> onClick, Vec2 size, Vec2 anchor) {
+    SceneObject& b = Element(parent, name, anchor, position, size);
+    Picture(b, textures::RoundedBox(), color);
+    b.AddComponent<orbit::Button>().onClick = std::move(onClick);
+    SceneObject& text = b.AddChild("Text");
+    text.AddComponent<RectTransform>().Stretch();
+    Label(text, caption, 32, Vec4(1));
+    return b;
+}
+
+}  // namespace ui
+
+namespace {
+using palette::Rgb;
+using ui::Picture;
+using ui::TextButton;
+const Vec4 kControlTint(1, 1, 1, 0.35f);
+const Vec4 kHandleTint(1, 1, 1, 0.75f);
 
 SceneObject& Control(SceneObject& canvas, const char* name) {
     SceneObject& o = canvas.AddChild(name);
@@ -128,18 +142,6 @@ void PowerUpGauge(SceneObject& canvas) {
 
 }  // namespace
 
-namespace ui {
-SceneObject& TextButton(SceneObject& parent, const char* name, const char* caption, Vec2 position,
-                        Vec4 color, std::function<void()> onClick) {
-    SceneObject& b = Element(parent, name, Vec2(0.5f, 0), position, Vec2(230, 76));
-    Picture(b, textures::RoundedBox(), color);
-    b.AddComponent<orbit::Button>().onClick = std::move(onClick);
-    SceneObject& text = Element(b, "Text", Vec2(0.5f), Vec2(0), Vec2(230, 76));
-    Label(text, caption, 32, Vec4(1));
-    return b;
-}
-}  // namespace ui
-
 GameCanvas BuildGameCanvas(World& w) {
     SceneObject& canvas = ui::Canvas(w);
     SteeringControls(canvas);
@@ -148,19 +150,19 @@ GameCanvas BuildGameCanvas(World& w) {
     PowerUpGauge(canvas);
 
     SceneObject& panel = ui::Element(canvas, "GameOver", Vec2(0.5f), Vec2(0), Vec2(620, 420));
-    Picture(panel, textures::RoundedBox(), Rgb(20, 24, 48, 220));
+    Picture(panel, textures::Panel(), Rgb(20, 24, 48, 220));
     panel.AddComponent<GameOver>();
     SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(600, 70));
     ui::Label(title, "<b>GAME OVER</b>", 54, Rgb(255, 120, 100));
     SceneObject& final = ui::Element(panel, "FinalScore", Vec2(0.5f), Vec2(0, 40), Vec2(600, 140));
     ui::Label(final, "", 36, Vec4(1));
     final.AddComponent<FinalScoreUI>();
-    ui::TextButton(panel, "Restart", "Restart", Vec2(-125, 110), Rgb(74, 206, 190),
-                   [gameOver = panel.Handle()] {
-                       if (gameOver)
-                           gameOver->GetComponent<GameOver>()->Restart();
-                   });
-    ui::TextButton(panel, "Menu", "Menu", Vec2(125, 110), Rgb(120, 130, 170), [] {
+    SceneObject& restart = TextButton(panel, "Restart", "Restart", Vec2(-125, 110),
+                                      Rgb(74, 206, 190), [gameOver = panel.Handle()] {
+                                          if (gameOver)
+                                              gameOver->GetComponent<GameOver>()->Restart();
+                                      });
+    TextButton(panel, "Menu", "Menu", Vec2(125, 110), Rgb(120, 130, 170), [] {
         if (GameManager* gm = GameManager::instance.Get())
             gm->Menu();
     });
@@ -170,12 +172,23 @@ GameCanvas BuildGameCanvas(World& w) {
         if (SocialPlatforms* social = SocialPlatforms::instance.Get())
             social->OpenLeaderboard();
     });
+    // Keys and the gamepad start on Restart; Escape goes back to the menu.
+    auto& scope = panel.AddComponent<FocusScope>();
+    scope.firstSelected = restart.HandleTo<Selectable>(restart.GetComponent<orbit::Button>());
+    scope.onBack = [] {
+        if (GameManager* gm = GameManager::instance.Get())
+            gm->Menu();
+    };
     panel.SetActive(false);
 
-    // Drawn over everything else: the last child of the canvas.
+    BuildLeaderboardScreen(canvas);
+    return {&panel, &revive};
+}
+
+SceneObject& BuildLeaderboardScreen(SceneObject& canvas) {
     SceneObject& board =
         ui::Element(canvas, "LeaderboardScreen", Vec2(0.5f), Vec2(0), Vec2(560, 560));
-    Picture(board, textures::RoundedBox(), Rgb(16, 20, 40, 240));
+    Picture(board, textures::Panel(), Rgb(16, 20, 40, 240));
     SceneObject& heading = ui::Element(board, "Title", Vec2(0.5f, 1), Vec2(0, -16), Vec2(520, 60));
     ui::Label(heading, "<b>BEST SCORES</b>", 42, Rgb(255, 215, 90));
     SceneObject& list = ui::Element(board, "Rows", Vec2(0.5f, 1), Vec2(0, -90), Vec2(500, 360));
@@ -183,12 +196,14 @@ GameCanvas BuildGameCanvas(World& w) {
     rows.alignment = TextAlignment::UpperLeft;
     auto& screen = board.AddComponent<LeaderboardScreen>();
     screen.rows = list.HandleTo(&rows);
-    ui::TextButton(board, "Close", "Close", Vec2(0, 24), Rgb(120, 130, 170), [b = board.Handle()] {
+    auto hide = [b = board.Handle()] {
         if (b)
             b->GetComponent<LeaderboardScreen>()->Hide();
-    });
+    };
+    TextButton(board, "Close", "Close", Vec2(0, 24), Rgb(120, 130, 170), hide);
+    board.AddComponent<FocusScope>().onBack = hide;
     board.SetActive(false);
-    return {&panel, &revive};
+    return board;
 }
 
 }  // namespace orbit

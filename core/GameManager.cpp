@@ -28,8 +28,10 @@ void GameManager::OnCreate() {
     Planet::Score = 0.0f;
     if (SceneObject* p = GetWorld().FindWithTag("Player"))
         player = p->Handle();
-    if (is_main)
+    if (is_main) {
         energy::SpendBar(GetWorld().Store(), GetUnixTime());
+        ++runs;
+    }
 }
 
 void GameManager::EndGame() {

@@ -33,6 +33,9 @@ public:
     void Resume();
     void Menu();
     void Restart();
+
+    /// Runs started in this process (the run summary).
+    static inline int runs = 0;
 };
 
 /// The game-over panel: keeps its normal size and restarts only while energy is left.

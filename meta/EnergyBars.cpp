@@ -1,6 +1,8 @@
 #include "meta/EnergyBars.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <string>
 
 #include "meta/StoredKeys.h"
@@ -27,6 +29,31 @@ void SpendBar(KeyValueStore& store, int32_t now) {
 
 bool SlotRefilled(int32_t stamp, int32_t now) {
     return stamp != 0 && SecondsSince(now, stamp) > kRefillSeconds;
+}
+
+std::optional<int32_t> SecondsToNextBar(const KeyValueStore& store, int32_t now) {
+    std::optional<int32_t> next;
+    for (int slot = 1; slot <= kMaxBars; ++slot) {
+        const int32_t stamp = store.GetInt(keys::TimeBar(slot), 0);
+        if (stamp == 0)
+            continue;
+        // A clock set back before the stamp waits the whole delay from the stamp again.
+        const int64_t left = int64_t{kRefillSeconds} - SecondsSince(now, stamp);
+        const auto clamped = static_cast<int32_t>(std::min<int64_t>(left, INT32_MAX));
+        if (!next || clamped < *next)
+            next = clamped;
+    }
+    return next;
+}
+
+std::string NextBarText(const KeyValueStore& store, int32_t now) {
+    const std::optional<int32_t> left = SecondsToNextBar(store, now);
+    if (!left)
+        return "";
+    const int32_t s = std::max<int32_t>(*left, 0);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "next bar in %d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+    return buf;
 }
 
 }  // namespace orbit::energy

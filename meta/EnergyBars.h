@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "platform/scene/Math.h"
 
@@ -25,6 +27,14 @@ void SpendBar(KeyValueStore& store, int32_t now);
 
 /// A spent slot (non-zero stamp) refills once more than the refill delay has passed.
 bool SlotRefilled(int32_t stamp, int32_t now);
+
+/// Seconds until the first spent slot has waited out the refill delay (0 on its last second, below
+/// 0 once it is due for the menu's recount); nothing when every slot is full.
+std::optional<int32_t> SecondsToNextBar(const KeyValueStore& store, int32_t now);
+
+/// What the bar display says under the bars: "next bar in 1:59:12" while a slot is spent, nothing
+/// while every slot is full.
+std::string NextBarText(const KeyValueStore& store, int32_t now);
 }  // namespace energy
 
 }  // namespace orbit

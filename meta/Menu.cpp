@@ -3,8 +3,10 @@
 #include "meta/EnergyBars.h"
 #include "meta/StoredKeys.h"
 #include "meta/UnixTime.h"
+#include "platform/render/Animator.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/RawImage.h"
+#include "services/AudioManager.h"
 
 namespace orbit {
 
@@ -20,6 +22,10 @@ void Menu::Paint(size_t bar, Vec4 color) {
 }
 
 void Menu::OnFirstFrame() {
+    Recount();
+}
+
+void Menu::Recount() {
     KeyValueStore& store = GetWorld().Store();
     const int n = static_cast<int>(bars.size());
     index = store.GetInt(keys::kBar, n);
@@ -39,6 +45,42 @@ void Menu::OnFirstFrame() {
     }
     for (int i = 0; i < n - index; ++i)
         Paint(static_cast<size_t>(i), energy::kEmptyColor);
+}
+
+void Menu::RecountShown() {
+    for (size_t i = 0; i < bars.size(); ++i)
+        Paint(i, energy::kFullColor);
+    Recount();
+}
+
+void Menu::Click() {
+    // The registry comes with the scene; a menu shown without one stays silent.
+    if (AudioManager* audio = AudioManager::instance.Get())
+        audio->Play("Click");
+}
+
+void Menu::StartGame() {
+    if (GetWorld().Store().GetInt(keys::kLockedPlanet, 0) != 0)
+        return;
+    if (index < 1)
+        return;
+    if (animator)
+        animator->SetTrigger("Start");
+    Click();
+}
+
+void Menu::Quit() {
+    GetWorld().GetLog().Info("QUITTING");
+    Click();
+    GetWorld().Quit();
+}
+
+void Menu::Hover() {
+    Click();
+}
+
+void Menu::LoadLevel() {
+    GetWorld().LoadScene(GetWorld().ActiveSceneIndex() + 1);
 }
 
 }  // namespace orbit

@@ -7,10 +7,15 @@
 
 namespace orbit {
 
-/// The main menu. Before its first frame it recounts the energy bars, refilling the slots whose
-/// wait is over, and paints the bar display objects.
+class Animator;
+
+/// The main menu, on the menu scene's "Main Camera". Before its first frame it recounts the energy
+/// bars, refilling the slots whose wait is over, and paints the bar display objects. Its controls
+/// start a run (through the start animation, which calls `LoadLevel` at its end), quit, and click
+/// when hovered.
 class Menu : public Behaviour {
 public:
+    Ref<Animator> animator;
     std::vector<Ref<SceneObject>> bars;
 
 private:
@@ -22,11 +27,23 @@ public:
 
     void OnFirstFrame() override;
 
+    /// Sets the start animation going, unless the shown planet is locked or no bar is left.
+    void StartGame();
+    void Quit();
+    void Hover();
+    /// Loads the scene that follows this one in the build order: the game.
+    void LoadLevel();
+
     /// Bars counted as left by the last recount.
     int BarsCounted() const { return index; }
+    /// The recount of a menu that has been on screen since a bar came back: as if shown afresh,
+    /// every bar is drawn full first, then counted and painted.
+    void RecountShown();
 
 private:
+    void Recount();
     void Paint(size_t bar, Vec4 color);
+    void Click();
 };
 
 }  // namespace orbit

@@ -54,6 +54,7 @@ void Input::Advance() const {
     for (Touch& t : touches_) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = Vec2(0.0f);
+        t.pressedThisFrame = false;
     }
     for (Edges& e : keys_)
         e.down = e.up = false;
@@ -81,8 +82,10 @@ void Input::ApplyTouch(const Touch& event) const {
     if (event.phase == TouchPhase::Began) {
         if (it == touches_.end()) {
             touches_.push_back(event);
+            touches_.back().pressedThisFrame = true;
         } else {
             *it = event;
+            it->pressedThisFrame = true;
         }
         if (primaryId_ < 0) {
             primaryId_ = event.id;

@@ -20,6 +20,8 @@ enum class Key {
     Space,
     Enter,
     Escape,
+    Tab,
+    Shift,
     F3,
     Digit0,
     Digit1,
@@ -35,6 +37,6 @@ enum class Key {
 };
 
 /// Gamepad buttons, by their position on a common controller layout.
-enum class GamepadButton { A, B, X, Y, Start, Count };
+enum class GamepadButton { A, B, X, Y, Start, DpadUp, DpadDown, DpadLeft, DpadRight, Count };
 
 }  // namespace orbit

@@ -70,6 +70,13 @@ bool MapKey(SDL_Scancode code, Key& key) {
         case SDL_SCANCODE_AC_BACK:
             key = Key::Escape;
             return true;
+        case SDL_SCANCODE_TAB:
+            key = Key::Tab;
+            return true;
+        case SDL_SCANCODE_LSHIFT:
+        case SDL_SCANCODE_RSHIFT:
+            key = Key::Shift;
+            return true;
         case SDL_SCANCODE_F3:
             key = Key::F3;
             return true;
@@ -102,6 +109,18 @@ bool MapButton(Uint8 button, GamepadButton& out) {
             return true;
         case SDL_CONTROLLER_BUTTON_START:
             out = GamepadButton::Start;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            out = GamepadButton::DpadUp;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            out = GamepadButton::DpadDown;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            out = GamepadButton::DpadLeft;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            out = GamepadButton::DpadRight;
             return true;
         default:
             return false;

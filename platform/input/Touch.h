@@ -13,6 +13,9 @@ struct Touch {
     Vec2 position{0.0f};       ///< pixels, origin at the bottom-left corner
     Vec2 deltaPosition{0.0f};  ///< pixels moved since the previous frame
     TouchPhase phase = TouchPhase::Began;
+    /// Went down this frame, even when it was lifted again in the same frame (a quick tap reads
+    /// Ended with this set).
+    bool pressedThisFrame = false;
 
     /// Still on the screen this frame (not Ended or Canceled).
     bool Down() const { return phase != TouchPhase::Ended && phase != TouchPhase::Canceled; }

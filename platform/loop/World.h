@@ -91,6 +91,11 @@ public:
     std::unique_ptr<Clock> SetClock(std::unique_ptr<Clock> clock);
     void SetHooks(FrameHooks* hooks) { hooks_ = hooks; }
 
+    /// Asks the application to quit once this frame is over (the game's quit control); the app's
+    /// frame loop reads it.
+    void Quit() { quitRequested_ = true; }
+    bool QuitRequested() const { return quitRequested_; }
+
     /// Size of the screen (or offscreen target) in pixels; 1280 x 720 until the app sets it.
     Vec2 ScreenSize() const { return screenSize_; }
     void SetScreenSize(Vec2 size) { screenSize_ = size; }
@@ -218,6 +223,7 @@ private:
     std::unique_ptr<PhysicsWorld> physics_;
     Environment environment_;
     FrameHooks* hooks_ = nullptr;
+    bool quitRequested_ = false;
     Time time_;
     double accumulator_ = 0.0;
     bool frozen_ = false;

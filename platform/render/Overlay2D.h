@@ -34,15 +34,20 @@ public:
     /// Called by the renderer right before it draws the overlay, so the user interface can fill it.
     using Filler = void (*)(World&, Overlay2D&);
     void AddFiller(Filler f) { fillers_.push_back(f); }
+    /// A filler whose quads go over every plain filler's (a focus ring over the controls).
+    void AddTopFiller(Filler f) { topFillers_.push_back(f); }
     void Fill(World& w) {
         quads_.clear();
         for (Filler f : fillers_)
+            f(w, *this);
+        for (Filler f : topFillers_)
             f(w, *this);
     }
 
 private:
     std::vector<Quad2D> quads_;
     std::vector<Filler> fillers_;
+    std::vector<Filler> topFillers_;
 };
 
 }  // namespace orbit

@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Element.h"
+#include "platform/ui/FocusScope.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
@@ -165,6 +166,11 @@ void LocalRewardedVideo::BuildCard() {
         SceneObject& caption = ui::Element(skip, "Text", Vec2(0.5f), Vec2(0), Vec2(200, 70));
         ui::Label(caption, "Skip", 34, Vec4(1));
     }
+    // Keys and the gamepad reach Skip, and Escape or B skips; while the card shows they leave the
+    // game under it alone.
+    auto& keys = root.AddComponent<FocusScope>();
+    if (mode_ != Mode::Finish)
+        keys.onBack = [this] { Skip(); };
     Animate(0.0f);
 }
 

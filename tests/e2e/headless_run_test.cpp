@@ -26,6 +26,17 @@ TEST(HeadlessRunTest, MainCountsTheScoreAndSpendsABar) {
     EXPECT_NE(again.LastLine().find("\"bar\":3"), std::string::npos) << again.LastLine();
 }
 
+TEST(HeadlessRunTest, TheBotStartsARunFromTheMenu) {
+    TempDir data;
+    const auto r = RunGameBinary(
+        {"--headless", "--scene", "Menu 1", "--bot", "--frames", "300", "--data-dir", data.Path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string json = r.LastLine();
+    EXPECT_NE(json.find("\"scene\":\"Main\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"runs\":1"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"bar\":4"), std::string::npos) << json;
+}
+
 TEST(HeadlessRunTest, BadCommandLinesFailClearly) {
     TempDir data;
     struct Case {

@@ -12,6 +12,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "render_fixture.h"
+#include "tests/support/Keys.h"
 #include "tests/support/TestWorld.h"
 
 namespace orbit {
@@ -145,6 +146,23 @@ TEST_F(LocalRewardedVideoTest, SkipControlSkipsByTouch) {
     Frames(2);
     EXPECT_EQ(listener.Finished(), "finished rewardedVideo skipped");
     EXPECT_EQ(Card(), nullptr);
+}
+
+TEST_F(LocalRewardedVideoTest, KeysReachSkipAndEscapeSkips) {
+    LocalRewardedVideo& local = Install(Mode::Watch);
+    Seconds(1.1);
+    for (Key k : {Key::Enter, Key::Escape}) {
+        SCOPED_TRACE(static_cast<int>(k));
+        listener.events.clear();
+        local.Show(kPlacement);
+        Frames(1);
+        EXPECT_EQ(test::Focused(world), "Skip");
+        test::Press(world, k);
+        Frames(1);
+        EXPECT_EQ(listener.Finished(), "finished rewardedVideo skipped");
+        EXPECT_EQ(Card(), nullptr);
+        Seconds(1.1);
+    }
 }
 
 TEST_F(LocalRewardedVideoTest, VideosThatCannotPlayFailAtOnceWithAReason) {

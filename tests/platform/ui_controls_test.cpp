@@ -251,6 +251,19 @@ TEST_F(ButtonTest, NoClickWhenReleasedOutsideOrBegunOutsideOrCanceled) {
     EXPECT_EQ(clicks, 0);
 }
 
+TEST_F(ButtonTest, APressAndReleaseWithinOneFrameIsAClick) {
+    input.InjectTouch(0, {120, 120}, TouchPhase::Began);
+    input.InjectTouch(0, {125, 120}, TouchPhase::Ended);
+    Frames(1);
+    EXPECT_EQ(clicks, 1);
+    input.InjectTouch(1, {120, 120}, TouchPhase::Began);
+    input.InjectTouch(1, {500, 120}, TouchPhase::Ended);
+    input.InjectTouch(2, {500, 120}, TouchPhase::Began);
+    input.InjectTouch(2, {120, 120}, TouchPhase::Ended);
+    Frames(2);
+    EXPECT_EQ(clicks, 1) << "released outside, or begun outside";
+}
+
 TEST_F(ButtonTest, ASecondFingerCanClickWhileTheFirstSteers) {
     Touch(1, {900, 100}, TouchPhase::Began);
     Touch(2, {150, 110}, TouchPhase::Began);

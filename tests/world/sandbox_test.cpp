@@ -1,4 +1,5 @@
 #include "content/Content.h"
+#include "meta/EnergyBars.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/Input.h"
 #include "platform/physics/RigidBody.h"
@@ -82,6 +83,16 @@ TEST_F(SandboxTest, BallsBounceOffTheCarAtLeastAtTheirMinimumSpeed) {
     ASSERT_GT(CarDriver::ballHits, before);
     world.Frame(1.0f / 60);
     EXPECT_GE(glm::length(ball.Body()->Velocity()), balls[0]->minVelocity - 0.5f);
+}
+
+TEST_F(SandboxTest, TheMenusSandboxControlOpensItWithoutSpendingABar) {
+    world.LoadSceneNow("Menu 1");
+    Frames(1);
+    world.Find("Sandbox")->GetComponent<Button>()->onClick();
+    Frames(2);
+    EXPECT_EQ(world.ActiveSceneName(), "Sandbox");
+    EXPECT_NE(world.FindObjectOfType<MultiPlayerController>(), nullptr);
+    EXPECT_EQ(energy::BarsLeft(world.Store()), energy::kMaxBars);
 }
 
 TEST_F(SandboxTest, EscapeAndTheMenuControlReturnToTheMenu) {

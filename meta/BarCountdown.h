@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/loop/World.h"
+
+namespace orbit {
+
+class Menu;
+class Text;
+
+/// The line under the menu's energy bars: while a bar is spent it counts down to the moment the
+/// next one comes back ("next bar in 1:59:12"), and when that moment passes it has the menu
+/// recount, so the bar shows without leaving the menu.
+class BarCountdown : public Behaviour {
+public:
+    Ref<Text> text;
+    Ref<Menu> menu;
+
+    void OnFrame() override;
+
+private:
+    int32_t shown_ = 0;
+    bool first_ = true;
+};
+
+}  // namespace orbit

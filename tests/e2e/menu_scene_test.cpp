@@ -1,0 +1,189 @@
+#include "content/Content.h"
+#include "core/GameManager.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/input/Input.h"
+#include "platform/render/Camera.h"
+#include "platform/services/RecordingGameServices.h"
+#include "platform/ui/FocusScope.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
+#include "services/SettingController.h"
+#include "tests/support/Keys.h"
+#include "tests/support/TestWorld.h"
+
+namespace orbit {
+namespace {
+
+// The game's own menu scene, driven as a player drives it.
+class MenuSceneTest : public test::WorldTest {
+protected:
+    MenuSceneTest() {
+        world.SetSystem(std::make_unique<AudioSystem>(world, AudioBackend::Silent));
+        RecordingGameServices::Install(world);
+        RegisterScenes(world);
+    }
+    void Open(Vec2 screen = Vec2(1280, 720)) {
+        world.SetScreenSize(screen);
+        world.LoadSceneNow("Menu 1");
+        Frames(2);
+    }
+    void Press(Key k) { test::Press(world, k); }
+    void Press(GamepadButton b) { test::Press(world, b); }
+    std::string Focused() { return test::Focused(world); }
+    /// Tabs until the focus is on `name`.
+    void FocusOn(const std::string& name) {
+        for (int i = 0; i < 20 && Focused() != name; ++i)
+            Press(Key::Tab);
+        ASSERT_EQ(Focused(), name);
+    }
+    /// The planet's outline on the screen: its centre and the highest, lowest, leftmost and
+    /// rightmost pixels of the sphere of radius 10 (and the vehicle's 1.5 above it).
+    UiRect PlanetOnScreen() {
+        const Camera* cam = world.FindWithTag("MainCamera")->GetComponent<Camera>();
+        UiRect r{Vec2(1e9f), Vec2(-1e9f)};
+        for (int i = 0; i < 64; ++i)
+            for (int j = 1; j < 32; ++j) {
+                const float a = static_cast<float>(i) / 64.0f * 2.0f * kPi;
+                const float b = static_cast<float>(j) / 32.0f * kPi;
+                const Vec3 p =
+                    11.5f * Vec3(std::sin(b) * std::cos(a), std::cos(b), std::sin(b) * std::sin(a));
+                const Vec2 s(cam->WorldToScreenPoint(p));
+                r.min = glm::min(r.min, s);
+                r.max = glm::max(r.max, s);
+            }
+        return r;
+    }
+    UiRect ScreenRectOf(const char* name) {
+        return world.Find(name)->GetComponent<RectTransform>()->ScreenRect();
+    }
+    static bool Overlap(const UiRect& a, const UiRect& b) {
+        return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+    }
+    void RunUntilScene(const char* name, double seconds = 2.0) {
+        for (double t = 0; t < seconds && world.ActiveSceneName() != name; t += 1.0 / 60)
+            Frames(1);
+        ASSERT_EQ(world.ActiveSceneName(), name);
+    }
+
+    Input& input = world.System<Input>();
+};
+
+TEST_F(MenuSceneTest, EnterGamepadAOrATapOnThePlanetStartsARun) {
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        Open();
+        const int runs = GameManager::runs;
+        EXPECT_EQ(Focused(), "Start");
+        if (way == 0)
+            Press(Key::Enter);
+        if (way == 1)
+            Press(GamepadButton::A);
+        if (way == 2) {
+            const Camera* cam = world.FindWithTag("MainCamera")->GetComponent<Camera>();
+            const Vec2 planet(cam->WorldToScreenPoint(Vec3(0)));
+            input.InjectTouch(1, planet, TouchPhase::Began);
+            input.InjectTouch(1, planet, TouchPhase::Ended);
+        }
+        EXPECT_EQ(world.ActiveSceneName(), "Menu 1") << "the start animation plays first";
+        RunUntilScene("Main");
+        EXPECT_EQ(GameManager::runs, runs + 1);
+    }
+}
+
+TEST_F(MenuSceneTest, SettingsChosenByKeysHoldInTheNextRun) {
+    Open();
+    FocusOn("SettingsButton");
+    Press(Key::Enter);
+    ASSERT_TRUE(SettingController::instance->isOpened);
+    EXPECT_EQ(Focused(), "SoundTab");
+    FocusOn("MusicSwitch");
+    Press(Key::Enter);
+    EXPECT_EQ(world.Store().GetInt("Audio"), 1);
+    FocusOn("ControlsTab");
+    Press(Key::Enter);
+    FocusOn("SteeringSelector");
+    Press(Key::Right);
+    EXPECT_EQ(world.Store().GetInt("ControlsHSelectorValue"), 1);
+    FocusOn("VibrationSwitch");
+    Press(GamepadButton::A);
+    EXPECT_EQ(world.Store().GetInt("Vibration"), 1);
+    std::vector<Selectable*> reachable;
+    FocusScope::Top(world)->Controls(reachable);
+    for (const Selectable* s : reachable)
+        EXPECT_NE(s->Object().Name(), "MusicSwitch") << "only the chosen sub-panel is reachable";
+
+    Press(Key::Escape);
+    EXPECT_FALSE(SettingController::instance->isOpened);
+    EXPECT_FALSE(world.QuitRequested()) << "Escape closed the panel and no more";
+    EXPECT_EQ(Focused(), "SettingsButton");
+    FocusOn("Start");
+    Press(Key::Enter);
+    RunUntilScene("Main");
+    Frames(1);
+    EXPECT_NE(world.Find("Arrows"), nullptr) << "the arrow buttons steer";
+    EXPECT_EQ(world.Find("Fixed Joystick"), nullptr);
+
+    world.LoadScene("Menu 1");
+    Frames(2);
+    SettingController& settings = *SettingController::instance;
+    EXPECT_FALSE(settings.audioToggle->isOn);
+    EXPECT_FALSE(settings.vibrationToggle->isOn);
+}
+
+TEST_F(MenuSceneTest, TheScoresControlOpensTheLeaderboardScreenThatKeysCloseAgain) {
+    Open();
+    FocusOn("Leaderboard");
+    Press(GamepadButton::A);
+    SceneObject* board = world.Find("LeaderboardScreen");
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(Focused(), "Close");
+    Press(GamepadButton::B);
+    EXPECT_FALSE(board->ActiveSelf());
+    EXPECT_EQ(Focused(), "Leaderboard");
+}
+
+TEST_F(MenuSceneTest, NoRunStartsWithoutEnergyAndTheCountdownShows) {
+    world.Store().SetInt("Bar", 0);
+    for (int slot = 1; slot <= 5; ++slot)
+        world.Store().SetInt("TimeBar-" + std::to_string(slot),
+                             static_cast<int32_t>(now) - 60 * slot);
+    Open();
+    EXPECT_EQ(world.Find("NextBar")->GetComponent<Text>()->text, "next bar in 1:55:00");
+    Press(Key::Enter);
+    Frames(90);
+    EXPECT_EQ(world.ActiveSceneName(), "Menu 1");
+}
+
+TEST_F(MenuSceneTest, TheGameOverPanelIsDrivenByKeysAndItsMenuControlReturns) {
+    Open();
+    Press(Key::Enter);
+    RunUntilScene("Main");
+    Frames(1);
+    EXPECT_EQ(FocusScope::Top(world), nullptr) << "in a run keys and the gamepad drive";
+    GameManager::instance->EndGame();
+    Frames(1);
+    EXPECT_EQ(Focused(), "Restart");
+    Press(Key::Right);
+    EXPECT_EQ(Focused(), "Menu");
+    Press(Key::Enter);
+    RunUntilScene("Menu 1");
+}
+
+TEST_F(MenuSceneTest, TheTitleAndTheControlsKeepOffThePlanetAtAnyWindowShape) {
+    for (const Vec2 screen : {Vec2(1280, 720), Vec2(720, 1280), Vec2(1024, 768), Vec2(2400, 1080),
+                              Vec2(1080, 2400), Vec2(800, 800)}) {
+        SCOPED_TRACE(testing::Message() << screen.x << "x" << screen.y);
+        Open(screen);
+        const UiRect planet = PlanetOnScreen();
+        EXPECT_GT(planet.min.x, 0.0f);
+        EXPECT_LT(planet.max.x, screen.x);
+        EXPECT_GT(planet.Size().y, 0.3f * std::min(screen.x, screen.y)) << "a planet worth seeing";
+        for (const char* name :
+             {"Title", "NextBar", "Start", "SettingsButton", "Leaderboard", "Quit"})
+            EXPECT_FALSE(Overlap(planet, ScreenRectOf(name))) << name;
+    }
+}
+
+}  // namespace
+}  // namespace orbit
