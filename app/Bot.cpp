@@ -1,12 +1,13 @@
 #include "app/Bot.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/GameManager.h"
 #include "core/PlayerController.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/ui/RectTransform.h"
 #include "services/CustomizablePowerUp.h"
 #include "world/Enemy.h"
@@ -70,36 +71,98 @@ constexpr float kLookAhead = 2.0f;
 constexpr float kLookStep = 0.2f;
 // The rays run this high above the ground: under the tops of rocks and trees, over the ground.
 constexpr float kRayHeight = 0.3f;
+// Half the car's width: a hazard closer than this to the ray is in the way.
+constexpr float kCarHalfWidth = 0.6f;
+// An enemy this close to where the car will be is in the way.
+constexpr float kEnemyReach = 2.5f;
 
-bool Hazard(const SceneObject& o) {
-    return o.CompareTag("Obstacle") || o.CompareTag("Tree") || o.CompareTag("Meteor") ||
-           o.CompareTag("Animal");
+/// Where the segment from `a` to `b` first comes within `radius` of `centre`, as a distance from
+/// `a`; negative when it never does.
+float SegmentMeetsSphere(Vec3 a, Vec3 b, Vec3 centre, float radius) {
+    const Vec3 ab = b - a;
+    const float length = glm::length(ab);
+    if (length <= 0.0f)
+        return -1.0f;
+    const Vec3 dir = ab / length;
+    const Vec3 ac = centre - a;
+    const float along = glm::dot(ac, dir);
+    const float miss2 = glm::dot(ac, ac) - along * along;
+    if (miss2 > radius * radius)
+        return -1.0f;
+    const float entry = along - std::sqrt(radius * radius - miss2);
+    if (entry > length || along + std::sqrt(radius * radius - miss2) < 0.0f)
+        return -1.0f;
+    return std::fmax(entry, 0.0f);
+}
+
+/// A sphere round everything solid of `o`, its colliders scaled as the world sees them.
+float BoundingRadius(const SceneObject& o, std::vector<Collider*>& colliders) {
+    colliders.clear();
+    o.GetComponentsInChildren(colliders);
+    float radius = 0.0f;
+    for (const Collider* c : colliders) {
+        if (c->IsTrigger())
+            continue;
+        const Vec3 scale = glm::abs(c->Object().GetTransform().LossyScale());
+        const float s = std::fmax(scale.x, std::fmax(scale.y, scale.z));
+        const Vec3 offset = c->Object().GetTransform().Position() - o.GetTransform().Position();
+        float extent = 0.0f;
+        if (const auto* sphere = dynamic_cast<const SphereCollider*>(c))
+            extent = sphere->Radius() * s;
+        else if (const auto* box = dynamic_cast<const BoxCollider*>(c))
+            extent = glm::length(box->Size() * scale) * 0.5f;
+        radius = std::fmax(radius, glm::length(offset) + glm::length(c->Center()) * s + extent);
+    }
+    return radius;
 }
 
 }  // namespace
 
-float Bot::ClearWay(World& world, const PlayerController& player, float steer,
-                    bool* sceneryAhead) const {
+// The bot looks with its own ray tests against the hazards' bounds, never through the physics
+// world: a query there syncs the world early and would make a run with the bot differ, by a
+// rounding, from its replay, where no bot runs.
+float Bot::ClearWay(const PlayerController& player, float steer, bool* sceneryAhead) const {
     Driver car{player.GetTransform().Position(), player.GetTransform().Forward(), player.moveSpeed,
                steer * 1.5f * player.rotationSpeed};
-    // From the front of the car, so that the rays start clear of its own body.
-    Advance(car, 0.08f);
     const float radius = glm::length(car.position) + kRayHeight;
     Vec3 from = Normalize(car.position) * radius;
     float driven = 0.0f;
+    // Enemies move: each is followed along its own way, turning by its rule towards the car.
+    std::array<Driver, 4> foes;
+    const size_t foeCount = std::min(enemies_.size(), foes.size());
+    for (size_t i = 0; i < foeCount; ++i) {
+        const Enemy& e = *enemies_[i];
+        foes[i] = {e.GetTransform().Position(), e.GetTransform().Forward(), e.moveSpeed,
+                   2.0f * e.rotationSpeed};
+    }
     for (float t = 0.0f; t < kLookAhead; t += kLookStep) {
         Advance(car, kLookStep);
-        const Vec3 to = Normalize(car.position) * radius;
-        const float length = glm::distance(from, to);
-        RayHit hit;
-        if (world.Physics().Raycast(from, to - from, length, hit) &&
-            Hazard(hit.collider->Object())) {
-            if (sceneryAhead)
-                *sceneryAhead = hit.collider->Object().CompareTag("Obstacle") ||
-                                hit.collider->Object().CompareTag("Tree");
-            return driven + hit.distance;
+        for (size_t i = 0; i < foeCount; ++i) {
+            Driver& f = foes[i];
+            f.turn = std::copysign(f.turn, f.position.x > car.position.x ? -1.0f : 1.0f);
+            Advance(f, kLookStep);
+            if (glm::distance(f.position, car.position) < kEnemyReach) {
+                if (sceneryAhead)
+                    *sceneryAhead = false;
+                return driven;
+            }
         }
-        driven += length;
+        const Vec3 to = Normalize(car.position) * radius;
+        float nearest = -1.0f;
+        const Seen* met = nullptr;
+        for (const Seen& h : seen_) {
+            const float at = SegmentMeetsSphere(from, to, h.centre, h.radius + kCarHalfWidth);
+            if (at >= 0.0f && (nearest < 0.0f || at < nearest)) {
+                nearest = at;
+                met = &h;
+            }
+        }
+        if (met) {
+            if (sceneryAhead)
+                *sceneryAhead = met->scenery;
+            return driven + nearest;
+        }
+        driven += glm::distance(from, to);
         from = to;
     }
     return driven;
@@ -191,6 +254,7 @@ void Bot::Drive(World& world) {
     bool homingTarget = false;
     enemies_.clear();
     hazards_.clear();
+    seen_.clear();
     for (const char* tag : {"Obstacle", "Tree", "Meteor", "Animal"}) {
         for (SceneObject* o : world.FindAllWithTag(tag)) {
             if (tag[0] == 'O')
@@ -206,6 +270,9 @@ void Bot::Drive(World& world) {
                 continue;
             hazards_.push_back(p);
             const bool scenery = tag[0] == 'O' || tag[0] == 'T';
+            if (distance < 24.0f)
+                if (const float r = BoundingRadius(*o, colliders_); r > 0.0f)
+                    seen_.push_back({p, r, scenery});
             // What a homing rocket would pick: scenery within 6 units, less than ~78 degrees off.
             if (scenery && distance < 6.0f && glm::dot(d / distance, forward) > 0.2f)
                 homingTarget = true;
@@ -258,11 +325,11 @@ void Bot::Drive(World& world) {
     float s = std::fmax(-1.0f, std::fmin(1.0f, steer));
     bool sceneryAhead = false;
     const float horizon = player->moveSpeed * kLookAhead * 0.95f;
-    float clear = ClearWay(world, *player, s, nullptr);
+    float clear = ClearWay(*player, s, nullptr);
     if (clear < horizon) {
         const float wish = s;
         for (float candidate : {0.0f, -0.5f, 0.5f, -1.0f, 1.0f}) {
-            const float way = ClearWay(world, *player, candidate, nullptr);
+            const float way = ClearWay(*player, candidate, nullptr);
             if (way > clear + 0.25f ||
                 (way > clear - 0.25f && std::fabs(candidate - wish) < std::fabs(s - wish))) {
                 clear = way;
@@ -271,7 +338,7 @@ void Bot::Drive(World& world) {
         }
     }
     // Straight ahead: scenery a rocket can clear.
-    if (ClearWay(world, *player, 0.0f, &sceneryAhead) < 7.0f && sceneryAhead)
+    if (ClearWay(*player, 0.0f, &sceneryAhead) < 7.0f && sceneryAhead)
         closestAhead = std::fmin(closestAhead, 6.0f);
 
     // The bot presses and lets go of the fire key like a player, so a replay repeats its shots.

@@ -8,20 +8,22 @@
 
 namespace orbit {
 
+class Collider;
 class CustomizablePowerUp;
 class Enemy;
 class GameManager;
 class PlayerController;
 class World;
 
-/// A simple driver for headless runs and demos: steers away from scenery, animals, meteors and
-/// enemies ahead, fires rockets at the scenery that blocks the way (and at anything a homing
-/// rocket can find while "Target" lasts), goes for coins and power-ups it can reach safely, and
-/// weaves gently when the road is clear. It plays through the same input the player uses (the
-/// gamepad stick) and the launch control. After a crash it taps the revive control once a run, a
-/// moment after the game-over panel offers it. In the menu it taps the start control after a
-/// moment, and again every moment while no run starts. Where there is no such vehicle it drives
-/// the sandbox's car.
+/// A driver for headless runs, demos and balance reports, deterministic for a seed: it looks ahead
+/// with ray tests along the ways a held stick would drive and takes the clearest, steers away from
+/// scenery, animals, meteors and enemies ahead, fires rockets at the scenery that blocks the way
+/// (and at anything a homing rocket can find while "Target" lasts), goes for coins and power-ups it
+/// can reach safely, and weaves gently when the road is clear. It plays through the same input the
+/// player uses (the gamepad stick) and the launch control. After a crash it taps the revive control
+/// once a run, a moment after the game-over panel offers it. In the menu it taps the start control
+/// after a moment, and again every moment while no run starts. Where there is no such vehicle it
+/// drives the sandbox's car.
 class Bot {
 public:
     static constexpr double kMenuWait = 1.5;  ///< seconds in the menu before each tap on start
@@ -31,11 +33,17 @@ public:
 
 private:
     void InMenu(World& world);
+    /// A hazard as the look-ahead sees it: a sphere round its solid parts.
+    struct Seen {
+        Vec3 centre;
+        float radius;
+        bool scenery;  ///< an obstacle or tree, which a rocket can clear
+    };
+
     /// How far the car drives along the path that holding the stick at `steer` would take before
-    /// a ray just above the ground meets a hazard (the whole look-ahead when none);
-    /// `sceneryAhead` tells whether what it met is scenery a rocket can clear.
-    float ClearWay(World& world, const PlayerController& player, float steer,
-                   bool* sceneryAhead) const;
+    /// a ray just above the ground meets a hazard seen this frame (the whole look-ahead when
+    /// none); `sceneryAhead` tells whether what it met is scenery a rocket can clear.
+    float ClearWay(const PlayerController& player, float steer, bool* sceneryAhead) const;
     /// Steering away from the enemies found this frame.
     float AvoidEnemies(const PlayerController& player) const;
     void PressRevive(World& world);
@@ -44,6 +52,8 @@ private:
     double nextTap_ = -1.0;  // below 0: not in the menu
     bool fireHeld_ = false;
     std::vector<Vec3> hazards_;
+    std::vector<Seen> seen_;
+    std::vector<Collider*> colliders_;
     std::vector<CustomizablePowerUp*> pickups_;
     std::vector<Enemy*> enemies_;
     Ref<GameManager> revivedRun_;

@@ -13,15 +13,17 @@ using test::Field;
 using test::RunGameBinary;
 using test::TempDir;
 
-TEST(ReplayRunTest, ARecordedRunWithACrashAndARestartReplaysToTheSameScoreAndHash) {
+TEST(ReplayRunTest, ARecordedRunReplaysToTheSameScoreAndHash) {
+    // From the menu into runs with crashes, revives, restarts, rockets and power-ups.
     TempDir data;
     const std::string file = data.Path() + "/run.rpl";
-    const auto recorded = RunGameBinary({"--headless", "--bot", "--frames", "3600", "--seed", "1",
-                                         "--data-dir", data.Path(), "--record", file});
+    const auto recorded =
+        RunGameBinary({"--headless", "--bot", "--frames", "7200", "--seed", "1", "--scene",
+                       "Menu 1", "--ads", "finish", "--data-dir", data.Path(), "--record", file});
     ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
     const std::string original = recorded.LastLine();
-    ASSERT_NE(Field(original, "crashes"), "0") << "the run must crash and restart: " << original;
-    ASSERT_NE(Field(original, "rockets_fired"), "0") << original;
+    for (const char* key : {"runs", "crashes", "revives", "rockets_fired", "powerups_taken"})
+        ASSERT_NE(Field(original, key), "0") << key << " in " << original;
     EXPECT_FALSE(std::filesystem::exists(file + ".part"));
 
     const auto replayed =
@@ -29,9 +31,10 @@ TEST(ReplayRunTest, ARecordedRunWithACrashAndARestartReplaysToTheSameScoreAndHas
     ASSERT_EQ(replayed.exitCode, 0) << replayed.err << replayed.out;
     const std::string json = replayed.LastLine();
     EXPECT_EQ(Field(json, "replay_verified"), "true") << json;
-    EXPECT_EQ(Field(json, "replay_frames"), "3600");
+    EXPECT_EQ(Field(json, "replay_frames"), "7200");
     EXPECT_EQ(Field(json, "replay_hash"), Field(original, "replay_hash"));
-    for (const char* key : {"score", "crashes", "rockets_fired", "rocket_points", "high_score"})
+    for (const char* key : {"score", "runs", "crashes", "revives", "rockets_fired", "rocket_points",
+                            "high_score", "coins_taken", "powerups_taken"})
         EXPECT_EQ(Field(json, key), Field(original, key)) << key;
     EXPECT_EQ(Field(json, "bar"), Field(original, "bar")) << "from the recorded saved game";
 }
