@@ -17,9 +17,11 @@
 #include "app/GameHooks.h"
 #include "app/Replay.h"
 #include "app/RunSummary.h"
+#include "content/CatalogueTemplates.h"
 #include "content/Content.h"
 #include "content/Textures.h"
 #include "core/PlayerController.h"
+#include "meta/StoredKeys.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
@@ -368,6 +370,18 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         out << "orbit-rush " << ORBIT_VERSION << "\n";
         return 0;
     }
+    // A damaged catalogue would leave a half-built shop: nothing starts without a sound one.
+    std::string catalogueError;
+    if (!CatalogueTemplates::Load(catalogueError)) {
+        err << "orbit-rush: " << catalogueError << "\n";
+        return 2;
+    }
+    const size_t planets = CatalogueTemplates::Get().planets.size();
+    if (options.planet >= 0 && static_cast<size_t>(options.planet) >= planets) {
+        err << "orbit-rush: --planet " << options.planet
+            << " is not a planet; the planets are 0 to " << planets - 1 << "\n";
+        return 2;
+    }
     if (options.botRuns > 0)
         return RunBotRuns(options, out, err);
     Options run = options;
@@ -408,6 +422,8 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     auto store = OpenSavedGame(run, bootLog, err, savePath);
     if (!store)
         return 2;
+    if (run.planet >= 0)
+        store->SetInt(keys::kPlanet, run.planet);
     if (replay) {
         // A replay starts from its own saved game, and never writes the player's.
         StoreOpenResult memory = OpenSqliteStore(":memory:", bootLog);

@@ -6,6 +6,9 @@
 
 #include "core/GameManager.h"
 #include "core/PlayerController.h"
+#include "meta/Item.h"
+#include "meta/StoredKeys.h"
+#include "meta/VehicleController.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/ui/RectTransform.h"
@@ -229,7 +232,34 @@ void Bot::PressRevive(World& world) {
     revivedRun_ = GameManager::instance;
 }
 
+void Bot::Shop(World& world, VehicleController& shop) {
+    // One action every third of a second, as a player's taps.
+    if (world.GetTime().frameCount % 20 != 0)
+        return;
+    const Item* item = shop.Shown();
+    const int category = shop.Category();
+    if (!item || category < 0)
+        return;
+    if (!item->is_acquired && world.Store().GetFloat(keys::kCoin) >= item->price) {
+        shop.BuyItem();
+    } else if (item->is_acquired && !item->is_used) {
+        shop.SetItem();
+    } else if (category == 0 && !item->is_used) {
+        shop.nextItem();  // back to the vehicle in use
+    } else if (category > 0 && browsed_ < shop.ListLength() - 1) {
+        ++browsed_;
+        shop.nextItem();
+    } else if (category < VehicleController::kCategories - 1) {
+        browsed_ = 0;
+        shop.setIndex(category + 1);
+    }
+}
+
 void Bot::Drive(World& world) {
+    if (VehicleController* shop = world.FindObjectOfType<VehicleController>()) {
+        Shop(world, *shop);
+        return;
+    }
     // First, so that a finger on revive is lifted even when the run has just given way to the menu.
     PressRevive(world);
     if (world.ActiveSceneName() == "Menu 1") {

@@ -13,6 +13,7 @@ class CustomizablePowerUp;
 class Enemy;
 class GameManager;
 class PlayerController;
+class VehicleController;
 class World;
 
 /// A driver for headless runs, demos and balance reports, deterministic for a seed: it looks ahead
@@ -22,8 +23,9 @@ class World;
 /// can reach safely, and weaves gently when the road is clear. It plays through the same input the
 /// player uses (the gamepad stick) and the launch control. After a crash it taps the revive control
 /// once a run, a moment after the game-over panel offers it. In the menu it taps the start control
-/// after a moment, and again every moment while no run starts. Where there is no such vehicle it
-/// drives the sandbox's car.
+/// after a moment, and again every moment while no run starts. In the garage it shops: it buys
+/// what the coins pay for and fits what is owned, for the vehicle in use, category by category.
+/// Where there is no vehicle of the run it drives the sandbox's car.
 class Bot {
 public:
     static constexpr double kMenuWait = 1.5;  ///< seconds in the menu before each tap on start
@@ -32,6 +34,7 @@ public:
     void Drive(World& world);
 
 private:
+    void Shop(World& world, VehicleController& shop);
     void InMenu(World& world);
     /// A hazard as the look-ahead sees it: a sphere round its solid parts.
     struct Seen {
@@ -49,6 +52,7 @@ private:
     void PressRevive(World& world);
 
     double nextShot_ = 0.0;
+    int browsed_ = 0;
     double nextTap_ = -1.0;  // below 0: not in the menu
     bool fireHeld_ = false;
     std::vector<Vec3> hazards_;

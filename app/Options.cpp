@@ -24,8 +24,9 @@ std::string UsageText() {
            "\n"
            "Options:\n"
            "  --headless          run without a window or sound device\n"
-           "  --scene NAME        scene to start in: \"Menu 1\", \"Main\" or \"Sandbox\"\n"
-           "                      (default: the menu in a window, \"Main\" headless)\n"
+           "  --scene NAME        scene to start in: \"Menu 1\", \"Main\", \"Garage\" or\n"
+           "                      \"Sandbox\" (default: the menu in a window, \"Main\" headless)\n"
+           "  --planet N          choose planet N (0 is the first) and store the choice\n"
            "  --frames N          frames to run headless (default 600); in a window, quit after N\n"
            "                      and print the summary\n"
            "  --frame-time S      seconds per headless frame (default 1/60)\n"
@@ -81,6 +82,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--scene") {
             if (!value(o.scene))
                 return std::nullopt;
+        } else if (a == "--planet") {
+            if (!value(v))
+                return std::nullopt;
+            if (!ParseNumber(v, o.planet) || o.planet < 0) {
+                error = "--planet needs a whole number of 0 or more, not \"" + v + "\"";
+                return std::nullopt;
+            }
         } else if (a == "--data-dir") {
             if (!value(o.dataDir))
                 return std::nullopt;

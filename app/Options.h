@@ -19,6 +19,7 @@ struct Options {
     float frameTime = 1.0f / 60.0f;
     uint64_t seed = 1;
     std::string scene;    ///< empty: "Menu 1" in a window, "Main" headless
+    int planet = -1;      ///< the planet to play, by its place in the catalogue; -1: the stored one
     std::string dataDir;  ///< empty: the per-user data folder, or headless a fresh store
     std::string screenshot;
     std::string record;  ///< write the run as a replay to this file

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "content/CatalogueTemplates.h"
 #include "core/GameManager.h"
 #include "core/Planet.h"
 #include "core/PlayerCollision.h"
@@ -41,6 +42,13 @@ std::string Number(double v, int decimals) {
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
 }
+/// Name of the catalogue entry at the stored index, or "" when the index is not one of them.
+template <typename Entries>
+std::string NameAt(const Entries& entries, int index) {
+    return index >= 0 && static_cast<size_t>(index) < entries.size()
+               ? entries[static_cast<size_t>(index)].name
+               : std::string();
+}
 /// Live components of type T in the scene.
 template <typename T>
 size_t Alive(const World& world) {
@@ -59,6 +67,11 @@ void RunSummary::Print(std::ostream& out, int frames) const {
     const std::string score = Number(Planet::Score, 0);
     const int bar = energy::BarsLeft(world_.Store());
     const std::string best = Number(world_.Store().GetFloat(keys::kHighScore), 0);
+    const Catalogue& catalogue = CatalogueTemplates::Get().catalogue;
+    const int planet = world_.Store().GetInt(keys::kPlanet, 0);
+    const int vehicle = world_.Store().GetInt(keys::kVehicle, 0);
+    const std::string planetName = NameAt(catalogue.planets, planet);
+    const std::string vehicleName = NameAt(catalogue.vehicles, vehicle);
     const std::string coins = Number(world_.Store().GetFloat(keys::kCoin), 0);
     const size_t animals = Alive<Animal>(world_);
     const size_t enemies = Alive<Enemy>(world_);
@@ -69,6 +82,8 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "objects:    " << world_.ObjectCount() << "\n"
         << "bars left:  " << bar << "\n"
         << "best score: " << best << "\n"
+        << "planet:     " << planet << " " << planetName << "\n"
+        << "vehicle:    " << vehicle << " " << vehicleName << "\n"
         << "runs:       " << GameManager::runs << "\n"
         << "crashes:    " << PlayerCollision::crashes << "\n"
         << "revives:    " << RewardedAdsScript::revives << "\n"
@@ -85,7 +100,9 @@ void RunSummary::Print(std::ostream& out, int frames) const {
     out << "{\"scene\":" << JsonString(world_.ActiveSceneName()) << ",\"frames\":" << frames
         << ",\"game_time_s\":" << gameTime << ",\"score\":" << score
         << ",\"objects\":" << world_.ObjectCount() << ",\"bar\":" << bar
-        << ",\"high_score\":" << best << ",\"runs\":" << GameManager::runs
+        << ",\"high_score\":" << best << ",\"planet\":" << planet
+        << ",\"planet_name\":" << JsonString(planetName) << ",\"vehicle\":" << vehicle
+        << ",\"vehicle_name\":" << JsonString(vehicleName) << ",\"runs\":" << GameManager::runs
         << ",\"crashes\":" << PlayerCollision::crashes
         << ",\"revives\":" << RewardedAdsScript::revives
         << ",\"rockets_fired\":" << PlayerController::rocketsFired

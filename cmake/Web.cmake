@@ -54,4 +54,7 @@ target_include_directories(orbit_web_glm SYSTEM INTERFACE ${ORBIT_WEB_HEADERS}
     ${PROJECT_SOURCE_DIR}/web/include)
 add_library(glm::glm ALIAS orbit_web_glm)
 set(GLM_INCLUDE_DIRS ${ORBIT_WEB_HEADERS})
+add_library(orbit_web_json INTERFACE)
+target_include_directories(orbit_web_json SYSTEM INTERFACE ${ORBIT_WEB_HEADERS})
+add_library(nlohmann_json::nlohmann_json ALIAS orbit_web_json)
 set(STB_INCLUDE_DIR ${ORBIT_WEB_HEADERS})

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "content/Palette.h"
+#include "content/PlanetSelection.h"
 #include "content/Textures.h"
 #include "content/Ui.h"
 #include "meta/BarCountdown.h"
@@ -309,6 +310,7 @@ SceneObject& BuildMenuCanvas(World& w, Menu& menu) {
                             if (SettingController* settings = SettingController::instance.Get())
                                 settings->showSetting();
                         }},
+                       {"Garage", "Garage", [&w] { w.LoadScene("Garage"); }},
                        {"Leaderboard", "Scores",
                         [] {
                             if (SocialPlatforms* social = SocialPlatforms::instance.Get())
@@ -321,6 +323,7 @@ SceneObject& BuildMenuCanvas(World& w, Menu& menu) {
                                 menuRef->Quit();
                         }}});
     // The panel and the leaderboard screen draw over the menu's controls.
+    BuildMenuSelection(w, canvas);
     SettingsPanel(w, canvas);
     BuildLeaderboardScreen(canvas);
 

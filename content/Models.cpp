@@ -24,22 +24,6 @@ SceneObject& Part(SceneObject& parent, const char* name, std::shared_ptr<Mesh> m
 
 namespace {
 using palette::Rgb;
-
-constexpr float kTireRadius = 0.28f;
-
-const std::shared_ptr<Mesh>& WheelMesh() {
-    static const auto mesh = Mesh::Cylinder(kTireRadius, 0.22f, 10);
-    return mesh;
-}
-
-void Wheel(SceneObject& car, const char* name, const char* tag, Vec3 position) {
-    SceneObject& w = car.AddChild(name);
-    w.SetTag(tag);
-    w.GetTransform().SetLocalPosition(position);
-    // The cylinder stands along +Y; lay it on its side so the wheel turns about its own X axis.
-    Part(w, "Tire", WheelMesh(), Rgb(40, 40, 46), Vec3(-0.11f, 0, 0),
-         AngleAxis(-90, Vec3(0, 0, 1)));
-}
 }  // namespace
 
 void BuildPlanet(SceneObject& root) {
@@ -71,23 +55,17 @@ void BuildPlayerCar(SceneObject& root) {
     root.AddComponent<PlayerController>().rocketPrefab = &Library::Get().rocket;
     root.AddComponent<PlayerCollision>().deathEffect = &Library::Get().playerExplosion;
 
-    static const auto chassis = Mesh::Box(Vec3(1.1f, 0.4f, 1.9f));
-    static const auto cabin = Mesh::Box(Vec3(0.9f, 0.35f, 0.9f));
+    // The body and parts come from the chosen vehicle, placed under "Car" by the planet
+    // selection; every vehicle seats its driver here.
+    root.AddChild("Car");
     static const auto head = Mesh::Icosphere(1, 0.17f);
     static const auto torso = Mesh::Cylinder(0.16f, 0.3f, 8);
-    Part(root, "Body", chassis, Rgb(226, 74, 60), Vec3(0, 0.53f, 0));
     // The driver is the second child: the revive finds it by index.
     SceneObject& driver = root.AddChild("Driver");
     driver.SetTag("Driver");
     driver.GetTransform().SetLocalPosition(Vec3(0, 0.78f, 0.35f));
     Part(driver, "Torso", torso, Rgb(60, 110, 200), Vec3(0));
     Part(driver, "Head", head, Rgb(250, 210, 170), Vec3(0, 0.42f, 0));
-    Part(root, "Cabin", cabin, Rgb(240, 240, 235), Vec3(0, 0.9f, -0.25f));
-    // Axles at the tires' radius above the origin.
-    Wheel(root, "WheelFL", "Wheel", Vec3(-0.6f, kTireRadius, 0.6f));
-    Wheel(root, "WheelFR", "Wheel", Vec3(0.6f, kTireRadius, 0.6f));
-    Wheel(root, "WheelBL", "BWheel", Vec3(-0.6f, kTireRadius, -0.6f));
-    Wheel(root, "WheelBR", "BWheel", Vec3(0.6f, kTireRadius, -0.6f));
 }
 
 }  // namespace orbit

@@ -1,6 +1,8 @@
 #include "content/Content.h"
+#include "content/Garage.h"
 #include "content/Library.h"
 #include "content/MenuCanvas.h"
+#include "content/PlanetSelection.h"
 #include "content/Sandbox.h"
 #include "content/Ui.h"
 #include "content/audio/SoundBank.h"
@@ -117,7 +119,7 @@ void BuildMain(World& w) {
     camera.GetTransform().SetPositionAndRotation(follow.offset,
                                                  LookRotation(-follow.offset, Vec3(0, 1, 0)));
 
-    w.Instantiate(lib.planet, Vec3(0), Identity());
+    AddPlanetSelection(w);
     AddEnemy(w);
     const GameCanvas canvas = BuildGameCanvas(w);
     auto& gm = w.CreateObject("GameManager").AddComponent<GameManager>();
@@ -162,7 +164,6 @@ void BuildMenu(World& w) {
     auto& menu = camera.AddComponent<Menu>();
     AddStartAnimation(camera, menu);
     // In the menu the vehicle drives straight ahead round its planet.
-    w.Instantiate(lib.planet, Vec3(0), Identity());
     SceneObject& car = w.Instantiate(lib.playerCar, Vec3(0, Planet::Size(), 0), Euler(0, 90, 0));
     car.SetName("Player");
 
@@ -185,6 +186,7 @@ void BuildMenu(World& w) {
 void RegisterScenes(World& world) {
     world.RegisterScene("Menu 1", BuildMenu);
     world.RegisterScene("Main", BuildMain);
+    world.RegisterScene("Garage", BuildGarage);
     world.RegisterScene("Sandbox", BuildSandbox);
 }
 

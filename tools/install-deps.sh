@@ -9,6 +9,7 @@ packages=(
   # GL through glvnd, and Mesa's drivers behind it (llvmpipe where there is no GPU)
   libgl-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0 libgbm1
   fonts-dejavu-core
+  nlohmann-json3-dev
   libgtest-dev libgmock-dev
   # libFuzzer for the fuzz targets (its runtime is only recommended by clang)
   clang libclang-rt-14-dev

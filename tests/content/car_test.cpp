@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "content/CatalogueTemplates.h"
 #include "content/Library.h"
 #include "core/FauxGravityBody.h"
 #include "core/PlayerCollision.h"
@@ -18,6 +19,9 @@ protected:
         const Library& lib = Library::Get();
         world.Instantiate(lib.planet, Vec3(0), Identity());
         car = &world.Instantiate(lib.playerCar, Normalize(Vec3(1, 2, 3)) * 11.0f, Identity());
+        // The body and the wheels are the first vehicle's, under "Car" as the game puts them.
+        const Template& vehicle = *CatalogueTemplates::Get().vehicles[0];
+        world.Instantiate(vehicle, Vec3(0), Identity()).SetParent(car->Child("Car"), false);
     }
     /// Height of the lowest vertex of `part`'s meshes above the ground under the car's origin
     /// (along the car's up axis).
@@ -51,7 +55,7 @@ TEST_F(CarTest, PinnedToTheSurfaceItStandsOnItsWheels) {
             ++wheels;
         }
     EXPECT_EQ(wheels, 4);
-    EXPECT_GT(LowestPoint(*car->Child("Body")), 0.1f) << "the body clears the ground";
+    EXPECT_GT(LowestPoint(*car->FindDescendant("Body")), 0.1f) << "the body clears the ground";
 }
 
 TEST_F(CarTest, HeldByThePullItRestsOnItsWheelsToo) {

@@ -38,8 +38,11 @@ TEST_F(MainFrameTest, PlanetAtTheCentreAndTheVehicleInView) {
 
     // The vehicle, where the camera projects it, is in front of the planet: red body or white cab.
     const Camera* cam = world.FindWithTag("MainCamera")->GetComponent<Camera>();
-    // Its body: the vehicle's origin is at its base, between the wheels.
-    const SceneObject* body = world.FindWithTag("Player")->Child("Body");
+    // Its body (the chosen vehicle's first shape): the vehicle's origin is at its base, between
+    // the wheels.
+    const SceneObject* model = world.FindWithTag("Player")->FindDescendant("Body");
+    ASSERT_NE(model, nullptr);
+    const SceneObject* body = model->Child(size_t{0});
     ASSERT_NE(body, nullptr);
     const Vec3 p = cam->WorldToScreenPoint(body->GetTransform().Position());
     ASSERT_GT(p.z, 0.0f);
