@@ -36,6 +36,7 @@
 #include "platform/services/ServiceSettings.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/FontLibrary.h"
+#include "platform/ui/NumberFormat.h"
 #include "platform/ui/SaveNotice.h"
 
 namespace orbit {
@@ -175,12 +176,23 @@ bool SaveRecording(ReplayRecorder* recorder, const Options& options, std::ostrea
     return true;
 }
 
-int RunHeadless(World& world, const Options& options, ReplayRecorder* recorder, std::ostream& out,
-                std::ostream& err) {
+using StartClock = std::chrono::steady_clock;
+
+/// From the start of the run to now, as the summary's "startup_ms" gives it.
+std::string MillisecondsSince(StartClock::time_point start) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f",
+                  std::chrono::duration<double, std::milli>(StartClock::now() - start).count());
+    return text;
+}
+
+int RunHeadless(World& world, const Options& options, StartClock::time_point start,
+                ReplayRecorder* recorder, std::ostream& out, std::ostream& err) {
     Bot bot;
     GameHooks hooks(nullptr, options.bot ? &bot : nullptr, nullptr, nullptr);
     hooks.SetRecorder(recorder);
     world.SetHooks(&hooks);
+    std::string startupMs = "0.0";
     int frames = 0;
     for (; frames < options.frames && !hooks.Quit() && !world.QuitRequested(); ++frames) {
         if (recorder)
@@ -188,11 +200,14 @@ int RunHeadless(World& world, const Options& options, ReplayRecorder* recorder, 
         world.Frame(options.frameTime);
         if (recorder)
             recorder->EndFrame();
+        if (frames == 0)
+            startupMs = MillisecondsSince(start);
     }
     world.SetHooks(nullptr);
     const bool saved = SaveRecording(recorder, options, out, err);
     const bool shot = options.screenshot.empty() || SaveScreenshot(world, options, out, err);
     RunSummary summary(world);
+    summary.Add("startup_ms", startupMs);
     if (recorder)
         summary.Add("replay_hash", HashJson(recorder->Finish().finalHash));
     summary.Print(out, frames);
@@ -250,9 +265,9 @@ void WatchReplay(World& world, ReplayPlayer& player, GameHooks& hooks, SdlInput&
     }
 }
 
-int RunWindow(World& world, const Options& options, const std::string& savePath,
-              ReplayRecorder* recorder, ReplayPlayer* player, std::ostream& out,
-              std::ostream& err) {
+int RunWindow(World& world, const Options& options, StartClock::time_point start,
+              const std::string& savePath, ReplayRecorder* recorder, ReplayPlayer* player,
+              std::ostream& out, std::ostream& err) {
     WindowSettings ws;
     ws.width = options.width;
     ws.height = options.height;
@@ -313,6 +328,7 @@ int RunWindow(World& world, const Options& options, const std::string& savePath,
 #endif
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
+    std::string startupMs = "0.0";
     int frame = 0;
     for (; !hooks.Quit() && !world.QuitRequested() &&
            !(options.framesGiven && frame >= options.frames);
@@ -327,6 +343,8 @@ int RunWindow(World& world, const Options& options, const std::string& savePath,
         world.Frame(dt);
         if (recorder)
             recorder->EndFrame();
+        if (frame == 0)
+            startupMs = MillisecondsSince(start);
         if (hooks.Away())
             device.WaitForEvent(250);
         else
@@ -340,8 +358,11 @@ int RunWindow(World& world, const Options& options, const std::string& savePath,
             err << "orbit-rush: " << error << "\n";
     }
     // Scripts that drive the window read the same summary as a headless run's.
-    if (options.framesGiven)
-        RunSummary(world).Print(out, frame);
+    if (options.framesGiven) {
+        RunSummary summary(world);
+        summary.Add("startup_ms", startupMs);
+        summary.Print(out, frame);
+    }
     return SaveRecording(recorder, options, out, err) ? 0 : 1;
 }
 
@@ -362,6 +383,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* orbit_summary() {
 #endif
 
 int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
+    const auto start = StartClock::now();
     if (options.help) {
         out << UsageText();
         return 0;
@@ -416,6 +438,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
             return 2;
         }
     }
+    SetNumberLocale(PlatformNumberLocale());
     Log bootLog;
     bootLog.SetEcho(false);  // its lines go to the world's log below
     std::string savePath;
@@ -471,7 +494,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         // Loaded inside the first frame, as when it was recorded.
         world.LoadScene(scene);
         return run.headless ? VerifyReplay(world, player, out)
-                            : RunWindow(world, run, savePath, nullptr, &player, out, err);
+                            : RunWindow(world, run, start, savePath, nullptr, &player, out, err);
     }
     std::unique_ptr<ReplayRecorder> recorder;
     if (!run.record.empty()) {
@@ -482,8 +505,8 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     } else {
         world.LoadSceneNow(scene);
     }
-    return run.headless ? RunHeadless(world, run, recorder.get(), out, err)
-                        : RunWindow(world, run, savePath, recorder.get(), nullptr, out, err);
+    return run.headless ? RunHeadless(world, run, start, recorder.get(), out, err)
+                        : RunWindow(world, run, start, savePath, recorder.get(), nullptr, out, err);
 }
 
 }  // namespace orbit

@@ -286,7 +286,8 @@ void Bot::Drive(World& world) {
     hazards_.clear();
     seen_.clear();
     for (const char* tag : {"Obstacle", "Tree", "Meteor", "Animal"}) {
-        for (SceneObject* o : world.FindAllWithTag(tag)) {
+        world.FindAllWithTag(tag, found_);
+        for (SceneObject* o : found_) {
             if (tag[0] == 'O')
                 if (Enemy* e = o->GetComponent<Enemy>()) {
                     enemies_.push_back(e);  // moving: kept away from below
@@ -300,7 +301,9 @@ void Bot::Drive(World& world) {
                 continue;
             hazards_.push_back(p);
             const bool scenery = tag[0] == 'O' || tag[0] == 'T';
-            if (distance < 24.0f)
+            // The look-ahead starts at the car and turns at most about five units aside in its
+            // time: what lies behind or farther aside never meets its rays.
+            if (glm::dot(d, forward) > -2.0f && std::fabs(glm::dot(d, right)) < 7.0f)
                 if (const float r = BoundingRadius(*o, colliders_); r > 0.0f)
                     seen_.push_back({p, r, scenery});
             // What a homing rocket would pick: scenery within 6 units, less than ~78 degrees off.
@@ -381,7 +384,7 @@ void Bot::Drive(World& world) {
     if (fire)
         nextShot_ = now + 0.8;
     if (fire != fireHeld_)
-        input.SetKey(Key::Space, fire);
+        input.SetKey(input.Binding(Action::Fire)[0], fire);
     fireHeld_ = fire;
     // Whole 64ths of a full push: a hand is no finer, and a replay keeps them in two bytes.
     s = std::round(s * 64.0f) / 64.0f;

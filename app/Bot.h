@@ -60,6 +60,7 @@ private:
     std::vector<Collider*> colliders_;
     std::vector<CustomizablePowerUp*> pickups_;
     std::vector<Enemy*> enemies_;
+    std::vector<SceneObject*> found_;  // reused every frame
     Ref<GameManager> revivedRun_;
     double reviveOfferedAt_ = -1.0;
     bool touchingRevive_ = false;

@@ -8,6 +8,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/ui/FocusScope.h"
+#include "platform/ui/KeyCapture.h"
 
 namespace orbit {
 
@@ -35,9 +36,9 @@ void GameHooks::PollInput(World& world) {
     if (!pause_.IsOpen())
         world.SetFrozen(away_);
     Input& in = world.System<Input>();
-    // A screen that keys and the gamepad drive (a panel, the menu) takes Space and A itself.
+    // A screen that keys and the gamepad drive (a panel, the menu) takes the keys and A itself.
     if (!world.Frozen() && !FocusScope::Top(world) &&
-        (in.KeyDown(Key::Space) || in.ButtonDown(GamepadButton::A)))
+        (in.ActionDown(Action::Fire) || in.ButtonDown(GamepadButton::A)))
         if (PlayerController* p = PlayerController::instance.Get())
             p->addRocket();
     if (player_)
@@ -45,7 +46,9 @@ void GameHooks::PollInput(World& world) {
     // The sandbox's own driver takes Escape back to the menu.
     quit_ = quit_ || pause_.QuitChosen() ||
             (pause_.EscapeOutsideRun() && world.ActiveSceneName() != "Sandbox");
-    if (in.KeyDown(Key::F) && window_)
+    // F gives way to an action put on it, and to a key being chosen.
+    if (in.KeyDown(Key::F) && !in.IsBound(Key::F) &&
+        !dynamic_cast<KeyCapture*>(FocusScope::Top(world)) && window_)
         window_->SetFullscreen(!window_->Fullscreen());
     if (in.KeyDown(Key::F3))
         overlay_.Toggle(world);

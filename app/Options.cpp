@@ -49,10 +49,9 @@ std::string UsageText() {
            "  -h, --help          show this text\n"
            "  -v, --version       show the version\n"
            "\n"
-           "In a window: Escape, P or the gamepad's Start pauses a run. The log of the last runs "
-           "is\n"
-           "orbit-rush.log beside the saved game; a gamecontrollerdb.txt there adds gamepad "
-           "layouts.\n";
+           "In a window: Escape, P (or the key chosen in Settings) or the gamepad's Start pauses\n"
+           "a run. The log of the last runs is orbit-rush.log beside the saved game; a\n"
+           "gamecontrollerdb.txt there adds gamepad layouts.\n";
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {

@@ -1,6 +1,7 @@
 #include "app/PauseMenu.h"
 
 #include "content/Palette.h"
+#include "content/SettingsPanel.h"
 #include "content/Textures.h"
 #include "content/Ui.h"
 #include "core/GameManager.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
+#include "services/SettingController.h"
 
 namespace orbit {
 
@@ -26,8 +28,12 @@ void PauseMenu::Update(World& world, bool away) {
         AddControl(world);
     const Input& in = world.System<Input>();
     const bool escape = in.KeyDown(Key::Escape);
-    const bool toggle = escape || in.KeyDown(Key::P) || in.ButtonDown(GamepadButton::Start);
+    const bool toggle =
+        escape || in.ActionDown(Action::Pause) || in.ButtonDown(GamepadButton::Start);
     if (IsOpen()) {
+        // A screen over it (the settings, a key being chosen) takes the keys itself.
+        if (FocusScope::Top(world) != root_->GetComponent<FocusScope>())
+            return;
         if (confirm_ && confirm_->ActiveSelf() && (escape || in.ButtonDown(GamepadButton::B)))
             AskToQuit(false);
         else if (toggle || in.ButtonDown(GamepadButton::B))
@@ -66,17 +72,21 @@ void PauseMenu::Open(World& world) {
     shade.GetComponent<RectTransform>()->Stretch();
     shade.AddComponent<RawImage>().color = Rgb(0, 0, 0, 140);
 
-    SceneObject& panel = ui::Element(canvas, "Panel", Vec2(0.5f), Vec2(0), Vec2(420, 470));
+    SceneObject& panel = ui::Element(canvas, "Panel", Vec2(0.5f), Vec2(0), Vec2(420, 570));
     auto& image = panel.AddComponent<RawImage>();
     image.texture = textures::RoundedBox();
     image.color = Rgb(20, 24, 48, 230);
     SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(400, 70));
     ui::Label(title, "<b>PAUSED</b>", 54, Rgb(255, 215, 90));
 
-    SceneObject& buttons = ui::Element(panel, "Buttons", Vec2(0.5f), Vec2(0), Vec2(420, 470));
+    SceneObject& buttons = ui::Element(panel, "Buttons", Vec2(0.5f), Vec2(0), Vec2(420, 570));
     buttons.GetComponent<RectTransform>()->Stretch();
-    ui::TextButton(buttons, "Resume", "Resume", Vec2(0, 250), Rgb(74, 206, 190),
+    ui::TextButton(buttons, "Resume", "Resume", Vec2(0, 360), Rgb(74, 206, 190),
                    [this, &world] { Close(world); });
+    ui::TextButton(buttons, "Settings", "Settings", Vec2(0, 250), Rgb(120, 130, 170), [] {
+        if (SettingController* settings = SettingController::instance.Get())
+            settings->showSetting();
+    });
     ui::TextButton(buttons, "Menu", "Menu", Vec2(0, 140), Rgb(120, 130, 170), [this, &world] {
         Close(world);
         if (GameManager* gm = GameManager::instance.Get())
@@ -85,7 +95,7 @@ void PauseMenu::Open(World& world) {
     ui::TextButton(buttons, "Quit", "Quit", Vec2(0, 30), Rgb(220, 90, 80),
                    [this] { AskToQuit(true); });
 
-    SceneObject& confirm = ui::Element(panel, "Confirm", Vec2(0.5f), Vec2(0), Vec2(420, 470));
+    SceneObject& confirm = ui::Element(panel, "Confirm", Vec2(0.5f), Vec2(0), Vec2(420, 570));
     confirm.GetComponent<RectTransform>()->Stretch();
     SceneObject& ask = ui::Element(confirm, "Question", Vec2(0.5f), Vec2(0, 40), Vec2(400, 120));
     ui::Label(ask, "Quit the game?\nThis run will be lost.", 32, Vec4(1));
@@ -100,6 +110,8 @@ void PauseMenu::Open(World& world) {
     confirm.SetActive(false);
     // Keys and the gamepad reach its controls; Escape and B are handled above.
     canvas.AddComponent<FocusScope>();
+    // Over the paused game, as in the menu.
+    BuildSettingsPanel(canvas);
 
     root_ = canvas.Handle();
     buttons_ = buttons.Handle();

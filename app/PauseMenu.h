@@ -6,7 +6,9 @@ namespace orbit {
 
 /// The pause screen of a window run. Escape, P, the gamepad's Start, the pause control on the game
 /// canvas or the player leaving the window open it during a run; it freezes the whole world (time,
-/// physics, routines, the score clock) until Resume. Quitting from it asks first.
+/// physics, routines, the score clock) until Resume. Its Settings control opens the settings panel
+/// over the frozen run; while that (or a key being chosen there) is open it takes the keys.
+/// Quitting from it asks first.
 class PauseMenu {
 public:
     /// Once a frame, from the input poll. `away`: the window just lost the focus or was minimised.

@@ -11,10 +11,12 @@
 #include "core/PlayerController.h"
 #include "meta/EnergyBars.h"
 #include "meta/StoredKeys.h"
+#include "platform/input/Input.h"
 #include "platform/loop/World.h"
 #include "platform/store/KeyValueStore.h"
 #include "services/PowerUpManager.h"
 #include "services/RewardedAdsScript.h"
+#include "services/TextSize.h"
 #include "world/Animal.h"
 #include "world/CarDriver.h"
 #include "world/Enemy.h"
@@ -56,6 +58,14 @@ size_t Alive(const World& world) {
     world.FindObjectsOfType(found);
     return found.size();
 }
+/// Actions whose keys are not the defaults.
+int KeysMoved(World& world) {
+    const Input& input = world.System<Input>();
+    int n = 0;
+    for (int i = 0; i < static_cast<int>(Action::Count); ++i)
+        n += input.Binding(static_cast<Action>(i)) != Input::DefaultBinding(static_cast<Action>(i));
+    return n;
+}
 }  // namespace
 
 void RunSummary::Add(std::string key, std::string json) {
@@ -75,6 +85,8 @@ void RunSummary::Print(std::ostream& out, int frames) const {
     const std::string coins = Number(world_.Store().GetFloat(keys::kCoin), 0);
     const size_t animals = Alive<Animal>(world_);
     const size_t enemies = Alive<Enemy>(world_);
+    const std::string_view textSize = textsize::Name(textsize::Stored(world_));
+    const int keysMoved = KeysMoved(world_);
     out << "scene:      " << world_.ActiveSceneName() << "\n"
         << "frames:     " << frames << "\n"
         << "game time:  " << gameTime << " s\n"
@@ -93,7 +105,8 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << CarDriver::topGear << ", " << CarDriver::ballHits << " ball hits\n"
         << "pickups:    " << PowerUpManager::coinsTaken << " coins, "
         << PowerUpManager::powerUpsTaken << " power-ups; " << coins << " coins stored\n"
-        << "alive:      " << animals << " animals, " << enemies << " enemies\n";
+        << "alive:      " << animals << " animals, " << enemies << " enemies\n"
+        << "settings:   text " << textSize << ", " << keysMoved << " actions on other keys\n";
     if (const StoreFailure failure = world_.Store().LastWriteFailure();
         failure != StoreFailure::None)
         out << "saving:     failed, " << Describe(failure) << "\n";
@@ -111,7 +124,8 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"top_gear\":" << CarDriver::topGear << ",\"ball_hits\":" << CarDriver::ballHits
         << ",\"coins_taken\":" << PowerUpManager::coinsTaken
         << ",\"powerups_taken\":" << PowerUpManager::powerUpsTaken << ",\"coins\":" << coins
-        << ",\"animals\":" << animals << ",\"enemies\":" << enemies << ",\"saved\":"
+        << ",\"animals\":" << animals << ",\"enemies\":" << enemies << ",\"text_size\":\""
+        << textSize << "\",\"keys_remapped\":" << keysMoved << ",\"saved\":"
         << (world_.Store().LastWriteFailure() == StoreFailure::None ? "true" : "false");
     for (const auto& [key, json] : extra_)
         out << ",\"" << key << "\":" << json;

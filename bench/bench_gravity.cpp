@@ -1,41 +1,30 @@
 // Planet-held bodies: the full engine fixed step (behaviours, planet gravity, physics, events)
 // against a bare Bullet world that steps the same bodies with the same pull and upright turn, in
-// one run.
+// one run. Usage: bench_gravity [body counts...] (500 1000 2000 5000 when none are given).
+// Per body count: mean and 99th-percentile step times of both and their ratios, the heap
+// allocations per step of both (counted at malloc, so Bullet's own show too) and the engine's own
+// allocations (the difference), and the resident memory.
 
 #include <btBulletDynamicsCommon.h>
 
+#include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/MallocCount.h"
 #include "core/FauxGravityAttractor.h"
 #include "core/FauxGravityBody.h"
 #include "platform/loop/World.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/store/KeyValueStore.h"
-
-namespace {
-long long allocations = 0;
-}  // namespace
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace orbit {
 namespace {
@@ -157,74 +146,136 @@ private:
     std::vector<std::unique_ptr<btRigidBody>> bodies_;
 };
 
+/// Times each step and counts the allocations made inside them.
+struct Samples {
+    std::vector<double> us;
+    long long mallocs = 0;
+};
+
 template <typename Scene>
-double TimeSteps(Scene& scene, int steps) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < steps; ++i)
+void TimeSteps(Scene& scene, int steps, Samples* out) {
+    for (int i = 0; i < steps; ++i) {
+        const long long before = bench::MallocCount();
+        const auto start = std::chrono::steady_clock::now();
         scene.Step();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto end = std::chrono::steady_clock::now();
+        if (!out)
+            continue;
+        out->mallocs += bench::MallocCount() - before;
+        out->us.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    }
+}
+
+double Mean(const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v)
+        sum += x;
+    return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+}
+
+double P99(std::vector<double> v) {
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(0.99 * static_cast<double>(v.size())))];
+}
+
+double ResidentMb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1048576.0;
 }
 
 struct Result {
     int n;
-    double engineUs;
-    double bulletUs;
-    double allocsPerStep;
+    double engineUs, bulletUs;
+    double engineP99, bulletP99;
+    double engineMallocs, bulletMallocs;  // per step
+    double rssMb;
 };
 
-Result Measure(int n, int timedSteps) {
+/// Enough steps for a 99th percentile at every size, fewer where a step is slow.
+int TimedSteps(int n) {
+    return std::clamp(400000 / std::max(n, 1), 100, 2000);
+}
+
+Result Measure(int n) {
     const std::vector<Placement> placements = Place(n);
     EngineScene engine(placements);
     BareScene bare(placements);
-    TimeSteps(engine, kWarmUpSteps);
-    TimeSteps(bare, kWarmUpSteps);
+    // Bodies settle onto the planet first; crowding sets the cost.
+    const int warmUp = std::clamp(150000 / std::max(n, 1), 60, kWarmUpSteps);
+    TimeSteps(engine, warmUp, nullptr);
+    TimeSteps(bare, warmUp, nullptr);
 
-    const int block = std::max(1, timedSteps / kBlocks);
-    double engineSeconds = 0.0;
-    double bareSeconds = 0.0;
-    long long engineAllocations = 0;
-    for (int b = 0; b < kBlocks; ++b) {
-        const long long before = allocations;
-        engineSeconds += TimeSteps(engine, block);
-        engineAllocations += allocations - before;
-        bareSeconds += TimeSteps(bare, block);
+    const int block = std::max(1, TimedSteps(n) / kBlocks);
+    Samples e, b;
+    for (int i = 0; i < kBlocks; ++i) {
+        TimeSteps(engine, block, &e);
+        TimeSteps(bare, block, &b);
     }
-    const int steps = block * kBlocks;
-    return {n, engineSeconds * 1e6 / steps, bareSeconds * 1e6 / steps,
-            static_cast<double>(engineAllocations) / steps};
+    const double steps = static_cast<double>(block * kBlocks);
+    return {n,
+            Mean(e.us),
+            Mean(b.us),
+            P99(e.us),
+            P99(b.us),
+            static_cast<double>(e.mallocs) / steps,
+            static_cast<double>(b.mallocs) / steps,
+            ResidentMb()};
 }
 
 }  // namespace
 }  // namespace orbit
 
-int main() {
+int main(int argc, char** argv) {
     using orbit::Result;
-    struct Size {
-        int n;
-        int timedSteps;
-    };
-    const Size sizes[] = {{100, 1000}, {1000, 200}, {5000, 20}};
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        char* end = nullptr;
+        const long n = std::strtol(argv[i], &end, 10);
+        if (!end || *end || n < 1 || n > 100000) {
+            std::fprintf(stderr, "bench_gravity: \"%s\" is not a body count (1 to 100000)\n",
+                         argv[i]);
+            return 2;
+        }
+        sizes.push_back(static_cast<int>(n));
+    }
+    if (sizes.empty())
+        sizes = {500, 1000, 2000, 5000};
+    if (!bench::kMallocCounted)
+        std::printf("(allocations are not counted under AddressSanitizer)\n");
     std::vector<Result> results;
-    for (const Size& s : sizes) {
-        const Result r = orbit::Measure(s.n, s.timedSteps);
+    for (int n : sizes) {
+        const Result r = orbit::Measure(n);
         std::printf(
-            "n=%d  engine %.1f us/step  bullet %.1f us/step  ratio %.3f  allocs/step %.2f\n", r.n,
-            r.engineUs, r.bulletUs, r.engineUs / r.bulletUs, r.allocsPerStep);
+            "n=%d  engine %.1f us/step (p99 %.1f)  bullet %.1f us/step (p99 %.1f)  ratio %.3f  "
+            "p99 ratio %.3f  mallocs/step engine %.2f bullet %.2f own %.2f  rss %.1f MB\n",
+            r.n, r.engineUs, r.engineP99, r.bulletUs, r.bulletP99, r.engineUs / r.bulletUs,
+            r.engineP99 / r.bulletP99, r.engineMallocs, r.bulletMallocs,
+            std::max(0.0, r.engineMallocs - r.bulletMallocs), r.rssMb);
         std::fflush(stdout);
         results.push_back(r);
     }
     std::string json = "{\"results\":[";
     for (size_t i = 0; i < results.size(); ++i) {
         const Result& r = results[i];
-        char item[256];
+        char item[512];
         std::snprintf(
             item, sizeof item,
             "%s{\"n\":%d,\"engine_us_per_step\":%.1f,\"bullet_us_per_step\":%.1f,\"ratio\":%.3f,"
-            "\"allocs_per_step\":%.2f}",
-            i ? "," : "", r.n, r.engineUs, r.bulletUs, r.engineUs / r.bulletUs, r.allocsPerStep);
+            "\"engine_p99_us\":%.1f,\"bullet_p99_us\":%.1f,\"p99_ratio\":%.3f,"
+            "\"engine_mallocs_per_step\":%.2f,\"bullet_mallocs_per_step\":%.2f,"
+            "\"allocs_per_step\":%.2f,\"rss_mb\":%.1f}",
+            i ? "," : "", r.n, r.engineUs, r.bulletUs, r.engineUs / r.bulletUs, r.engineP99,
+            r.bulletP99, r.engineP99 / r.bulletP99, r.engineMallocs, r.bulletMallocs,
+            std::max(0.0, r.engineMallocs - r.bulletMallocs), r.rssMb);
         json += item;
     }
-    json += "]}";
+    json += "],\"allocations_counted\":";
+    json += bench::kMallocCounted ? "true" : "false";
+    json += "}";
     std::printf("%s\n", json.c_str());
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "platform/ui/RadialDial.h"
 #include "services/AudioManager.h"
 #include "services/RewardedAdsScript.h"
+#include "services/SettingController.h"
 #include "services/SocialPlatforms.h"
 #include "world/MeteorSpawner.h"
 
@@ -86,6 +87,7 @@ void AddEnemy(World& w) {
 
 void BuildMain(World& w) {
     const Library& lib = Library::Get();
+    SettingController::ApplyStored(w);
     AddAudioManager(w);
     w.CreateObject("SocialPlatforms").AddComponent<SocialPlatforms>();
     auto& spawner = w.CreateObject("MeteorSpawner").AddComponent<MeteorSpawner>();
@@ -155,6 +157,7 @@ void AddStartAnimation(SceneObject& camera, Menu& menu) {
 
 void BuildMenu(World& w) {
     const Library& lib = Library::Get();
+    SettingController::ApplyStored(w);
     AddAudioManager(w);
     w.CreateObject("SocialPlatforms").AddComponent<SocialPlatforms>();
     SceneObject& camera = AddCamera(w);

@@ -16,6 +16,15 @@ inline constexpr std::string_view kVehicle = "Vehicle";
 inline constexpr std::string_view kAudio = "Audio";
 inline constexpr std::string_view kVibration = "Vibration";
 
+/// The player's text size: 0 small, 1 normal, 2 large; absent: normal.
+inline constexpr std::string_view kTextSize = "TextSize";
+/// The key bound to an action, by its number in the game's key list; absent or -1: the action's
+/// default keys.
+inline constexpr std::string_view kKeySteerLeft = "KeySteerLeft";
+inline constexpr std::string_view kKeySteerRight = "KeySteerRight";
+inline constexpr std::string_view kKeyFire = "KeyFire";
+inline constexpr std::string_view kKeyPause = "KeyPause";
+
 /// Energy bar slot 1..5: 0 when full, else the Unix time it was spent.
 std::string TimeBar(int slot);
 

@@ -4,6 +4,8 @@
 #include "platform/render/Animator.h"
 #include "platform/ui/Toggle.h"
 #include "services/AudioManager.h"
+#include "services/KeyBindings.h"
+#include "services/TextSize.h"
 
 namespace orbit {
 
@@ -30,6 +32,11 @@ void SettingController::SetFromStore(const Ref<Toggle>& toggle, std::string_view
         toggle->isOn = false;
     if (v == 0)
         toggle->isOn = true;
+}
+
+void SettingController::ApplyStored(World& world) {
+    textsize::Apply(world);
+    bindings::Load(world);
 }
 
 void SettingController::OnCreate() {

@@ -52,6 +52,10 @@ public:
     std::vector<Ref<SceneObject>> panels;
     std::vector<Ref<SceneObject>> buttons;
 
+    /// Applies the stored settings that hold on every screen, not only where the panel is: the
+    /// text size and the key bindings. Each scene calls it as it is built.
+    static void ApplyStored(World& world);
+
     /// Sets the switches from the stored keys; runs before any first frame, so before the
     /// switches draw themselves.
     void OnCreate() override;

@@ -36,7 +36,7 @@ void MeteorSpawner::OnFrame() {
     time += dt;
     if (time >= interpolationPeriod / 10.0f && objectsBuilt) {
         time = 0.0f;
-        newCharacter = nullptr;
+        // An empty entry skips this spawn only: the object still rising keeps rising.
         if (SceneObject* spawned = SpawnObstacles())
             newCharacter = spawned->Handle();
     }
@@ -65,7 +65,7 @@ SceneObject* MeteorSpawner::SpawnObstacles() {
     if (n == 0)
         return nullptr;
     int a = random.Range(0, n);
-    pos = random.OnUnitSphere() * Planet::Size();
+    const Vec3 destination = random.OnUnitSphere() * Planet::Size();
     const int r = random.Range(0, 5);
     if (r != 0 && a >= n - k)
         a = random.Range(0, n);
@@ -74,6 +74,7 @@ SceneObject* MeteorSpawner::SpawnObstacles() {
         WarnOnce(warnedEmptyEntry_, "an entry of its template lists is empty");
         return nullptr;
     }
+    pos = destination;
     SceneObject& obj = w.Instantiate(*entry, Vec3(0.0f), Identity());
     if (SceneObject* foliage = obj.Child("Foliage")) {
         if (foliageMaterials.empty()) {

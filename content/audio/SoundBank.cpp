@@ -1,5 +1,9 @@
 #include "content/audio/SoundBank.h"
 
+#include <future>
+#include <iterator>
+#include <thread>
+
 #include "content/audio/Effects.h"
 #include "content/audio/MainTheme.h"
 #include "content/audio/Synth.h"
@@ -11,37 +15,62 @@ static_assert(SoundBank::kSampleRate == synth::kRate);
 
 namespace {
 
-std::vector<std::shared_ptr<AudioClip>> Synthesise() {
-    using Maker = std::vector<float> (*)();
-    const std::pair<const char*, Maker> sounds[] = {
-        {"MainTheme", synth::MainTheme},
-        {"Click", synth::Click},
-        {"RocketLaunch", synth::RocketLaunch},
-        {"RocketFly", synth::RocketFly},
-        {"MeteorFall", synth::MeteorFall},
-        {"FoxRun", synth::FoxRun},
-        {"SheepRun", synth::SheepRun},
-        {"PigRun", synth::PigRun},
-        {"EnemyEngine", synth::EnemyEngine},
-        {"Coin", synth::Coin},
-        {"PowerUp", synth::PowerUp},
-        {"FireExlosion", synth::FireExplosion},
-        {"PlayerExplosion", synth::PlayerExplosion},
-        {"ObstacleExplosion", synth::ObstacleExplosion},
-        {"TreeExplosion", synth::TreeExplosion},
-        {"MeteorExplosion", synth::MeteorExplosion},
-    };
+using Maker = std::vector<float> (*)();
+const std::pair<const char*, Maker> kSounds[] = {
+    {"MainTheme", synth::MainTheme},
+    {"Click", synth::Click},
+    {"RocketLaunch", synth::RocketLaunch},
+    {"RocketFly", synth::RocketFly},
+    {"MeteorFall", synth::MeteorFall},
+    {"FoxRun", synth::FoxRun},
+    {"SheepRun", synth::SheepRun},
+    {"PigRun", synth::PigRun},
+    {"EnemyEngine", synth::EnemyEngine},
+    {"Coin", synth::Coin},
+    {"PowerUp", synth::PowerUp},
+    {"FireExlosion", synth::FireExplosion},
+    {"PlayerExplosion", synth::PlayerExplosion},
+    {"ObstacleExplosion", synth::ObstacleExplosion},
+    {"TreeExplosion", synth::TreeExplosion},
+    {"MeteorExplosion", synth::MeteorExplosion},
+};
+
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+/// Without threads (the browser build) each clip is made the first time it is read.
+struct Bank {
+    Bank() {
+        for (const auto& [name, make] : kSounds)
+            clips.push_back(std::make_shared<AudioClip>(
+                name, std::async(std::launch::deferred, make).share(), SoundBank::kSampleRate));
+    }
     std::vector<std::shared_ptr<AudioClip>> clips;
-    for (const auto& [name, make] : sounds)
-        clips.push_back(std::make_shared<AudioClip>(name, make(), SoundBank::kSampleRate));
-    return clips;
-}
+};
+#else
+/// The clips at once, their samples made one after another on a worker thread, so that start-up
+/// never waits for them; a clip read before its turn waits for it alone.
+struct Bank {
+    Bank() {
+        std::vector<std::promise<std::vector<float>>> promises(std::size(kSounds));
+        for (size_t i = 0; i < promises.size(); ++i)
+            clips.push_back(std::make_shared<AudioClip>(
+                kSounds[i].first, promises[i].get_future().share(), SoundBank::kSampleRate));
+        worker = std::thread([promises = std::move(promises)]() mutable {
+            for (size_t i = 0; i < promises.size(); ++i)
+                promises[i].set_value(kSounds[i].second());
+        });
+    }
+    ~Bank() { worker.join(); }
+
+    std::vector<std::shared_ptr<AudioClip>> clips;
+    std::thread worker;
+};
+#endif
 
 }  // namespace
 
 const std::vector<std::shared_ptr<AudioClip>>& SoundBank::Clips() {
-    static const std::vector<std::shared_ptr<AudioClip>> clips = Synthesise();
-    return clips;
+    static const Bank bank;
+    return bank.clips;
 }
 
 std::shared_ptr<AudioClip> SoundBank::Get(std::string_view name) {

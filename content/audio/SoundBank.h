@@ -8,8 +8,8 @@ namespace orbit {
 
 class AudioClip;
 
-/// The game's sounds and music, synthesised by our own code the first time they are asked for
-/// (deterministic: fixed seeds), mono at `kSampleRate`:
+/// The game's sounds and music, synthesised by our own code on a worker thread from the first time
+/// they are asked for (deterministic: fixed seeds), mono at `kSampleRate`:
 /// "MainTheme" (music, loops seamlessly), "Click", "RocketLaunch", "RocketFly" (loops),
 /// "MeteorFall" (loops), "FoxRun", "SheepRun", "PigRun", "EnemyEngine" (loops), "Coin", "PowerUp",
 /// "FireExlosion", and one per explosion template: "PlayerExplosion", "ObstacleExplosion",

@@ -1,6 +1,7 @@
 #include "platform/audio/AudioSource.h"
 
 #include <cassert>
+#include <cmath>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSystem.h"
@@ -28,7 +29,6 @@ void AudioSource::OnEnterWorld() {
 }
 
 void AudioSource::Play() {
-    assert(pitch > 0.0f && "a source's pitch must be above 0");
     if (!clip) {
         if (!warnedNoClip_)
             GetWorld().GetLog().Warning("audio: the source on \"" + Object().Name() +
@@ -44,6 +44,7 @@ void AudioSource::Play() {
 
 void AudioSource::Stop() {
     playing_ = false;
+    waiting_ = false;
     if (system_)
         system_->StopVoice(*this);
 }
@@ -51,12 +52,14 @@ void AudioSource::Stop() {
 bool AudioSource::IsPlaying() const {
     if (!playing_ || !clip)
         return false;
+    if (waiting_)
+        return true;
     if (voice_)
         return system_->VoicePlaying(voice_);
-    if (loop)
+    if (loop || pitch == 0.0f)
         return true;
     const double elapsed = Object().GetWorld()->GetTime().time - startTime_;
-    return elapsed < clip->Length() / pitch;
+    return elapsed < clip->Length() / std::fabs(pitch);
 }
 
 float AudioSource::EffectiveVolume() const {

@@ -28,6 +28,8 @@ struct AudioSystem::Device {
 
 namespace {
 
+constexpr float kMinDevicePitch = 0.01f;
+
 // Our frame is left-handed (+Z forward); the device's is right-handed (-Z forward).
 void ToDevice(Vec3 v, ALfloat out[3]) {
     out[0] = v.x;
@@ -167,6 +169,10 @@ void AudioSystem::Unregister(AudioSource& source) {
 void AudioSystem::Start(AudioSource& source) {
     if (!Open())
         return;
+    // Nothing waits for a sound still being synthesised: it starts at the first update after.
+    source.waiting_ = !source.clip->Ready();
+    if (source.waiting_)
+        return;
     Bind();
     if (!source.voice_) {
         alGetError();
@@ -183,9 +189,10 @@ void AudioSystem::Start(AudioSource& source) {
     }
     // A buffer can only be swapped on a stopped source.
     alSourceStop(source.voice_);
-    alSourcei(source.voice_, AL_BUFFER, static_cast<ALint>(Buffer(source.clip)));
-    Apply(source);
+    const auto& clip = source.pitch < 0.0f ? source.clip->Reversed() : source.clip;
+    alSourcei(source.voice_, AL_BUFFER, static_cast<ALint>(Buffer(clip)));
     alSourcePlay(source.voice_);
+    Apply(source);
 }
 
 void AudioSystem::StopVoice(AudioSource& source) {
@@ -199,13 +206,21 @@ bool AudioSystem::VoicePlaying(unsigned int voice) const {
     Bind();
     ALint state = AL_STOPPED;
     alGetSourcei(voice, AL_SOURCE_STATE, &state);
-    return state == AL_PLAYING;
+    // Only a pitch of 0 pauses a voice, and it still counts as playing.
+    return state == AL_PLAYING || state == AL_PAUSED;
 }
 
 void AudioSystem::Apply(AudioSource& source) {
     const ALuint v = source.voice_;
     alSourcef(v, AL_GAIN, source.EffectiveVolume());
-    alSourcef(v, AL_PITCH, source.pitch);
+    // The device takes only positive pitches: the direction is in the buffer, and 0 pauses.
+    alSourcef(v, AL_PITCH, std::max(std::fabs(source.pitch), kMinDevicePitch));
+    ALint state = AL_STOPPED;
+    alGetSourcei(v, AL_SOURCE_STATE, &state);
+    if (source.pitch == 0.0f && state == AL_PLAYING)
+        alSourcePause(v);
+    else if (source.pitch != 0.0f && state == AL_PAUSED && source.playing_)
+        alSourcePlay(v);
     alSourcei(v, AL_LOOPING, source.loop ? AL_TRUE : AL_FALSE);
     alSourcei(v, AL_SOURCE_RELATIVE, source.spatial ? AL_FALSE : AL_TRUE);
     ALfloat position[3] = {0.0f, 0.0f, 0.0f};
@@ -231,9 +246,12 @@ void AudioSystem::Update() {
         alListenerfv(AL_POSITION, position);
         alListenerfv(AL_ORIENTATION, orientation);
     }
-    for (AudioSource* s : sources_)
-        if (s->voice_)
+    for (AudioSource* s : sources_) {
+        if (s->waiting_ && s->clip->Ready())
+            Start(*s);
+        else if (s->voice_)
             Apply(*s);
+    }
     std::erase_if(oneShots_, [this](const OneShot& o) {
         if (VoicePlaying(o.voice))
             return false;

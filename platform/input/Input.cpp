@@ -189,10 +189,55 @@ Vec3 Input::Acceleration() const {
     return acceleration_;
 }
 
+KeyBinding Input::DefaultBinding(Action action) {
+    switch (action) {
+        case Action::SteerLeft:
+            return {Key::Left, Key::A};
+        case Action::SteerRight:
+            return {Key::Right, Key::D};
+        case Action::Fire:
+            return {Key::Space, Key::Count};
+        case Action::Pause:
+            return {Key::P, Key::Count};
+        case Action::Count:
+            break;
+    }
+    assert(false && "no such action");
+    return {Key::Count, Key::Count};
+}
+
+std::array<KeyBinding, static_cast<size_t>(Action::Count)> Input::DefaultBindings() {
+    std::array<KeyBinding, static_cast<size_t>(Action::Count)> all{};
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = DefaultBinding(static_cast<Action>(i));
+    return all;
+}
+
+bool Input::ActionHeld(Action action) const {
+    for (Key k : Binding(action))
+        if (k != Key::Count && KeyHeld(k))
+            return true;
+    return false;
+}
+
+bool Input::ActionDown(Action action) const {
+    for (Key k : Binding(action))
+        if (k != Key::Count && KeyDown(k))
+            return true;
+    return false;
+}
+
+bool Input::IsBound(Key key) const {
+    for (const KeyBinding& b : bindings_)
+        if (b[0] == key || b[1] == key)
+            return true;
+    return false;
+}
+
 float Input::HorizontalAxis() const {
     Sync();
-    const float keys = static_cast<float>((KeyHeld(Key::Right) || KeyHeld(Key::D)) -
-                                          (KeyHeld(Key::Left) || KeyHeld(Key::A)));
+    const float keys =
+        static_cast<float>(ActionHeld(Action::SteerRight) - ActionHeld(Action::SteerLeft));
     return keys != 0.0f ? keys : StickAxis(stick_.x);
 }
 

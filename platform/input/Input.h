@@ -68,11 +68,24 @@ public:
     /// towards the player); lying flat reads (0, 0, -1).
     Vec3 Acceleration() const;
 
-    /// Desktop steering: right minus left from the arrow keys and A/D, or the gamepad's left stick
-    /// when it is pushed past the dead zone; -1..+1.
+    /// Desktop steering: right minus left from the keys bound to steer right and left (at first
+    /// the arrow keys and A/D), or the gamepad's left stick when it is pushed past the dead zone;
+    /// -1..+1.
     float HorizontalAxis() const;
     /// As `HorizontalAxis`, from up/down arrows, W/S and the stick's y.
     float VerticalAxis() const;
+
+    // Key bindings. The game's settings choose and store them; here they are only used.
+    /// Steer left: Left or A; steer right: Right or D; fire: Space; pause: P.
+    static KeyBinding DefaultBinding(Action action);
+    /// The keys bound to `action`; the defaults until `SetBinding`.
+    const KeyBinding& Binding(Action action) const { return bindings_[Slot(action)]; }
+    void SetBinding(Action action, KeyBinding keys) { bindings_[Slot(action)] = keys; }
+    /// One of the action's keys is held, or went down this frame.
+    bool ActionHeld(Action action) const;
+    bool ActionDown(Action action) const;
+    /// Some action is bound to `key`.
+    bool IsBound(Key key) const;
 
     // Feeding (device layer, bots, tests); each takes effect at the start of the next frame.
     /// A touch event: Began adds the touch, Moved moves it, Ended or Canceled lifts it.
@@ -99,6 +112,8 @@ private:
         bool up = false;
     };
 
+    static size_t Slot(Action a) { return static_cast<size_t>(a); }
+    static std::array<KeyBinding, static_cast<size_t>(Action::Count)> DefaultBindings();
     void Sync() const;
     void Advance() const;
     void ApplyTouch(const Touch& event) const;
@@ -119,6 +134,7 @@ private:
     Vec2 nextStick_{0.0f};
     Vec2 nextTriggers_{0.0f};
     Vec3 nextAcceleration_{0.0f, 0.0f, -1.0f};
+    std::array<KeyBinding, static_cast<size_t>(Action::Count)> bindings_ = DefaultBindings();
     InputObserver* observer_ = nullptr;
     mutable int primaryId_ = -1;
     mutable Edges pointer_{};

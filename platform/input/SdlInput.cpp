@@ -18,78 +18,60 @@ namespace {
 constexpr float kSimulatedMaxTilt = 0.5f;    // g; steers like a full joystick
 constexpr float kSimulatedTiltSpeed = 2.0f;  // g per second
 
+struct KeyCode {
+    SDL_Scancode code;
+    Key key;
+};
+constexpr KeyCode kKeyCodes[] = {
+    {SDL_SCANCODE_LEFT, Key::Left},
+    {SDL_SCANCODE_RIGHT, Key::Right},
+    {SDL_SCANCODE_UP, Key::Up},
+    {SDL_SCANCODE_DOWN, Key::Down},
+    {SDL_SCANCODE_SPACE, Key::Space},
+    {SDL_SCANCODE_RETURN, Key::Enter},
+    {SDL_SCANCODE_KP_ENTER, Key::Enter},
+    {SDL_SCANCODE_ESCAPE, Key::Escape},
+    {SDL_SCANCODE_AC_BACK, Key::Escape},
+    {SDL_SCANCODE_TAB, Key::Tab},
+    {SDL_SCANCODE_LSHIFT, Key::Shift},
+    {SDL_SCANCODE_RSHIFT, Key::Shift},
+    {SDL_SCANCODE_LCTRL, Key::Control},
+    {SDL_SCANCODE_RCTRL, Key::Control},
+    {SDL_SCANCODE_LALT, Key::Alt},
+    {SDL_SCANCODE_RALT, Key::Alt},
+    {SDL_SCANCODE_BACKSPACE, Key::Backspace},
+    {SDL_SCANCODE_F3, Key::F3},
+    {SDL_SCANCODE_0, Key::Digit0},
+    {SDL_SCANCODE_COMMA, Key::Comma},
+    {SDL_SCANCODE_PERIOD, Key::Period},
+    {SDL_SCANCODE_SLASH, Key::Slash},
+    {SDL_SCANCODE_SEMICOLON, Key::Semicolon},
+    {SDL_SCANCODE_APOSTROPHE, Key::Apostrophe},
+    {SDL_SCANCODE_MINUS, Key::Minus},
+    {SDL_SCANCODE_EQUALS, Key::Equals},
+    {SDL_SCANCODE_LEFTBRACKET, Key::LeftBracket},
+    {SDL_SCANCODE_RIGHTBRACKET, Key::RightBracket},
+    {SDL_SCANCODE_BACKSLASH, Key::Backslash},
+};
+// The letters in alphabetical order.
+constexpr Key kLetters[] = {Key::A, Key::B, Key::C, Key::D, Key::E, Key::F, Key::G, Key::H, Key::I,
+                            Key::J, Key::K, Key::L, Key::M, Key::N, Key::O, Key::P, Key::Q, Key::R,
+                            Key::S, Key::T, Key::U, Key::V, Key::W, Key::X, Key::Y, Key::Z};
+
 bool MapKey(SDL_Scancode code, Key& key) {
-    switch (code) {
-        case SDL_SCANCODE_LEFT:
-            key = Key::Left;
-            return true;
-        case SDL_SCANCODE_RIGHT:
-            key = Key::Right;
-            return true;
-        case SDL_SCANCODE_UP:
-            key = Key::Up;
-            return true;
-        case SDL_SCANCODE_DOWN:
-            key = Key::Down;
-            return true;
-        case SDL_SCANCODE_A:
-            key = Key::A;
-            return true;
-        case SDL_SCANCODE_D:
-            key = Key::D;
-            return true;
-        case SDL_SCANCODE_W:
-            key = Key::W;
-            return true;
-        case SDL_SCANCODE_S:
-            key = Key::S;
-            return true;
-        case SDL_SCANCODE_Q:
-            key = Key::Q;
-            return true;
-        case SDL_SCANCODE_E:
-            key = Key::E;
-            return true;
-        case SDL_SCANCODE_F:
-            key = Key::F;
-            return true;
-        case SDL_SCANCODE_R:
-            key = Key::R;
-            return true;
-        case SDL_SCANCODE_P:
-            key = Key::P;
-            return true;
-        case SDL_SCANCODE_SPACE:
-            key = Key::Space;
-            return true;
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER:
-            key = Key::Enter;
-            return true;
-        case SDL_SCANCODE_ESCAPE:
-        case SDL_SCANCODE_AC_BACK:
-            key = Key::Escape;
-            return true;
-        case SDL_SCANCODE_TAB:
-            key = Key::Tab;
-            return true;
-        case SDL_SCANCODE_LSHIFT:
-        case SDL_SCANCODE_RSHIFT:
-            key = Key::Shift;
-            return true;
-        case SDL_SCANCODE_F3:
-            key = Key::F3;
-            return true;
-        case SDL_SCANCODE_0:
-            key = Key::Digit0;
-            return true;
-        default:
-            break;
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
+        key = kLetters[code - SDL_SCANCODE_A];
+        return true;
     }
     if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) {
         key = static_cast<Key>(static_cast<int>(Key::Digit1) + (code - SDL_SCANCODE_1));
         return true;
     }
+    for (const KeyCode& k : kKeyCodes)
+        if (k.code == code) {
+            key = k.key;
+            return true;
+        }
     return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <utility>
 
@@ -33,6 +34,11 @@ public:
         void unhandled_exception() { std::terminate(); }
         std::suspend_always await_transform(WaitSeconds w);
         std::suspend_always await_transform(NextFrame);
+
+        // Frames come from blocks kept for reuse: a routine started in steady play allocates
+        // nothing once as many as run at once have been made.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 

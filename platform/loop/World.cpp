@@ -152,6 +152,7 @@ void World::CarryOutSceneLoad() {
 
 SceneObject& World::CreateObject(std::string name, SceneObject* parent) {
     auto obj = std::make_shared<SceneObject>(this, std::move(name));
+    obj->serial_ = ++objectsCreated_;
     obj->inScene_ = true;
     if (parent) {
         obj->parent_ = parent;
@@ -172,6 +173,7 @@ SceneObject& World::Instantiate(const Template& t, Vec3 position, Quat rotation,
 }
 
 void World::ComponentAdded(SceneObject& obj, Component& c) {
+    ++componentGeneration_;
     auto* b = dynamic_cast<Behaviour*>(&c);
     if (constructionDepth_ > 0) {
         pendingEnter_.push_back(&c);
@@ -258,18 +260,65 @@ SceneObject* World::Find(std::string_view name) const {
     return nullptr;
 }
 
+namespace {
+constexpr std::string_view kUntagged = "Untagged";
+bool Findable(const SceneObject& o) {
+    return !o.IsDestroyed() && o.ActiveInHierarchy();
+}
+}  // namespace
+
+void World::TagChanged(SceneObject& obj, const std::string& previous) {
+    Unindex(obj, previous);
+    if (obj.tag_ == kUntagged)
+        return;
+    auto found = tagIndex_.find(obj.tag_);
+    if (found == tagIndex_.end())
+        found = tagIndex_.emplace(obj.tag_, std::vector<SceneObject*>()).first;
+    std::vector<SceneObject*>& list = found->second;
+    const auto at = std::lower_bound(
+        list.begin(), list.end(), obj.serial_,
+        [](const SceneObject* o, long long serial) { return o->serial_ < serial; });
+    list.insert(at, &obj);
+}
+
+void World::Unindex(SceneObject& obj, std::string_view tag) {
+    if (tag == kUntagged)
+        return;
+    const auto found = tagIndex_.find(tag);
+    if (found != tagIndex_.end())
+        std::erase(found->second, &obj);
+}
+
 SceneObject* World::FindWithTag(std::string_view tag) const {
-    for (const auto& o : objects_)
-        if (!o->destroyed_ && o->tag_ == tag && o->ActiveInHierarchy())
-            return o.get();
+    if (tag == kUntagged) {
+        for (const auto& o : objects_)
+            if (o->tag_ == tag && Findable(*o))
+                return o.get();
+        return nullptr;
+    }
+    const auto found = tagIndex_.find(tag);
+    if (found == tagIndex_.end())
+        return nullptr;
+    for (SceneObject* o : found->second)
+        if (Findable(*o))
+            return o;
     return nullptr;
 }
 
 void World::FindAllWithTag(std::string_view tag, std::vector<SceneObject*>& out) const {
     out.clear();
-    for (const auto& o : objects_)
-        if (!o->destroyed_ && o->tag_ == tag && o->ActiveInHierarchy())
-            out.push_back(o.get());
+    if (tag == kUntagged) {
+        for (const auto& o : objects_)
+            if (o->tag_ == tag && Findable(*o))
+                out.push_back(o.get());
+        return;
+    }
+    const auto found = tagIndex_.find(tag);
+    if (found == tagIndex_.end())
+        return;
+    for (SceneObject* o : found->second)
+        if (Findable(*o))
+            out.push_back(o);
 }
 
 std::vector<SceneObject*> World::FindAllWithTag(std::string_view tag) const {
@@ -294,6 +343,7 @@ void World::Run(int n, float dt) {
 
 void World::Frame(float dt) {
     CarryOutSceneLoad();
+    time_.uiDeltaTime = dt;
     if (frozen_) {
         FrozenFrame();
         return;
@@ -555,7 +605,9 @@ void World::EndOfFrame() {
     // OnDestroyed may destroy more objects; they go in the same sweep.
     while (anyDestroyed_) {
         anyDestroyed_ = false;
+        // A sweep inside OnDestroyed (a world torn down) must not reuse the outer sweep's list.
         std::vector<std::shared_ptr<SceneObject>> removed;
+        removed.swap(removed_);
         for (auto& o : objects_)
             if (o->destroyed_ && o->inScene_)
                 removed.push_back(o);
@@ -567,11 +619,15 @@ void World::EndOfFrame() {
         std::erase_if(pendingFirstFrame_, gone);
         std::erase_if(pendingCreate_, gone);
         std::erase_if(objects_, [](const std::shared_ptr<SceneObject>& o) { return !o->inScene_; });
+        removed.clear();
+        removed.swap(removed_);
     }
 }
 
 void World::RemoveObject(SceneObject& obj) {
     obj.inScene_ = false;
+    ++componentGeneration_;
+    Unindex(obj, obj.tag_);
     for (auto& c : obj.components_) {
         c->OnLeaveWorld();
         auto* b = dynamic_cast<Behaviour*>(c.get());

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,7 +28,10 @@ struct Time {
     double time = 0.0;            ///< seconds of game time since the world started
     float deltaTime = 0.0f;       ///< this frame's length; the fixed step inside a fixed step
     float frameDeltaTime = 0.0f;  ///< this frame's length, wherever it is read
-    long long frameCount = 0;     ///< frames begun so far
+    /// This frame's length also while the world is frozen: for the user interface that stays
+    /// awake then (the pause screen's animations and switches).
+    float uiDeltaTime = 0.0f;
+    long long frameCount = 0;  ///< frames begun so far
     bool inFixedStep = false;
 };
 
@@ -140,8 +144,11 @@ public:
 
     /// First active object with this name, in creation order.
     SceneObject* Find(std::string_view name) const;
+    /// First active object with this tag, in creation order; through the tag index, without
+    /// allocating.
     SceneObject* FindWithTag(std::string_view tag) const;
-    /// Every active object with this tag, in creation order (reuses `out`'s storage).
+    /// Every active object with this tag, in creation order (reuses `out`'s storage: no allocation
+    /// once it is large enough).
     void FindAllWithTag(std::string_view tag, std::vector<SceneObject*>& out) const;
     std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
     template <typename T>
@@ -150,6 +157,8 @@ public:
     void FindObjectsOfType(std::vector<T*>& out) const;
     /// Objects in the scene, destroyed-but-not-yet-removed ones included.
     size_t ObjectCount() const { return objects_.size(); }
+    /// Objects created since the world was made.
+    long long ObjectsCreated() const { return objectsCreated_; }
     const std::vector<std::shared_ptr<SceneObject>>& Objects() const { return objects_; }
 
     // The frame.
@@ -176,6 +185,7 @@ public:
 
     // Engine internals used by scene objects.
     void ComponentAdded(SceneObject& obj, Component& c);
+    void TagChanged(SceneObject& obj, const std::string& previous);
     void ActiveChanged(SceneObject& obj);
     void BehaviourEnabled(Behaviour& b);
 
@@ -239,12 +249,27 @@ private:
     int pendingScene_ = -1;
 
     std::vector<std::shared_ptr<SceneObject>> objects_;
+    long long objectsCreated_ = 0;
+    // Every component of one type in the scene, for FindObjectsOfType, kept while no component
+    // joins or leaves.
+    struct TypeCache {
+        std::type_index type;
+        unsigned long long generation;
+        std::vector<void*> found;  ///< the T* of each, in object and component order
+    };
+    mutable std::vector<TypeCache> typeCaches_;
+    unsigned long long componentGeneration_ = 1;
+    // Tagged objects in the scene (all but "Untagged"), each list in creation order; inactive and
+    // destroyed ones stay listed until they are removed and are skipped by the finds.
+    std::map<std::string, std::vector<SceneObject*>, std::less<>> tagIndex_;
+    void Unindex(SceneObject& obj, std::string_view tag);
     std::vector<Behaviour*> behaviours_;
     std::vector<Behaviour*> pendingFirstFrame_;
     int constructionDepth_ = 0;
     std::vector<Component*> pendingEnter_;
     std::vector<Behaviour*> pendingCreate_;
     bool anyDestroyed_ = false;
+    std::vector<std::shared_ptr<SceneObject>> removed_;  // the sweep's list, kept for reuse
     std::vector<DelayedDestroy> delayedDestroys_;
 
     std::vector<RoutineEntry> routines_;
@@ -301,12 +326,25 @@ T* World::FindObjectOfType() const {
 template <typename T>
 void World::FindObjectsOfType(std::vector<T*>& out) const {
     out.clear();
-    for (const auto& o : objects_) {
-        if (o->IsDestroyed() || !o->ActiveInHierarchy())
-            continue;
-        for (const auto& c : o->Components())
-            if (auto* t = dynamic_cast<T*>(c.get()))
-                out.push_back(t);
+    TypeCache* cache = nullptr;
+    for (TypeCache& c : typeCaches_)
+        if (c.type == std::type_index(typeid(T)))
+            cache = &c;
+    if (!cache)
+        cache = &typeCaches_.emplace_back(TypeCache{std::type_index(typeid(T)), 0, {}});
+    // The list of every T is made again only after components have joined or left the scene.
+    if (cache->generation != componentGeneration_) {
+        cache->found.clear();
+        for (const auto& o : objects_)
+            for (const auto& c : o->Components())
+                if (auto* t = dynamic_cast<T*>(c.get()))
+                    cache->found.push_back(t);
+        cache->generation = componentGeneration_;
+    }
+    for (void* found : cache->found) {
+        T* t = static_cast<T*>(found);
+        if (!t->Object().IsDestroyed() && t->Object().ActiveInHierarchy())
+            out.push_back(t);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -27,6 +28,55 @@ inline Quat FromBt(const btQuaternion& q) {
     return Quat(q.w(), q.x(), q.y(), q.z());
 }
 
+/// The pair keys of one step: an open-addressed set that keeps its storage from step to step, so
+/// that the per-step bookkeeping of contacts neither sorts nor allocates. Keys are never 0.
+class PairKeySet {
+public:
+    /// Empties the set, with room for `expected` keys (the storage only ever grows).
+    void Reset(size_t expected) {
+        size_t capacity = 64;
+        while (capacity < expected * 2)
+            capacity <<= 1;
+        if (capacity > slots_.size())
+            slots_.assign(capacity, 0);
+        else
+            std::fill(slots_.begin(), slots_.end(), 0);
+        mask_ = slots_.size() - 1;
+    }
+    /// True when `key` was not in the set yet.
+    bool Insert(uint64_t key) {
+        for (size_t i = Slot(key);; i = (i + 1) & mask_) {
+            if (slots_[i] == key)
+                return false;
+            if (slots_[i] == 0) {
+                slots_[i] = key;
+                return true;
+            }
+        }
+    }
+    bool Contains(uint64_t key) const {
+        if (slots_.empty())
+            return false;
+        for (size_t i = Slot(key);; i = (i + 1) & mask_) {
+            if (slots_[i] == key)
+                return true;
+            if (slots_[i] == 0)
+                return false;
+        }
+    }
+    void Swap(PairKeySet& other) {
+        slots_.swap(other.slots_);
+        std::swap(mask_, other.mask_);
+    }
+
+private:
+    size_t Slot(uint64_t key) const {
+        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+    }
+    std::vector<uint64_t> slots_;
+    size_t mask_ = 0;
+};
+
 struct Collider::Internal {
     Collider* collider = nullptr;
     PhysicsWorld* physics = nullptr;
@@ -36,9 +86,11 @@ struct Collider::Internal {
     std::unique_ptr<btCollisionObject> object;  ///< static colliders only
     size_t staticIndex = 0;
     bool inBullet = false;  ///< static object in the collision world
+    bool arrived = false;   ///< static moved, joined or changed since its overlaps were last asked
     // State last handed to Bullet, compared in the per-step sync.
     bool enabled = false;
     bool trigger = false;
+    unsigned version = 0;  ///< of the object's transform when last synced
     Vec3 scale{0.0f};
     Vec3 position{0.0f};
     Quat rotation = Identity();
@@ -68,18 +120,24 @@ struct PhysicsWorld::Impl {
 
     float dampingStep = 0.02f;  ///< the step length the drag of every body is mapped for
     uint32_t nextId = 1;
+    long long bodyRefreshes = 0;  ///< bodies rebuilt (out of the world and back)
+    long long bodyRescales = 0;   ///< bodies resized in place
     std::vector<Collider::Internal*> statics;
     std::vector<RigidBody::Internal*> bodies;
     std::vector<Collider*> scratch;
+    std::vector<const btCollisionObject*> resized;  ///< bodies resized since the last step
 
-    struct Touch {
-        uint64_t key;
-        int order;
+    PairKeySet touching;  ///< pairs touching after the last step
+    PairKeySet nowTouching;
+
+    // Bullet never pairs two static objects: a static that arrives somewhere asks what it overlaps.
+    struct StaticHit {
+        Collider* other;
         ContactEvent event;
     };
-    std::vector<Touch> touches;
-    std::vector<uint64_t> touching;  ///< pairs touching after the last step, sorted
-    std::vector<uint64_t> nowTouching;
+    std::vector<Collider::Internal*> arrivals;
+    std::vector<StaticHit> staticHits;
+    std::vector<uint64_t> staticTouching;  ///< static pairs touching, sorted
 
     void Attach(Collider& c);
     void Detach(Collider& c);
@@ -88,10 +146,15 @@ struct PhysicsWorld::Impl {
     void SyncStatic(Collider::Internal& ci);
     void SyncStatics();
     void RefreshBody(RigidBody::Internal& bi);
+    void RescaleBody(RigidBody::Internal& bi);
+    void ForgetRescaledPoints();
     void SyncBody(RigidBody::Internal& bi);
     void ApplyDamping(RigidBody::Internal& bi);
     void SetBodyPose(RigidBody::Internal& bi, Vec3 p, Quat q, bool teleport);
     void CollectEvents(std::vector<ContactEvent>& events);
+    void Arrived(Collider::Internal& ci);
+    void CollectStaticEvents(std::vector<ContactEvent>& events);
+    void ForgetStaticPairs(const Collider& c, const std::vector<StaticHit>* keep);
     Collider* ColliderOf(const btCollisionObject* o, int childIndex) const;
 };
 

@@ -65,6 +65,7 @@ std::unique_ptr<btConvexInternalShape> CreateShape(const Collider& c) {
 // Sizes the collider's shape for its object's world scale, in place.
 void ApplyScale(const Collider& c, Collider::Internal& ci, Vec3 scale) {
     ci.scale = scale;
+    ci.version = c.Object().GetTransform().Version();
     const Vec3 s = glm::max(glm::abs(scale), Vec3(kMinExtent));
     if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
         const float r = std::fabs(sphere->Radius()) * std::max({s.x, s.y, s.z});
@@ -127,6 +128,38 @@ struct ClosestSolidHit : btCollisionWorld::RayResultCallback {
     btVector3 normal{0, 0, 0};
 };
 
+// What a static collider overlaps among the other solid statics: the first point with each.
+struct StaticOverlaps : btCollisionWorld::ContactResultCallback {
+    StaticOverlaps(PhysicsWorld::Impl& world, const btCollisionObject& o) : impl(world), self(o) {
+        m_collisionFilterGroup = kAllBits;
+        m_collisionFilterMask = kAllBits;
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return o != &self && o->getUserIndex() == kStaticUser &&
+               !(o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    }
+
+    btScalar addSingleResult(btManifoldPoint& pt, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override {
+        if (pt.getDistance() > kTouchDistance)
+            return 0;
+        Collider* a = impl.ColliderOf(w0->getCollisionObject(), -1);
+        Collider* b = impl.ColliderOf(w1->getCollisionObject(), -1);
+        Collider* other = w0->getCollisionObject() == &self ? b : a;
+        for (const auto& h : impl.staticHits)
+            if (h.other == other)
+                return 0;
+        const Vec3 point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+        impl.staticHits.push_back({other, {a, b, point, FromBt(pt.m_normalWorldOnB), false}});
+        return 0;
+    }
+
+    PhysicsWorld::Impl& impl;
+    const btCollisionObject& self;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -178,6 +211,10 @@ void PhysicsWorld::Impl::RemoveStatic(Collider::Internal& ci) {
     if (ci.inBullet)
         world.removeCollisionObject(ci.object.get());
     ci.inBullet = false;
+    ForgetStaticPairs(*ci.collider, nullptr);
+    if (ci.arrived)
+        arrivals.erase(std::find(arrivals.begin(), arrivals.end(), &ci));
+    ci.arrived = false;
     Collider::Internal* last = statics.back();
     statics[ci.staticIndex] = last;
     last->staticIndex = ci.staticIndex;
@@ -189,8 +226,10 @@ void PhysicsWorld::Impl::SyncStatic(Collider::Internal& ci) {
     const Collider& c = *ci.collider;
     btCollisionObject& o = *ci.object;
     if (!EffectivelyEnabled(c)) {
-        if (ci.inBullet)
+        if (ci.inBullet) {
             world.removeCollisionObject(&o);
+            Arrived(ci);
+        }
         ci.inBullet = false;
         return;
     }
@@ -198,6 +237,7 @@ void PhysicsWorld::Impl::SyncStatic(Collider::Internal& ci) {
     const Vec3 scale = t.LossyScale();
     const Quat rotation = t.Rotation();
     const Vec3 position = t.Position() + rotation * (scale * c.Center());
+    ci.version = t.Version();
     bool changed = !ci.inBullet;
     if (changed || scale != ci.scale) {
         ApplyScale(c, ci, scale);
@@ -220,17 +260,69 @@ void PhysicsWorld::Impl::SyncStatic(Collider::Internal& ci) {
         world.addCollisionObject(&o, GroupOf(kStaticBit, ci.trigger),
                                  MaskOf(kStaticBit, ci.trigger));
         ci.inBullet = true;
+        Arrived(ci);
     } else if (changed) {
         world.updateSingleAabb(&o);
+        Arrived(ci);
     }
 }
 
+void PhysicsWorld::Impl::Arrived(Collider::Internal& ci) {
+    if (ci.arrived)
+        return;
+    ci.arrived = true;
+    arrivals.push_back(&ci);
+}
+
+void PhysicsWorld::Impl::ForgetStaticPairs(const Collider& c, const std::vector<StaticHit>* keep) {
+    const uint64_t id = c.GetInternal()->id;
+    std::erase_if(staticTouching, [&](uint64_t key) {
+        const uint64_t low = (key >> 1) & 0xffffffffu;
+        const uint64_t high = key >> 33;
+        if (low != id && high != id)
+            return false;
+        if (!keep)
+            return true;
+        return std::none_of(keep->begin(), keep->end(),
+                            [&](const StaticHit& h) { return PairKey(c, *h.other, false) == key; });
+    });
+}
+
+void PhysicsWorld::Impl::CollectStaticEvents(std::vector<ContactEvent>& events) {
+    // Each arrival is asked in turn; a pair both of whose sides arrived begins once.
+    for (size_t i = 0; i < arrivals.size(); ++i) {
+        Collider::Internal& ci = *arrivals[i];
+        ci.arrived = false;
+        staticHits.clear();
+        if (ci.inBullet && !ci.trigger) {
+            StaticOverlaps overlaps(*this, *ci.object);
+            world.contactTest(ci.object.get(), overlaps);
+        }
+        ForgetStaticPairs(*ci.collider, &staticHits);
+        for (const StaticHit& h : staticHits) {
+            const uint64_t key = PairKey(*ci.collider, *h.other, false);
+            const auto at = std::lower_bound(staticTouching.begin(), staticTouching.end(), key);
+            if (at != staticTouching.end() && *at == key)
+                continue;
+            staticTouching.insert(at, key);
+            events.push_back(h.event);
+        }
+    }
+    arrivals.clear();
+}
+
 void PhysicsWorld::Impl::SyncStatics() {
-    for (Collider::Internal* ci : statics)
-        SyncStatic(*ci);
+    // Only what moved, or was switched on or off by an activation, is handed to Bullet again.
+    for (Collider::Internal* ci : statics) {
+        const Collider& c = *ci->collider;
+        if (ci->inBullet != EffectivelyEnabled(c) ||
+            ci->version != c.Object().GetTransform().Version())
+            SyncStatic(*ci);
+    }
 }
 
 void PhysicsWorld::Impl::RefreshBody(RigidBody::Internal& bi) {
+    ++bodyRefreshes;
     const RigidBody& body = *bi.owner;
     const RigidBody::Settings& s = body.GetSettings();
     const SceneObject& obj = body.Object();
@@ -325,14 +417,86 @@ void PhysicsWorld::Impl::RefreshBody(RigidBody::Internal& bi) {
 
 void PhysicsWorld::Impl::SyncBody(RigidBody::Internal& bi) {
     bool changed = bi.owner->Object().ActiveInHierarchy() != bi.active;
+    bool rescaled = false;
     for (size_t i = 0; i < bi.colliders.size() && !changed; ++i) {
         const Collider& c = *bi.colliders[i];
-        const Collider::Internal& ci = *c.GetInternal();
-        changed = EffectivelyEnabled(c) != ci.enabled || c.IsTrigger() != ci.trigger ||
-                  c.Object().GetTransform().LossyScale() != ci.scale;
+        Collider::Internal& ci = *c.GetInternal();
+        changed = EffectivelyEnabled(c) != ci.enabled || c.IsTrigger() != ci.trigger;
+        const Transform& t = c.Object().GetTransform();
+        if (t.Version() != ci.version) {
+            rescaled = rescaled || t.LossyScale() != ci.scale;
+            if (t.LossyScale() == ci.scale)
+                ci.version = t.Version();
+        }
     }
     if (changed)
         RefreshBody(bi);
+    else if (rescaled)
+        RescaleBody(bi);
+}
+
+void PhysicsWorld::Impl::RescaleBody(RigidBody::Internal& bi) {
+    // In place: the body keeps its broadphase entry, its pairs and their contact caches.
+    ++bodyRescales;
+    const SceneObject& obj = bi.owner->Object();
+    for (Collider* c : bi.colliders)
+        ApplyScale(*c, *c->GetInternal(), c->Object().GetTransform().LossyScale());
+    btRigidBody& rb = *bi.rb;
+    btCollisionShape* shape = rb.getCollisionShape();
+    if (shape == bi.compound.get()) {
+        btCompoundShape& compound = *bi.compound;
+        const Transform& bt = obj.GetTransform();
+        const Vec3 bodyPosition = bt.Position();
+        const Quat toBody = glm::inverse(bt.Rotation());
+        for (size_t i = 0; i < bi.parts.size(); ++i) {
+            const Collider& c = *bi.parts[i];
+            const Transform& ct = c.Object().GetTransform();
+            Vec3 p = ct.LossyScale() * c.Center();
+            Quat q = Identity();
+            if (&c.Object() != &obj) {
+                const Quat r = ct.Rotation();
+                p = toBody * (ct.Position() + r * p - bodyPosition);
+                q = toBody * r;
+            }
+            compound.updateChildTransform(static_cast<int>(i), btTransform(ToBt(q), ToBt(p)),
+                                          false);
+        }
+        compound.recalculateLocalAabb();
+    }
+    btVector3 centre;
+    btScalar radius = 0;
+    if (!bi.parts.empty())
+        shape->getBoundingSphere(centre, radius);
+    rb.setCcdMotionThreshold(radius * 0.5f);
+    rb.setCcdSweptSphereRadius(radius * 0.5f);
+    const RigidBody::Settings& s = bi.owner->GetSettings();
+    if (!s.isKinematic) {
+        btVector3 inertia(0, 0, 0);
+        shape->calculateLocalInertia(s.mass, inertia);
+        rb.setMassProps(s.mass, inertia);
+        rb.updateInertiaTensor();
+    }
+    if (bi.inWorld) {
+        world.updateSingleAabb(&rb);
+        resized.push_back(&rb);
+    }
+}
+
+void PhysicsWorld::Impl::ForgetRescaledPoints() {
+    if (resized.empty())
+        return;
+    // Contact points are kept in the bodies' own frames: after a resize they lie on the old
+    // surface. The pairs stay; the next step finds their points afresh.
+    const int manifolds = dispatcher.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const auto wasResized = [&](const btCollisionObject* o) {
+            return std::find(resized.begin(), resized.end(), o) != resized.end();
+        };
+        if (wasResized(m->getBody0()) || wasResized(m->getBody1()))
+            m->clearManifold();
+    }
+    resized.clear();
 }
 
 void PhysicsWorld::Impl::ApplyDamping(RigidBody::Internal& bi) {
@@ -362,8 +526,8 @@ Collider* PhysicsWorld::Impl::ColliderOf(const btCollisionObject* o, int childIn
 }
 
 void PhysicsWorld::Impl::CollectEvents(std::vector<ContactEvent>& events) {
-    touches.clear();
     const int manifolds = dispatcher.getNumManifolds();
+    nowTouching.Reset(static_cast<size_t>(manifolds));
     for (int i = 0; i < manifolds; ++i) {
         const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
         for (int j = 0; j < m->getNumContacts(); ++j) {
@@ -371,31 +535,22 @@ void PhysicsWorld::Impl::CollectEvents(std::vector<ContactEvent>& events) {
             if (pt.getDistance() > kTouchDistance)
                 continue;
             // Every point of a manifold lies between the same two colliders: the first one decides.
+            // A pair may have several manifolds (compounds): its first one in order reports.
             Collider* a = ColliderOf(m->getBody0(), pt.m_index0);
             Collider* b = ColliderOf(m->getBody1(), pt.m_index1);
             if (a && b && a != b) {
                 const bool trigger = a->IsTrigger() || b->IsTrigger();
-                const Vec3 point =
-                    FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
-                touches.push_back({PairKey(*a, *b, trigger),
-                                   i,
-                                   {a, b, point, FromBt(pt.m_normalWorldOnB), trigger}});
+                const uint64_t key = PairKey(*a, *b, trigger);
+                if (nowTouching.Insert(key) && !touching.Contains(key)) {
+                    const Vec3 point =
+                        FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+                    events.push_back({a, b, point, FromBt(pt.m_normalWorldOnB), trigger});
+                }
             }
             break;
         }
     }
-    std::sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) {
-        return x.key != y.key ? x.key < y.key : x.order < y.order;
-    });
-    nowTouching.clear();
-    for (const Touch& t : touches) {
-        if (!nowTouching.empty() && nowTouching.back() == t.key)
-            continue;
-        nowTouching.push_back(t.key);
-        if (!std::binary_search(touching.begin(), touching.end(), t.key))
-            events.push_back(t.event);
-    }
-    touching.swap(nowTouching);
+    touching.Swap(nowTouching);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -435,6 +590,7 @@ void PhysicsWorld::Step(float dt, std::vector<ContactEvent>& events) {
     w.SyncStatics();
     for (RigidBody::Internal* bi : w.bodies)
         w.SyncBody(*bi);
+    w.ForgetRescaledPoints();
 
     w.world.stepSimulation(dt, 0);
 
@@ -447,6 +603,7 @@ void PhysicsWorld::Step(float dt, std::vector<ContactEvent>& events) {
             FromBt(t.getOrigin()) - q * bi->owner->CenterOfMass(), q);
     }
     w.CollectEvents(events);
+    w.CollectStaticEvents(events);
 }
 
 bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) const {
@@ -472,6 +629,10 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, RayHi
     hit.point = origin + dir * hit.distance;
     hit.normal = Normalize(FromBt(result.normal));
     return true;
+}
+
+PhysicsStats PhysicsWorld::Stats() const {
+    return {impl_->bodies.size(), impl_->statics.size(), impl_->bodyRefreshes, impl_->bodyRescales};
 }
 
 void PhysicsWorld::SetGravity(Vec3 g) {
@@ -547,6 +708,7 @@ void PhysicsWorld::RemoveBody(RigidBody& b) {
     RigidBody::Internal* bi = b.internal_;
     if (bi->inWorld)
         w.world.removeRigidBody(bi->rb.get());
+    std::erase(w.resized, bi->rb.get());
     RigidBody::Internal* last = w.bodies.back();
     w.bodies[bi->index] = last;
     last->index = bi->index;

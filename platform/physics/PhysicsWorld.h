@@ -35,6 +35,14 @@ struct RayHit {
     float distance = 0.0f;
 };
 
+/// Counts of what the simulation has done, for the debug overlay, benchmarks and tests.
+struct PhysicsStats {
+    size_t bodies = 0;
+    size_t staticColliders = 0;
+    long long bodyRebuilds = 0;  ///< a body left the simulation and came back (its pairs lost)
+    long long bodyRescales = 0;  ///< a body's shapes were resized in place
+};
+
 /// The simulation of one scene, on Bullet. The world makes a fresh one at every scene load.
 class PhysicsWorld {
 public:
@@ -44,11 +52,15 @@ public:
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
     /// Advances the simulation by `dt` seconds and collects the contacts and trigger overlaps that
-    /// began in this step (reusing `events`' storage).
+    /// began in this step (reusing `events`' storage). Solid pairs begin when at least one side
+    /// belongs to a moving body, and also when a static collider arrives (joins, is enabled or is
+    /// moved by its transform) overlapping another static solid: scenery risen into scenery.
     void Step(float dt, std::vector<ContactEvent>& events);
 
     /// Closest collider hit along the ray within `maxDistance`; triggers are ignored.
     bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, RayHit& hit) const;
+
+    PhysicsStats Stats() const;
 
     /// Downward gravity for bodies that use it.
     void SetGravity(Vec3 g);

@@ -117,7 +117,7 @@ void Animator::OnFrame() {
     const double from = time_;
     const bool includeFrom = fresh_;
     fresh_ = false;
-    time_ += double{GetWorld().GetTime().deltaTime} * state.speed;
+    time_ += double{GetWorld().GetTime().uiDeltaTime} * state.speed;
     if (!clip.Apply(Object(), clip.ClipTime(time_)) && !warnedTarget_) {
         warnedTarget_ = true;
         GetWorld().GetLog().Warning("animator: '" + Object().Name() + "' clip '" + clip.Name() +

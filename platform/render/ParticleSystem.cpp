@@ -32,25 +32,26 @@ void ParticleSystem::OnLeaveWorld() {
         GetWorld().System<RenderSet>().Remove(*this);
 }
 
+// Every system on `o` and below it, inactive ones too, without a list (impacts stop trails).
+template <typename F>
+void ParticleSystem::ForEachBelow(const SceneObject& o, F f) {
+    for (const auto& c : o.Components())
+        if (auto* p = dynamic_cast<ParticleSystem*>(c.get()))
+            f(*p);
+    for (const SceneObject* child : o.Children())
+        ForEachBelow(*child, f);
+}
+
 void ParticleSystem::Play() {
-    std::vector<ParticleSystem*> systems;
-    Object().GetComponentsInChildren(systems, true);
-    for (ParticleSystem* p : systems)
-        p->PlaySelf();
+    ForEachBelow(Object(), [](ParticleSystem& p) { p.PlaySelf(); });
 }
 
 void ParticleSystem::Stop() {
-    std::vector<ParticleSystem*> systems;
-    Object().GetComponentsInChildren(systems, true);
-    for (ParticleSystem* p : systems)
-        p->StopSelf(false);
+    ForEachBelow(Object(), [](ParticleSystem& p) { p.StopSelf(false); });
 }
 
 void ParticleSystem::Clear() {
-    std::vector<ParticleSystem*> systems;
-    Object().GetComponentsInChildren(systems, true);
-    for (ParticleSystem* p : systems)
-        p->StopSelf(true);
+    ForEachBelow(Object(), [](ParticleSystem& p) { p.StopSelf(true); });
 }
 
 void ParticleSystem::PlaySelf() {

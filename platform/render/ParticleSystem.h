@@ -69,6 +69,8 @@ private:
     void Emit(int count);
     void PlaySelf();
     void StopSelf(bool clear);
+    template <typename F>
+    static void ForEachBelow(const SceneObject& o, F f);
 
     std::vector<Particle> particles_;
     bool emitting_ = false;

@@ -75,11 +75,16 @@ layout(location = 7) in vec4 aModel3;
 layout(location = 8) in vec4 aTint;
 layout(location = 9) in vec4 aEmission;
 uniform mat4 uViewProjection;
+uniform int uUnlit;
+uniform vec3 uAmbient;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
 out vec3 vWorldPosition;
 out vec3 vNormal;
 out vec4 vColor;
 out vec2 vUv;
 out vec3 vEmission;
+out vec3 vLight;
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPosition, 1.0);
@@ -90,6 +95,10 @@ void main() {
     vColor = aColor * aTint;
     vUv = aUv;
     vEmission = aEmission.rgb;
+    // Meshes are flat-shaded (one normal per triangle), so the sun's light per vertex is the light
+    // per pixel.
+    vLight = uUnlit == 1 ? vec3(1.0)
+                         : uAmbient + uSunColor * max(dot(normalize(vNormal), -uSunDirection), 0.0);
     gl_Position = uViewProjection * world;
 }
 )";
@@ -112,30 +121,28 @@ in vec3 vNormal;
 in vec4 vColor;
 in vec2 vUv;
 in vec3 vEmission;
+in vec3 vLight;
 uniform sampler2D uTexture;
+uniform int uTextured;
 uniform int uUnlit;
-uniform vec3 uAmbient;
-uniform vec3 uSunDirection;
-uniform vec3 uSunColor;
-uniform int uPointCount;
+uniform int uPointCount;  // the lights that reach this draw's objects only: mostly none
 uniform vec4 uPointPositionRange[8];
 uniform vec3 uPointColor[8];
 out vec4 fragColor;
 void main() {
-    vec4 base = texture(uTexture, vec2(vUv.x, 1.0 - vUv.y)) * vColor;
-    vec3 color = base.rgb;
-    if (uUnlit == 0) {
+    vec4 base = vColor;
+    if (uTextured == 1) base *= texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));
+    vec3 light = vLight;
+    if (uUnlit == 0 && uPointCount > 0) {
         vec3 n = normalize(vNormal);
-        vec3 light = uAmbient + uSunColor * max(dot(n, -uSunDirection), 0.0);
         for (int i = 0; i < uPointCount; ++i) {
             vec3 toLight = uPointPositionRange[i].xyz - vWorldPosition;
             float d = length(toLight);
             float fall = clamp(1.0 - (d * d) / (uPointPositionRange[i].w * uPointPositionRange[i].w), 0.0, 1.0);
             light += uPointColor[i] * fall * fall * max(dot(n, toLight / max(d, 1e-4)), 0.0);
         }
-        color *= light;
     }
-    fragColor = vec4(ApplyFog(color + vEmission, vWorldPosition), base.a);
+    fragColor = vec4(ApplyFog(base.rgb * light + vEmission, vWorldPosition), base.a);
 }
 )";
 
@@ -144,7 +151,7 @@ out float vHeight;
 void main() {
     vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));
     vHeight = p.y * 0.5 + 0.5;
-    gl_Position = vec4(p, 0.0, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: behind everything
 }
 )";
 
@@ -269,8 +276,15 @@ struct Renderer::Impl {
 
     struct Program {
         GLuint id = 0;
+        // Each location is looked up once; the names are this file's literals, known by address.
+        mutable std::vector<std::pair<const char*, GLint>> locations;
         GLint Uniform(const GlApi& g, const char* name) const {
-            return g.GetUniformLocation(id, name);
+            for (const auto& [known, location] : locations)
+                if (known == name)
+                    return location;
+            const GLint location = g.GetUniformLocation(id, name);
+            locations.emplace_back(name, location);
+            return location;
         }
     };
     Program meshProgram, skyProgram, particleProgram, overlayProgram;
@@ -285,6 +299,8 @@ struct Renderer::Impl {
         const Mesh* mesh;
         const Texture* texture;
         bool unlit;
+        float depth;  ///< from the camera to the nearest point of its bounds (negated: transparent)
+        int lights;   ///< the point lights that reach it, one bit each
         const Material* material;
         glm::mat4 model;
     };
@@ -293,9 +309,17 @@ struct Renderer::Impl {
         const Texture* texture;
         bool unlit;
         bool transparent;
+        int lights;
+        float depth;  ///< of its nearest item (solid) or its farthest (transparent, negated)
         size_t first;
         size_t count;
     };
+    // The point lights of this frame: position and range.
+    std::array<Vec4, kMaxPointLights> pointSpheres{};
+    std::array<Vec3, kMaxPointLights> pointColors{};
+    int pointCount = 0;
+    Vec3 sunDirection{0, -1, 0};
+    Vec3 sunColor{0.0f};
     std::vector<DrawItem> items;
     std::vector<Group> groups;
     std::vector<MeshInstance> instances;
@@ -327,7 +351,7 @@ struct Renderer::Impl {
     Program Link(const char* what, const std::string& vertex, const std::string& fragment) {
         const GLuint vs = Compile(GL_VERTEX_SHADER, Header() + vertex, what);
         const GLuint fs = Compile(GL_FRAGMENT_SHADER, Header() + fragment, what);
-        Program p{gl.CreateProgram()};
+        Program p{gl.CreateProgram(), {}};
         gl.AttachShader(p.id, vs);
         gl.AttachShader(p.id, fs);
         gl.LinkProgram(p.id);
@@ -507,14 +531,20 @@ struct Renderer::Impl {
         return nullptr;
     }
 
+    /// The sky gradient where nothing solid was drawn: after the solids, on the far plane, so that
+    /// its pixels are shaded once and only where it shows.
     void DrawSky(const Environment& env, RenderStats& stats) {
-        gl.Disable(GL_DEPTH_TEST);
+        gl.Enable(GL_DEPTH_TEST);
+        gl.DepthFunc(GL_LEQUAL);
+        gl.DepthMask(GL_FALSE);
         gl.Disable(GL_BLEND);
+        gl.Disable(GL_CULL_FACE);
         gl.UseProgram(skyProgram.id);
         gl.Uniform3fv(skyProgram.Uniform(gl, "uSkyTop"), 1, &env.skyTop.x);
         gl.Uniform3fv(skyProgram.Uniform(gl, "uSkyBottom"), 1, &env.skyBottom.x);
         gl.BindVertexArray(emptyVertexArray);
         gl.DrawArrays(GL_TRIANGLES, 0, 3);
+        gl.DepthMask(GL_TRUE);
         stats.drawCalls++;
     }
 
@@ -525,15 +555,17 @@ struct Renderer::Impl {
         gl.Uniform1f(p.Uniform(gl, "uFogDensity"), env.fogDensity);
     }
 
-    void SetLights(World& world, const Environment& env, Vec3 cameraPosition) {
-        Vec3 sunDirection(0, -1, 0), sunColor(0.0f);
+    /// Picks this frame's sun and the point lights nearest the camera.
+    void CollectLights(World& world, Vec3 cameraPosition) {
+        sunDirection = Vec3(0, -1, 0);
+        sunColor = Vec3(0.0f);
         struct Point {
             float distance;
             Vec4 positionRange;
             Vec3 color;
         };
         std::array<Point, kMaxPointLights> points{};
-        int pointCount = 0;
+        pointCount = 0;
         bool haveSun = false;
         for (const Light* l : world.System<RenderSet>().Lights()) {
             if (!l->Enabled() || !Drawable(l->Object()))
@@ -561,25 +593,56 @@ struct Renderer::Impl {
             if (candidate.distance < farthest->distance)
                 *farthest = candidate;
         }
-        std::array<Vec4, kMaxPointLights> positionRange{};
-        std::array<Vec3, kMaxPointLights> colors{};
+        pointSpheres.fill(Vec4(0.0f));
+        pointColors.fill(Vec3(0.0f));
         for (size_t i = 0; i < static_cast<size_t>(pointCount); ++i) {
-            positionRange[i] = points[i].positionRange;
-            colors[i] = points[i].color;
+            pointSpheres[i] = points[i].positionRange;
+            pointColors[i] = points[i].color;
         }
+    }
+
+    /// The point lights whose range reaches a sphere, one bit each: the shader skips the others.
+    int LightsReaching(Vec3 center, float radius) const {
+        int mask = 0;
+        for (int i = 0; i < pointCount; ++i) {
+            const Vec4& l = pointSpheres[static_cast<size_t>(i)];
+            const float reach = l.w + radius;
+            const Vec3 d = Vec3(l) - center;
+            if (glm::dot(d, d) < reach * reach)
+                mask |= 1 << i;
+        }
+        return mask;
+    }
+
+    void SetLights(const Environment& env) {
         const Vec3 ambient = (env.skyTop + env.skyBottom) * (0.5f * kAmbientStrength);
         gl.Uniform3fv(meshProgram.Uniform(gl, "uAmbient"), 1, &ambient.x);
         gl.Uniform3fv(meshProgram.Uniform(gl, "uSunDirection"), 1, &sunDirection.x);
         gl.Uniform3fv(meshProgram.Uniform(gl, "uSunColor"), 1, &sunColor.x);
-        gl.Uniform1i(meshProgram.Uniform(gl, "uPointCount"), pointCount);
-        gl.Uniform4fv(meshProgram.Uniform(gl, "uPointPositionRange"), kMaxPointLights,
-                      &positionRange[0].x);
-        gl.Uniform3fv(meshProgram.Uniform(gl, "uPointColor"), kMaxPointLights, &colors[0].x);
+    }
+
+    /// Hands the shader only the point lights of `mask`: most groups get none and skip the loop.
+    void SetPointLights(int mask) {
+        std::array<Vec4, kMaxPointLights> spheres{};
+        std::array<Vec3, kMaxPointLights> colors{};
+        int count = 0;
+        for (int i = 0; i < pointCount; ++i) {
+            if (!(mask & (1 << i)))
+                continue;
+            spheres[static_cast<size_t>(count)] = pointSpheres[static_cast<size_t>(i)];
+            colors[static_cast<size_t>(count++)] = pointColors[static_cast<size_t>(i)];
+        }
+        gl.Uniform1i(meshProgram.Uniform(gl, "uPointCount"), count);
+        if (count == 0)
+            return;
+        gl.Uniform4fv(meshProgram.Uniform(gl, "uPointPositionRange"), count, &spheres[0].x);
+        gl.Uniform3fv(meshProgram.Uniform(gl, "uPointColor"), count, &colors[0].x);
     }
 
     void DrawMeshes(World& world, const glm::mat4& viewProjection, Vec3 cameraPosition,
                     RenderStats& stats) {
         items.clear();
+        CollectLights(world, cameraPosition);
         const Frustum frustum(viewProjection);
         for (const MeshRenderer* r : world.System<RenderSet>().Renderers()) {
             if (!r->IsVisible() || r->Object().IsDestroyed() || r->mesh->indices.empty())
@@ -595,14 +658,24 @@ struct Renderer::Impl {
             const Material& m = *r->material;
             const glm::mat4 model = glm::scale(
                 glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(t.Rotation()), scale);
-            items.push_back(
-                {m.transparent, r->mesh.get(), m.mainTexture.get(), m.unlit, &m, model});
+            const float depth = std::max(glm::length(position - cameraPosition) - reach, 0.0f);
+            items.push_back({m.transparent, r->mesh.get(), m.mainTexture.get(), m.unlit,
+                             m.transparent ? -depth : depth, LightsReaching(position, reach), &m,
+                             model});
         }
-        if (items.empty())
+        if (items.empty()) {
+            DrawSky(world.GetEnvironment(), stats);
             return;
+        }
+        // One group (one draw) per mesh, look and set of point lights. Transparent items go back
+        // to front. Solid ones keep this order: drawing them front to back (by copy or by draw)
+        // measured 10-30 % slower on the software rasteriser (llvmpipe), so depth orders only
+        // what blends.
         std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
-            return std::tie(a.transparent, a.mesh, a.texture, a.unlit) <
-                   std::tie(b.transparent, b.mesh, b.texture, b.unlit);
+            const float da = a.transparent ? a.depth : 0.0f;
+            const float db = b.transparent ? b.depth : 0.0f;
+            return std::tie(a.transparent, a.mesh, a.texture, a.unlit, a.lights, da) <
+                   std::tie(b.transparent, b.mesh, b.texture, b.unlit, b.lights, db);
         });
         groups.clear();
         instances.resize(items.size());
@@ -612,13 +685,21 @@ struct Renderer::Impl {
             if (!groups.empty()) {
                 Group& g = groups.back();
                 if (g.mesh == it.mesh && g.texture == it.texture && g.unlit == it.unlit &&
-                    g.transparent == it.transparent) {
+                    g.transparent == it.transparent && g.lights == it.lights) {
                     g.count++;
+                    g.depth = std::min(g.depth, it.depth);
                     continue;
                 }
             }
-            groups.push_back({it.mesh, it.texture, it.unlit, it.transparent, i, 1});
+            groups.push_back(
+                {it.mesh, it.texture, it.unlit, it.transparent, it.lights, it.depth, i, 1});
         }
+        // The transparent draws last, farthest first.
+        std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+            const float da = a.transparent ? a.depth : 0.0f;
+            const float db = b.transparent ? b.depth : 0.0f;
+            return std::tie(a.transparent, da, a.first) < std::tie(b.transparent, db, b.first);
+        });
         Upload(instanceBuffer, instanceCapacity, instances.data(),
                instances.size() * sizeof(MeshInstance));
 
@@ -626,8 +707,9 @@ struct Renderer::Impl {
         gl.UniformMatrix4fv(meshProgram.Uniform(gl, "uViewProjection"), 1, GL_FALSE,
                             &viewProjection[0][0]);
         SetFog(meshProgram, world.GetEnvironment(), cameraPosition);
-        SetLights(world, world.GetEnvironment(), cameraPosition);
+        SetLights(world.GetEnvironment());
         const GLint unlitLocation = meshProgram.Uniform(gl, "uUnlit");
+        const GLint texturedLocation = meshProgram.Uniform(gl, "uTextured");
         gl.Enable(GL_DEPTH_TEST);
         gl.DepthFunc(GL_LEQUAL);
         gl.Enable(GL_CULL_FACE);
@@ -639,18 +721,28 @@ struct Renderer::Impl {
         gl.Disable(GL_BLEND);
         gl.DepthMask(GL_TRUE);
         bool blending = false;
+        int lights = -1;
         for (const Group& g : groups) {
-            // Groups are sorted solid first, so this switches once.
+            // Groups are sorted solid first, so this switches once: the sky fills in behind the
+            // solids, and what is transparent blends over both.
             if (g.transparent && !blending) {
+                DrawSky(world.GetEnvironment(), stats);
+                gl.UseProgram(meshProgram.id);
+                gl.Enable(GL_CULL_FACE);
                 blending = true;
                 gl.Enable(GL_BLEND);
                 gl.DepthMask(GL_FALSE);
+            }
+            if (g.lights != lights) {
+                lights = g.lights;
+                SetPointLights(lights);
             }
             const Mesh::Gpu& gpu = *g.mesh->gpu;
             gl.BindVertexArray(gpu.vertexArray);
             gl.BindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
             InstanceAttributes(kModel0, 6, sizeof(MeshInstance), g.first * sizeof(MeshInstance));
             Bind(g.texture);
+            gl.Uniform1i(texturedLocation, g.texture ? 1 : 0);
             gl.Uniform1i(unlitLocation, g.unlit ? 1 : 0);
             gl.DrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr,
                                      static_cast<GLsizei>(g.count));
@@ -658,6 +750,8 @@ struct Renderer::Impl {
             stats.instances += static_cast<int>(g.count);
             stats.triangles += static_cast<int>(g.count) * gpu.indexCount / 3;
         }
+        if (!blending)
+            DrawSky(world.GetEnvironment(), stats);
         gl.DepthMask(GL_TRUE);
         gl.Disable(GL_CULL_FACE);
         gl.Disable(GL_BLEND);
@@ -757,13 +851,14 @@ void Renderer::Render(World& world) {
     gl.DepthMask(GL_TRUE);
     gl.ClearColor(0, 0, 0, 1);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    r.DrawSky(world.GetEnvironment(), stats_);
     if (const Camera* camera = Impl::FindCamera(world)) {
         const glm::mat4 viewProjection =
             camera->ProjectionMatrix(size.x / size.y) * camera->ViewMatrix();
         const Vec3 position = camera->GetTransform().Position();
-        r.DrawMeshes(world, viewProjection, position, stats_);
+        r.DrawMeshes(world, viewProjection, position, stats_);  // the sky among them
         r.DrawParticles(world, *camera, viewProjection, stats_);
+    } else {
+        r.DrawSky(world.GetEnvironment(), stats_);
     }
     r.DrawOverlay(world, size, stats_);
     gl.BindVertexArray(0);

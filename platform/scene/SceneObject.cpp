@@ -10,6 +10,15 @@ SceneObject::SceneObject(World* world, std::string name) : world_(world), name_(
 
 SceneObject::~SceneObject() = default;
 
+void SceneObject::SetTag(std::string tag) {
+    if (tag == tag_)
+        return;
+    std::string previous = std::move(tag_);
+    tag_ = std::move(tag);
+    if (world_ && inScene_)
+        world_->TagChanged(*this, previous);
+}
+
 bool SceneObject::ActiveInHierarchy() const {
     for (const SceneObject* o = this; o; o = o->parent_)
         if (!o->active_)

@@ -27,7 +27,8 @@ public:
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
     const std::string& Tag() const { return tag_; }
-    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    /// Retags the object; the world's tag index follows at once.
+    void SetTag(std::string tag);
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
 
     bool ActiveSelf() const { return active_; }
@@ -89,6 +90,7 @@ private:
     void AddComponentInternal(std::unique_ptr<Component> c);
 
     World* world_;
+    long long serial_ = 0;  // creation order in the world, which keys its tag index
     std::string name_;
     std::string tag_ = "Untagged";
     bool active_ = true;

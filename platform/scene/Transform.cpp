@@ -12,38 +12,73 @@ const Transform* ParentTransform(const SceneObject& o) {
 }  // namespace
 
 void Transform::Changed() {
+    Invalidate();
     if (RigidBody* body = owner_.Body())
         body->PoseChanged();
 }
 
+void Transform::Invalidate() {
+    ++version_;
+    if (dirty_)
+        return;
+    dirty_ = true;
+    for (SceneObject* child : owner_.Children())
+        child->GetTransform().Invalidate();
+}
+
+void Transform::Refresh() const {
+    if (!dirty_)
+        return;
+    if (const Transform* p = ParentTransform(owner_)) {
+        p->Refresh();
+        worldPosition_ = p->worldPosition_ + p->worldRotation_ * (p->worldScale_ * localPosition_);
+        worldRotation_ = glm::normalize(p->worldRotation_ * localRotation_);
+        worldScale_ = p->worldScale_ * localScale_;
+    } else {
+        worldPosition_ = localPosition_;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    }
+    dirty_ = false;
+}
+
+// Animations write the same values frame after frame: those change nothing, unless a body wants
+// to be placed again (a teleport also stops a kinematic body's move).
 void Transform::SetLocalPosition(Vec3 p) {
+    if (p == localPosition_ && !owner_.Body())
+        return;
     localPosition_ = p;
     Changed();
 }
 
 void Transform::SetLocalRotation(Quat q) {
-    localRotation_ = glm::normalize(q);
+    q = glm::normalize(q);
+    if (q == localRotation_ && !owner_.Body())
+        return;
+    localRotation_ = q;
     Changed();
 }
 
 void Transform::SetLocalScale(Vec3 s) {
+    if (s == localScale_ && !owner_.Body())
+        return;
     localScale_ = s;
     Changed();
 }
 
 Vec3 Transform::Position() const {
-    const Transform* p = ParentTransform(owner_);
-    return p ? p->TransformPoint(localPosition_) : localPosition_;
+    Refresh();
+    return worldPosition_;
 }
 
 Quat Transform::Rotation() const {
-    const Transform* p = ParentTransform(owner_);
-    return p ? glm::normalize(p->Rotation() * localRotation_) : localRotation_;
+    Refresh();
+    return worldRotation_;
 }
 
 Vec3 Transform::LossyScale() const {
-    const Transform* p = ParentTransform(owner_);
-    return p ? p->LossyScale() * localScale_ : localScale_;
+    Refresh();
+    return worldScale_;
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
@@ -82,6 +117,7 @@ void Transform::SetWorldPoseFromPhysics(Vec3 p, Quat q) {
         localPosition_ = p;
         localRotation_ = glm::normalize(q);
     }
+    Invalidate();
 }
 
 }  // namespace orbit

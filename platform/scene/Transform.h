@@ -7,7 +7,7 @@ namespace orbit {
 class SceneObject;
 
 /// Placement of a scene object: local position, rotation and scale relative to its parent, with the
-/// world values derived on demand.
+/// world values derived on demand and kept until this object or an ancestor moves.
 class Transform {
 public:
     explicit Transform(SceneObject& owner) : owner_(owner) {}
@@ -42,6 +42,9 @@ public:
     Vec3 TransformDirection(Vec3 local) const { return Rotation() * local; }
 
     SceneObject& Owner() const { return owner_; }
+    /// Grows whenever the world placement may have changed (this object's, an ancestor's, or an
+    /// activation below a changed object): who caches something derived from it compares this.
+    unsigned Version() const { return version_; }
 
     /// Writes the world pose without telling the rigid body: the physics step uses it to hand back
     /// the body's pose.
@@ -50,11 +53,20 @@ public:
 private:
     friend class SceneObject;
     void Changed();
+    /// The world values of this object and every descendant are stale.
+    void Invalidate();
+    void Refresh() const;
 
     SceneObject& owner_;
     Vec3 localPosition_{0.0f};
     Quat localRotation_ = Identity();
     Vec3 localScale_{1.0f};
+    // World values; a clean transform has a clean parent, so a dirty one has dirty children.
+    mutable Vec3 worldPosition_{0.0f};
+    mutable Quat worldRotation_ = Identity();
+    mutable Vec3 worldScale_{1.0f};
+    mutable bool dirty_ = true;
+    unsigned version_ = 0;
 };
 
 }  // namespace orbit

@@ -1,5 +1,7 @@
 #include "platform/ui/FontLibrary.h"
 
+#include <cassert>
+
 #include <cstdlib>
 
 namespace orbit {
@@ -46,6 +48,11 @@ Font* FontLibrary::Get() {
     if (!tried_)
         (void)LoadFont();
     return font_.get();
+}
+
+void FontLibrary::SetTextScale(float scale) {
+    assert(scale > 0.0f && "a text scale greater than 0");
+    textScale_ = scale;
 }
 
 }  // namespace orbit

@@ -35,10 +35,16 @@ public:
     /// no font could be found.
     Font* Get();
 
+    /// Every text label is laid out and drawn at its font size times this: the player's text
+    /// size, the same on every screen. 1 at first; greater than 0.
+    float TextScale() const { return textScale_; }
+    void SetTextScale(float scale);
+
 private:
     World& world_;
     std::unique_ptr<Font> font_;
     bool tried_ = false;
+    float textScale_ = 1.0f;
 };
 
 }  // namespace orbit

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 namespace orbit {
 
@@ -71,7 +72,30 @@ std::string FormatN0(double value, const std::locale& locale) {
 }
 
 std::string FormatN0(double value) {
-    return FormatN0(value, std::locale());
+    return FormatN0(value, NumberLocale());
+}
+
+namespace {
+std::locale& CurrentNumberLocale() {
+    static std::locale locale = std::locale::classic();
+    return locale;
+}
+}  // namespace
+
+const std::locale& NumberLocale() {
+    return CurrentNumberLocale();
+}
+
+void SetNumberLocale(const std::locale& locale) {
+    CurrentNumberLocale() = locale;
+}
+
+std::locale PlatformNumberLocale() {
+    try {
+        return std::locale("");
+    } catch (const std::runtime_error&) {
+        return std::locale::classic();
+    }
 }
 
 }  // namespace orbit

@@ -9,7 +9,15 @@ namespace orbit {
 /// as the locale's number punctuation says; where the locale has no grouping (the C locale), in
 /// threes with ",". Negative numbers keep their sign; -0 and values that round to 0 read "0".
 std::string FormatN0(double value, const std::locale& locale);
-/// "n0" in the global locale (`std::locale()`).
+/// "n0" in the number locale below.
 std::string FormatN0(double value);
+
+/// The locale whose grouping "n0" follows: the C locale until the app sets the player's. Kept apart
+/// from the global locale, so that no other text (logs, saved keys, reports) changes with it.
+const std::locale& NumberLocale();
+void SetNumberLocale(const std::locale& locale);
+/// The player's number locale as the platform reports it (the environment's LC_ALL, LC_NUMERIC or
+/// LANG on desktop); the C locale when it reports none or one that is not installed.
+std::locale PlatformNumberLocale();
 
 }  // namespace orbit

@@ -19,20 +19,25 @@ Font* Text::GetFont() {
     return GetWorld().System<FontLibrary>().Get();
 }
 
+float Text::ScaledSize() {
+    return fontSize * GetWorld().System<FontLibrary>().TextScale();
+}
+
 void Text::Layout(Font& font) {
-    if (text == laidOutText_ && fontSize == laidOutSize_ && lineSpacing == laidOutSpacing_ &&
+    const float size = ScaledSize();
+    if (text == laidOutText_ && size == laidOutSize_ && lineSpacing == laidOutSpacing_ &&
         richText == laidOutRich_)
         return;
     laidOutText_ = text;
-    laidOutSize_ = fontSize;
+    laidOutSize_ = size;
     laidOutSpacing_ = lineSpacing;
     laidOutRich_ = richText;
 
     ParseRichText(text, richText, chars_);
     placed_.clear();
     lines_.clear();
-    const float ascent = font.Ascent(fontSize);
-    const float lineStep = fontSize * lineSpacing;
+    const float ascent = font.Ascent(size);
+    const float lineStep = size * lineSpacing;
     float penX = 0.0f;
     float baseline = -ascent;
     size_t lineStart = 0;
@@ -48,9 +53,9 @@ void Text::Layout(Font& font) {
             continue;
         }
         if (previous != 0 && previousStyle == c.style)
-            penX += font.Kern(previous, c.codepoint, c.style, fontSize);
+            penX += font.Kern(previous, c.codepoint, c.style, size);
         placed_.push_back({c.codepoint, c.style, c.hasColor, c.color, Vec2(penX, baseline)});
-        penX += font.Advance(c.codepoint, c.style, fontSize);
+        penX += font.Advance(c.codepoint, c.style, size);
         previous = c.codepoint;
         previousStyle = c.style;
     }
@@ -59,7 +64,7 @@ void Text::Layout(Font& font) {
     float width = 0.0f;
     for (const Line& l : lines_)
         width = std::max(width, l.width);
-    blockSize_ = Vec2(width, fontSize + lineStep * static_cast<float>(lines_.size() - 1));
+    blockSize_ = Vec2(width, size + lineStep * static_cast<float>(lines_.size() - 1));
 }
 
 Vec2 Text::PreferredSize() {
@@ -72,16 +77,17 @@ Vec2 Text::PreferredSize() {
 
 void Text::Draw(const UiFrame& frame, Overlay2D& out) {
     Font* font = GetFont();
-    if (!font || text.empty() || fontSize <= 0.0f)
+    const float size = ScaledSize();
+    if (!font || text.empty() || size <= 0.0f)
         return;
     // Glyphs are baked at the size they cover on the screen, so that they stay sharp.
     const float pixelsPerUnit = glm::length(Vec2(frame.toScreen[1]));
-    const float pixelSize = fontSize * pixelsPerUnit;
+    const float pixelSize = size * pixelsPerUnit;
     if (pixelSize < 0.5f)
         return;
     const int bakePixels =
         std::clamp(static_cast<int>(std::lround(pixelSize)), kMinPixels, kMaxPixels);
-    const float unitsPerPixel = fontSize / static_cast<float>(bakePixels);
+    const float unitsPerPixel = size / static_cast<float>(bakePixels);
     Layout(*font);
 
     const int column = static_cast<int>(alignment) % 3;
@@ -115,8 +121,8 @@ void Text::Draw(const UiFrame& frame, Overlay2D& out) {
             q.color = p.hasColor ? Vec4(Vec3(p.color) * Vec3(stateTint), p.color.w * base.w) : base;
             out.Push(q);
             if (font->SynthesizedBold(p.style)) {
-                const UiRect shifted{local.min + Vec2(fontSize * kBoldOffset, 0.0f),
-                                     local.max + Vec2(fontSize * kBoldOffset, 0.0f)};
+                const UiRect shifted{local.min + Vec2(size * kBoldOffset, 0.0f),
+                                     local.max + Vec2(size * kBoldOffset, 0.0f)};
                 q.center = QuadFor(frame, shifted).center;
                 out.Push(q);
             }

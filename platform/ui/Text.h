@@ -29,14 +29,15 @@ enum class TextAlignment {
 class Text : public Graphic {
 public:
     std::string text;
-    /// Line height in canvas units.
+    /// Line height in canvas units, before the player's text size (`FontLibrary::TextScale`).
     float fontSize = 32.0f;
     TextAlignment alignment = TextAlignment::UpperLeft;
     bool richText = true;
     /// Distance between baselines, in line heights.
     float lineSpacing = 1.0f;
 
-    /// Width and height of the laid-out text in canvas units (0, 0 without a font).
+    /// Width and height of the laid-out text in canvas units, at the player's text size (0, 0
+    /// without a font).
     Vec2 PreferredSize();
 
     void Draw(const UiFrame& frame, Overlay2D& out) override;
@@ -56,6 +57,8 @@ private:
     };
 
     Font* GetFont();
+    /// The line height it is laid out and drawn at.
+    float ScaledSize();
     void Layout(Font& font);
 
     std::vector<StyledChar> chars_;

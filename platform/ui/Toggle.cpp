@@ -32,7 +32,7 @@ void Toggle::Flip() {
 void Toggle::OnFrame() {
     const float target = isOn ? 1.0f : 0.0f;
     if (shown_ != target) {
-        const float step = slideTime > 0.0f ? GetWorld().GetTime().deltaTime / slideTime : 1.0f;
+        const float step = slideTime > 0.0f ? GetWorld().GetTime().uiDeltaTime / slideTime : 1.0f;
         Draw(std::clamp(target, shown_ - step, shown_ + step));
     }
     // Last: a click may load another scene.

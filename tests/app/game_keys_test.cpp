@@ -7,6 +7,9 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/services/RecordingGameServices.h"
 #include "platform/services/RecordingHaptics.h"
+#include "platform/ui/Text.h"
+#include "services/KeyBindings.h"
+#include "services/SettingController.h"
 #include "tests/support/Keys.h"
 #include "tests/support/TestWorld.h"
 
@@ -25,6 +28,12 @@ protected:
     }
     ~GameKeysTest() override { world.SetHooks(nullptr); }
     void Press(Key k) { test::Press(world, k); }
+    /// Tabs until the focus is on `name`.
+    void FocusOn(const std::string& name) {
+        for (int i = 0; i < 20 && test::Focused(world) != name; ++i)
+            Press(Key::Tab);
+        ASSERT_EQ(test::Focused(world), name);
+    }
 
     GameHooks hooks{nullptr, nullptr, nullptr, nullptr};
 };
@@ -70,11 +79,70 @@ TEST_F(GameKeysTest, ThePauseScreensControlsAnswerTheKeys) {
     Press(Key::P);
     ASSERT_TRUE(world.Frozen());
     Press(Key::Down);
+    EXPECT_EQ(test::Focused(world), "Settings");
+    Press(Key::Down);
     EXPECT_EQ(test::Focused(world), "Menu");
     Press(Key::Enter);
     Frames(1);
     EXPECT_FALSE(world.Frozen());
     EXPECT_EQ(world.ActiveSceneName(), "Menu 1");
+}
+
+TEST_F(GameKeysTest, KeysChosenForFireAndPauseTakeOverFromSpaceAndP) {
+    bindings::Bind(world, Action::Fire, Key::J);
+    bindings::Bind(world, Action::Pause, Key::K);
+    world.LoadSceneNow("Main");
+    Frames(2);
+    const int fired = PlayerController::rocketsFired;
+    Press(Key::Space);
+    EXPECT_EQ(PlayerController::rocketsFired, fired);
+    Press(Key::J);
+    EXPECT_EQ(PlayerController::rocketsFired, fired + 1);
+    Press(Key::P);
+    EXPECT_FALSE(world.Frozen());
+    Press(Key::K);
+    EXPECT_TRUE(world.Frozen());
+    Press(Key::K);
+    EXPECT_FALSE(world.Frozen());
+    Press(Key::Escape);
+    EXPECT_TRUE(world.Frozen()) << "Escape always pauses";
+}
+
+TEST_F(GameKeysTest, ThePauseScreensSettingsOpenOverTheFrozenRunWhereAKeyIsChosen) {
+    world.LoadSceneNow("Main");
+    Frames(2);
+    Press(Key::P);
+    FocusOn("Settings");
+    Press(Key::Enter);
+    ASSERT_TRUE(SettingController::instance);
+    EXPECT_TRUE(SettingController::instance->isOpened);
+    EXPECT_TRUE(world.Frozen());
+    FocusOn("KeysTab");
+    Press(Key::Enter);
+    FocusOn("Fire Key");
+    Press(Key::Enter);
+    ASSERT_NE(world.Find("KeyCapture"), nullptr) << "waiting for a key";
+    Press(Key::Escape);
+    EXPECT_EQ(world.Find("KeyCapture"), nullptr) << "Escape cancels the capture";
+    EXPECT_TRUE(SettingController::instance->isOpened) << "and no more";
+    EXPECT_EQ(world.System<Input>().Binding(Action::Fire), Input::DefaultBinding(Action::Fire));
+
+    Press(Key::Enter);
+    EXPECT_NE(world.Find("KeyCapture"), nullptr) << "the key that opened it is not taken";
+    Press(Key::J);
+    EXPECT_EQ(world.Find("KeyCapture"), nullptr);
+    EXPECT_EQ(world.Find("Fire Key")->GetComponentInChildren<Text>()->text, "J");
+    EXPECT_EQ(world.Store().GetInt("KeyFire"), static_cast<int>(Key::J));
+
+    Press(Key::Escape);
+    EXPECT_FALSE(SettingController::instance->isOpened);
+    EXPECT_TRUE(world.Frozen()) << "the settings closed over the pause screen";
+    EXPECT_EQ(test::Focused(world), "Settings");
+    Press(Key::Escape);
+    EXPECT_FALSE(world.Frozen());
+    const int fired = PlayerController::rocketsFired;
+    Press(Key::J);
+    EXPECT_EQ(PlayerController::rocketsFired, fired + 1);
 }
 
 }  // namespace

@@ -183,6 +183,40 @@ TEST_F(ContactRulesTest, SceneryHitByMeteorOrSceneryIsDestroyedWithoutPoints) {
     EXPECT_FALSE(other.Object().IsDestroyed());
 }
 
+TEST_F(ContactRulesTest, ATreeRisenIntoARockDestroysBothWithoutPointsInARealPhysicsWorld) {
+    // Neither has a body: the physics step must find the overlap when the tree arrives.
+    Collider& rockBox = Thing("Obstacle", &treeExplosion);
+    rockBox.Object().GetTransform().SetPosition(Vec3(10.5f, 0, 0));
+    const Ref<SceneObject> rock = rockBox.Object().Handle();
+    SceneObject* planet = world.FindWithTag("Planet");
+    struct Riser {
+        Ref<SceneObject> tree;
+        Vec3 to;
+    };
+    Riser risers[] = {{Thing("Tree", &treeExplosion).Object().Handle(), Vec3(10.5f, 0.3f, 0)},
+                      {Thing("Tree", &treeExplosion).Object().Handle(), Vec3(-10.5f, 0, 0)}};
+    for (Riser& r : risers) {
+        r.tree->SetParent(planet, false);
+        r.tree->GetTransform().SetLocalPosition(Vec3(0.0f));
+    }
+    const float before = Planet::Score;
+    // Raised as the spawner raises them: a fraction of the remaining way each frame.
+    for (int i = 0; i < 120; ++i) {
+        for (Riser& r : risers) {
+            if (!r.tree)
+                continue;
+            Transform& t = r.tree->GetTransform();
+            t.SetPosition(t.Position() + (r.to - t.Position()) * (7.0f / 60.0f));
+        }
+        Frames(1);
+    }
+    EXPECT_FALSE(rock);
+    EXPECT_FALSE(risers[0].tree);
+    EXPECT_TRUE(risers[1].tree) << "a tree risen to a free spot stays";
+    EXPECT_EQ(Planet::Score, before);
+    EXPECT_TRUE(PopupTexts().empty());
+}
+
 TEST_F(ContactRulesTest, AnimalExplosionPlaysFireSound) {
     Collider& animal = Thing("Animal", &animalExplosion);
     Touch(animal, Thing("Obstacle"));

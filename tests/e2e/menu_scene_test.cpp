@@ -1,3 +1,4 @@
+#include "app/GameHooks.h"
 #include "content/Content.h"
 #include "core/GameManager.h"
 #include "platform/audio/AudioSystem.h"
@@ -5,6 +6,7 @@
 #include "platform/render/Camera.h"
 #include "platform/services/RecordingGameServices.h"
 #include "platform/ui/FocusScope.h"
+#include "platform/ui/FontLibrary.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
@@ -129,6 +131,56 @@ TEST_F(MenuSceneTest, SettingsChosenByKeysHoldInTheNextRun) {
     SettingController& settings = *SettingController::instance;
     EXPECT_FALSE(settings.audioToggle->isOn);
     EXPECT_FALSE(settings.vibrationToggle->isOn);
+}
+
+TEST_F(MenuSceneTest, TheTextSizeChosenInTheSettingsScalesEveryLabelAndHoldsInTheNextRun) {
+    Open();
+    Text* title = world.Find("Title")->GetComponent<Text>();
+    const float normal = title->PreferredSize().y;
+    FocusOn("SettingsButton");
+    Press(Key::Enter);
+    FocusOn("TextTab");
+    Press(Key::Enter);
+    FocusOn("TextSizeSelector");
+    EXPECT_EQ(world.Find("TextSizeSelector")->GetComponentInChildren<Text>()->text, "Normal");
+    Press(Key::Right);
+    EXPECT_EQ(world.Store().GetInt("TextSize"), 2);
+    EXPECT_EQ(world.Find("TextSizeSelector")->GetComponentInChildren<Text>()->text, "Large");
+    EXPECT_GT(title->PreferredSize().y, normal * 1.2f) << "the menu's own labels grew at once";
+
+    world.SetSystem(std::make_unique<FontLibrary>(world));
+    world.LoadScene("Main");
+    Frames(2);
+    EXPECT_GT(world.Find("BestScore")->GetComponentInChildren<Text>()->PreferredSize().y,
+              26.0f * 1.2f)
+        << "the next scene's labels are large too";
+}
+
+TEST_F(MenuSceneTest, AKeyIsChosenAndResetInTheSettingsAndEscapeThereOnlyCancels) {
+    GameHooks hooks(nullptr, nullptr, nullptr, nullptr);
+    world.SetHooks(&hooks);
+    Open();
+    FocusOn("SettingsButton");
+    Press(Key::Enter);
+    FocusOn("KeysTab");
+    Press(Key::Enter);
+    FocusOn("Steer right Key");
+    Press(Key::Enter);
+    ASSERT_NE(world.Find("KeyCapture"), nullptr);
+    Press(Key::Escape);
+    EXPECT_EQ(world.Find("KeyCapture"), nullptr);
+    EXPECT_TRUE(SettingController::instance->isOpened);
+    EXPECT_FALSE(world.QuitRequested() || hooks.Quit()) << "Escape cancelled the capture only";
+
+    Press(Key::Enter);
+    Press(Key::L);
+    Text* keys = world.Find("Steer right Key")->GetComponentInChildren<Text>();
+    EXPECT_EQ(keys->text, "L");
+    FocusOn("ResetKeys");
+    Press(Key::Enter);
+    EXPECT_EQ(keys->text, "Right / D");
+    EXPECT_EQ(world.Store().GetInt("KeySteerRight"), -1);
+    world.SetHooks(nullptr);
 }
 
 TEST_F(MenuSceneTest, TheScoresControlOpensTheLeaderboardScreenThatKeysCloseAgain) {

@@ -14,11 +14,12 @@ using test::RunGameBinary;
 using test::TempDir;
 
 TEST(ReplayRunTest, ARecordedRunReplaysToTheSameScoreAndHash) {
-    // From the menu into runs with crashes, revives, restarts, rockets and power-ups.
+    // From the menu into runs with crashes, revives, restarts, rockets and power-ups (this seed's
+    // run has them all).
     TempDir data;
     const std::string file = data.Path() + "/run.rpl";
     const auto recorded =
-        RunGameBinary({"--headless", "--bot", "--frames", "7200", "--seed", "1", "--scene",
+        RunGameBinary({"--headless", "--bot", "--frames", "7200", "--seed", "3", "--scene",
                        "Menu 1", "--ads", "finish", "--data-dir", data.Path(), "--record", file});
     ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
     const std::string original = recorded.LastLine();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -72,6 +73,36 @@ TEST_F(DeviceAudioTest, ASourceStateFollowsTheDevice) {
     once.Play();
     EXPECT_TRUE(once.IsPlaying());
     EXPECT_EQ(world.GetLog().Count(LogLevel::Warning, "audio:"), 0);
+}
+
+TEST_F(DeviceAudioTest, ANegativePitchPlaysBackwardsToTheEndAndZeroHoldsTheVoice) {
+    AudioSource& backwards = Source(0.1);
+    backwards.pitch = -2.0f;
+    AudioSource& held = Source(0.1);
+    held.pitch = 0.0f;
+    backwards.Play();
+    held.Play();
+    EXPECT_TRUE(WaitFor([&] { return !backwards.IsPlaying(); })) << "a 0.1 s clip must end";
+    audio.Update();
+    EXPECT_TRUE(held.IsPlaying());
+    held.pitch = 1.0f;  // lets it go on from where it was held
+    audio.Update();
+    EXPECT_TRUE(WaitFor([&] { return !held.IsPlaying(); }));
+    EXPECT_EQ(world.GetLog().Count(LogLevel::Error, "audio:"), 0);
+}
+
+TEST_F(DeviceAudioTest, AClipStillBeingMadeStartsAtTheFirstUpdateAfterItIsThere) {
+    std::promise<std::vector<float>> made;
+    auto& s = world.CreateObject("speaker").AddComponent<AudioSource>();
+    s.clip = std::make_shared<AudioClip>("later", made.get_future().share(), 22050);
+    s.loop = true;
+    s.Play();  // returns at once
+    EXPECT_TRUE(s.IsPlaying());
+    made.set_value(Tone(0.1)->Samples());
+    audio.Update();
+    EXPECT_TRUE(s.IsPlaying());
+    s.Stop();
+    EXPECT_FALSE(s.IsPlaying());
 }
 
 TEST_F(DeviceAudioTest, AOneShotIsFreedOnceItHasPlayed) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -58,7 +59,42 @@ TEST_P(SilentAudioPitchTest, PlaysUntilTheClipLengthOverThePitchHasPassed) {
 
 INSTANTIATE_TEST_SUITE_P(Pitches, SilentAudioPitchTest,
                          ::testing::Values(PitchCase{1.0f, 0.5}, PitchCase{2.0f, 0.25},
-                                           PitchCase{0.5f, 1.0}));
+                                           PitchCase{0.5f, 1.0}, PitchCase{-2.0f, 0.25},
+                                           PitchCase{-0.5f, 1.0}));
+
+TEST_F(SilentAudioTest, APitchOfZeroHoldsTheClipSilentUntilStopped) {
+    AudioSource& s = Source(0.2);
+    s.pitch = 0.0f;
+    s.Play();
+    Seconds(2.0);
+    EXPECT_TRUE(s.IsPlaying());
+    s.Stop();
+    EXPECT_FALSE(s.IsPlaying());
+}
+
+TEST(AudioClipTest, TheReversedClipHoldsTheSamplesBackwardsAndIsMadeOnce) {
+    AudioClip clip("ramp", std::vector<float>{0.1f, 0.2f, 0.3f}, kRate);
+    EXPECT_EQ(clip.Reversed()->Samples(), (std::vector<float>{0.3f, 0.2f, 0.1f}));
+    EXPECT_EQ(clip.Reversed().get(), clip.Reversed().get());
+    EXPECT_EQ(clip.Reversed()->Length(), clip.Length());
+}
+
+TEST(AudioClipTest, SamplesStillBeingMadeAreWaitedForOnlyWhenRead) {
+    std::promise<std::vector<float>> made;
+    AudioClip clip("later", made.get_future().share(), kRate);
+    EXPECT_FALSE(clip.Ready());
+    made.set_value(std::vector<float>(500, 0.0f));
+    EXPECT_TRUE(clip.Ready());
+    EXPECT_DOUBLE_EQ(clip.Length(), 0.5);
+
+    // Made when first read (where there are no threads): nothing to wait for.
+    AudioClip lazy(
+        "lazy",
+        std::async(std::launch::deferred, [] { return std::vector<float>(250, 0.0f); }).share(),
+        kRate);
+    EXPECT_TRUE(lazy.Ready());
+    EXPECT_DOUBLE_EQ(lazy.Length(), 0.25);
+}
 
 TEST_F(SilentAudioTest, ALoopPlaysUntilStoppedAndPlayRestartsFromTheBeginning) {
     AudioSource& s = Source(0.2);

@@ -182,7 +182,7 @@ struct PairCase {
 
 class PairRulesTest : public ContactTest, public ::testing::WithParamInterface<PairCase> {};
 
-TEST_P(PairRulesTest, OnlyPairsWithSomethingMovingReport) {
+TEST_P(PairRulesTest, OnlyPairsWithSomethingMovingOrArrivingReport) {
     const PairCase& p = GetParam();
     SceneObject& mover = world.CreateObject("Mover");
     mover.GetTransform().SetPosition(Vec3(-3, 0, 0));
@@ -216,7 +216,7 @@ TEST_P(PairRulesTest, OnlyPairsWithSomethingMovingReport) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pairs, PairRulesTest,
-    ::testing::Values(PairCase{"StaticStatic", false, false, false, 0, 0},
+    ::testing::Values(PairCase{"StaticStatic", false, false, false, 1, 0},
                       PairCase{"StaticStaticTrigger", false, false, true, 0, 0},
                       PairCase{"KinematicStatic", true, false, false, 0, 0},
                       PairCase{"KinematicStaticTrigger", true, false, true, 0, 1},
@@ -276,6 +276,54 @@ TEST_F(ContactTest, DestroyedBallLeavesTheGroundInPeace) {
     world.Physics().Step(kStep, events);
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(Recorder(ground).contacts.size(), 1u);
+}
+
+}  // namespace
+}  // namespace orbit::test
+
+namespace orbit::test {
+namespace {
+
+TEST_F(ContactTest, AShrinkingCraterKeepsItsOverlapAndItsPlaceInTheSimulation) {
+    // A crater: a trigger sphere on a body, pinned where it lies, shrinking every frame.
+    SceneObject& rock = StaticBox(Vec3(0.8f, 0, 0), Vec3(1.0f), "Rock");
+    rock.AddComponent<ContactRecorder>();
+    RigidBody::Settings pinned = PhysicsTest::Weightless();
+    pinned.isKinematic = true;
+    SceneObject& crater = Ball(Vec3(0.0f), pinned, 1.0f);
+    crater.GetComponent<SphereCollider>()->SetTrigger(true);
+    Steps(2);
+    ASSERT_EQ(Recorder(crater).triggers.size(), 1u);
+    const PhysicsStats before = world.Physics().Stats();
+    for (int i = 1; i <= 40; ++i) {
+        crater.GetTransform().SetLocalScale(Vec3(1.0f - 0.01f * static_cast<float>(i)));
+        Steps(1);
+    }
+    EXPECT_EQ(Recorder(crater).triggers.size(), 1u) << "still overlapping: nothing begins again";
+    EXPECT_EQ(Recorder(rock).triggers.size(), 1u);
+    EXPECT_EQ(world.Physics().Stats().bodyRebuilds, before.bodyRebuilds);
+    EXPECT_EQ(world.Physics().Stats().bodyRescales, before.bodyRescales + 40);
+
+    // Shrunk clear of the rock, then grown back into it: a new overlap.
+    crater.GetTransform().SetLocalScale(Vec3(0.1f));
+    Steps(2);
+    crater.GetTransform().SetLocalScale(Vec3(1.0f));
+    Steps(2);
+    EXPECT_EQ(Recorder(crater).triggers.size(), 2u);
+}
+
+TEST_F(ContactTest, AScaledBodyRestingOnTheGroundStaysInContact) {
+    Ground();
+    SceneObject& ball = Ball(Vec3(0, 1, 0));
+    Steps(150);
+    ASSERT_EQ(Recorder(ball).contacts.size(), 1u);
+    for (int i = 1; i <= 30; ++i) {
+        ball.GetTransform().SetLocalScale(Vec3(1.0f + 0.01f * static_cast<float>(i)));
+        Steps(1);
+    }
+    Steps(50);
+    EXPECT_EQ(Recorder(ball).contacts.size(), 1u);
+    EXPECT_NEAR(ball.GetTransform().Position().y, 0.65f, 0.03f) << "rests on its new size";
 }
 
 }  // namespace

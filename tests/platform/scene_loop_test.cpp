@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -126,6 +127,62 @@ TEST_F(SceneLoopTest, FindRules) {
     hiddenChild.SetActive(true);
     EXPECT_EQ(b.GetComponentInChildren<Recorder>(), hiddenChild.GetComponent<Recorder>());
     EXPECT_EQ(world.FindObjectOfType<Recorder>(), hiddenChild.GetComponent<Recorder>());
+}
+
+TEST_F(SceneLoopTest, TheTagIndexFollowsRetaggingDeactivationAndDestructionInOneFrame) {
+    SceneObject& first = world.CreateObject("first");
+    SceneObject& second = world.CreateObject("second");
+    SceneObject& third = world.CreateObject("third");
+    SceneObject& parent = world.CreateObject("parent");
+    SceneObject& child = parent.AddChild("child");
+    for (SceneObject* o : {&third, &child, &second})  // tagged out of creation order
+        o->SetTag("Tree");
+    std::vector<SceneObject*> found;
+    world.FindAllWithTag("Tree", found);
+    EXPECT_EQ(found, (std::vector<SceneObject*>{&second, &third, &child}));
+
+    first.SetTag("Tree");       // joins ahead of the others: it is older
+    second.SetTag("Obstacle");  // leaves for another tag
+    second.SetName("renamed");  // a name is no tag
+    parent.SetActive(false);    // its child is hidden with it
+    world.Destroy(third);       // gone from the finds at once
+    world.FindAllWithTag("Tree", found);
+    EXPECT_EQ(found, (std::vector<SceneObject*>{&first}));
+    EXPECT_EQ(world.FindWithTag("Obstacle"), &second);
+    EXPECT_EQ(world.FindWithTag("Nothing"), nullptr);
+    Frames(1);
+
+    parent.SetActive(true);
+    first.SetTag("Untagged");
+    world.FindAllWithTag("Tree", found);
+    EXPECT_EQ(found, (std::vector<SceneObject*>{&child}));
+    child.SetTag("Obstacle");
+    world.FindAllWithTag("Obstacle", found);
+    EXPECT_EQ(found, (std::vector<SceneObject*>{&second, &child}));
+}
+
+TEST_F(SceneLoopTest, FindObjectsOfTypeFollowsComponentsJoiningLeavingAndHiding) {
+    std::vector<Recorder*> found;
+    world.FindObjectsOfType(found);
+    const size_t before = found.size();
+    SceneObject& a = world.CreateObject("a");
+    Recorder& first = a.AddComponent<Recorder>();
+    world.FindObjectsOfType(found);
+    ASSERT_EQ(found.size(), before + 1);
+    SceneObject& b = world.CreateObject("b");
+    Recorder& second = b.AddComponent<Recorder>();
+    a.SetActive(false);
+    world.FindObjectsOfType(found);
+    EXPECT_EQ(found.back(), &second);
+    EXPECT_EQ(std::count(found.begin(), found.end(), &first), 0) << "hidden";
+    a.SetActive(true);
+    world.Destroy(b);
+    world.FindObjectsOfType(found);
+    EXPECT_EQ(found.back(), &first) << "destroyed ones are not found";
+    Frames(1);
+    world.FindObjectsOfType(found);
+    EXPECT_EQ(found.size(), before + 1);
+    EXPECT_EQ(found.back(), &first);
 }
 
 TEST_F(SceneLoopTest, ParentingKeepsWorldOrLocalPlacement) {

@@ -1,24 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <locale>
+#include <string>
 
 #include "platform/ui/NumberFormat.h"
 
 namespace orbit {
 namespace {
 
-// Restores the global locale however the test ends.
-class GlobalLocale {
+// Restores the number locale however the test ends.
+class UseNumberLocale {
 public:
-    explicit GlobalLocale(const std::locale& l) : previous_(std::locale::global(l)) {}
-    ~GlobalLocale() { std::locale::global(previous_); }
+    explicit UseNumberLocale(const std::locale& l) : previous_(NumberLocale()) {
+        SetNumberLocale(l);
+    }
+    ~UseNumberLocale() { SetNumberLocale(previous_); }
 
 private:
     std::locale previous_;
 };
 
 TEST(FormatN0Test, CLocaleGroupsByThreeWithCommas) {
-    GlobalLocale c(std::locale::classic());
+    UseNumberLocale c(std::locale::classic());
     struct Case {
         double value;
         const char* text;
@@ -50,11 +54,51 @@ protected:
     wchar_t do_thousands_sep() const override { return L'\u202f'; }
 };
 
-TEST(FormatN0Test, FollowsTheGlobalLocalesGrouping) {
-    GlobalLocale custom(std::locale(std::locale::classic(), new TestPunct));
+TEST(FormatN0Test, FollowsTheNumberLocalesGrouping) {
+    UseNumberLocale custom(std::locale(std::locale::classic(), new TestPunct));
     EXPECT_EQ(FormatN0(1234567), "12\u202f34\u202f567");
     EXPECT_EQ(FormatN0(-999), "-999");
     EXPECT_EQ(FormatN0(-100000), "-1\u202f00\u202f000");
+}
+
+// A locale that groups by three with "." (as German does).
+class DotPunct : public std::numpunct<wchar_t> {
+protected:
+    std::string do_grouping() const override { return "\3"; }
+    wchar_t do_thousands_sep() const override { return L'.'; }
+};
+
+TEST(FormatN0Test, DotGroupingAndTheCLocaleSideBySideAndTheGlobalLocaleLeftAlone) {
+    const std::locale before;
+    {
+        UseNumberLocale dots(std::locale(std::locale::classic(), new DotPunct));
+        EXPECT_EQ(FormatN0(1234567.4), "1.234.567");
+        EXPECT_EQ(FormatN0(-5000), "-5.000");
+        EXPECT_EQ(std::locale(), before);
+    }
+    UseNumberLocale c(std::locale("C"));
+    EXPECT_EQ(FormatN0(1234567.4), "1,234,567");
+}
+
+TEST(FormatN0Test, ThePlatformLocaleFallsBackToCWhenTheOneAskedForIsMissing) {
+    struct Env {
+        explicit Env(const char* value) : old(std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "") {
+            setenv("LC_ALL", value, 1);
+        }
+        ~Env() {
+            if (old.empty())
+                unsetenv("LC_ALL");
+            else
+                setenv("LC_ALL", old.c_str(), 1);
+        }
+        std::string old;
+    };
+    {
+        Env missing("xx_NOWHERE.UTF-8");
+        EXPECT_EQ(FormatN0(1234567, PlatformNumberLocale()), "1,234,567");
+    }
+    Env c("C");
+    EXPECT_EQ(FormatN0(1234567, PlatformNumberLocale()), "1,234,567");
 }
 
 TEST(FormatN0Test, InstalledLocale) {

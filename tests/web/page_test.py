@@ -191,7 +191,8 @@ def main():
 
         reloaded = wait_for("the reloaded page", new_page, 60)
         print(f"web test: bars {before['bar']} before the reload, {reloaded['bar']} after")
-        if reloaded["bar"] >= before["bar"] and before["bar"] > 0 and reloaded["scene"] == "Main":
+        # A fresh store would show all five bars again.
+        if reloaded["bar"] > before["bar"]:
             print("web test: the spent bar came back after a reload: the store did not persist")
             return 1
         if reloaded["high_score"] < before["high_score"]:

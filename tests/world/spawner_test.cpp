@@ -143,6 +143,23 @@ TEST_F(SpawnerTest, EmptyFoliageListAndEmptyEntryWarnOnce) {
     EXPECT_EQ(world.GetLog().Count(LogLevel::Warning, "entry of its template lists is empty"), 1);
 }
 
+TEST_F(SpawnerTest, AnEmptyEntrySkipsTheSpawnAndTheRisingObjectRisesOn) {
+    spawner->obstaclesPrefab = {&rock, nullptr};
+    Seconds(1.05);
+    ASSERT_NE(spawner->NewestObject(), nullptr);
+    // Half the draws are the empty entry: the newest rock must stay in hand, heading where it was.
+    for (int i = 0; i < 300; ++i) {
+        SceneObject* before = spawner->NewestObject();
+        const Vec3 destination = spawner->Destination();
+        Frames(1);
+        ASSERT_NE(spawner->NewestObject(), nullptr) << "frame " << i;
+        if (spawner->NewestObject() == before) {
+            EXPECT_EQ(spawner->Destination(), destination) << "frame " << i;
+        }
+    }
+    EXPECT_EQ(world.GetLog().Count(LogLevel::Warning, "entry of its template lists is empty"), 1);
+}
+
 TEST_F(SpawnerTest, WithoutAPlanetObjectsStayAtTheCentreAndOneWarningNamesTheSpawner) {
     world.Destroy(*planet);
     spawner->obstaclesPrefab = {&rock};

@@ -1,0 +1,352 @@
+#include "content/SettingsPanel.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "content/Palette.h"
+#include "content/Textures.h"
+#include "content/Ui.h"
+#include "platform/input/Input.h"
+#include "platform/loop/World.h"
+#include "platform/render/AnimationClip.h"
+#include "platform/render/Animator.h"
+#include "platform/scene/Template.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/FocusScope.h"
+#include "platform/ui/HorizontalSelector.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/KeyCapture.h"
+#include "platform/ui/RadialDial.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
+#include "services/AudioManager.h"
+#include "services/KeyBindings.h"
+#include "services/SettingController.h"
+#include "services/TextSize.h"
+
+namespace orbit {
+
+namespace {
+using palette::Rgb;
+
+const Vec4 kPanelColor = Rgb(18, 22, 46, 250);
+const Vec4 kBackdrop = Rgb(6, 8, 20, 150);
+const Vec4 kTabNormal = Rgb(58, 66, 104);
+const Vec4 kTabPressed = Rgb(74, 206, 190);
+const Vec4 kButtonColor = Rgb(96, 112, 170);
+constexpr float kMusicDialId = 1.0f;
+constexpr int kActions = static_cast<int>(Action::Count);
+
+// The animation states the settings code plays, and the clips behind them.
+std::shared_ptr<const AnimationClip> PanelOpening() {
+    static const auto clip = [] {
+        auto c = std::make_shared<AnimationClip>("Main Panel Opening", 0.22f);
+        c->Scale("Window", {{0.0f, Vec3(0.85f, 0.85f, 1)}, {0.22f, Vec3(1)}}, Ease::InOut);
+        c->Alpha("Window", {{0.0f, 0.0f}, {0.16f, kPanelColor.w}});
+        c->Alpha("", {{0.0f, 0.0f}, {0.22f, kBackdrop.w}});
+        return c;
+    }();
+    return clip;
+}
+std::shared_ptr<const AnimationClip> SubPanelIn() {
+    static const auto clip = [] {
+        auto c = std::make_shared<AnimationClip>("MM Panel In", 0.18f);
+        c->Scale("", {{0.0f, Vec3(0.92f, 0.92f, 1)}, {0.18f, Vec3(1)}}, Ease::InOut);
+        return c;
+    }();
+    return clip;
+}
+std::shared_ptr<const AnimationClip> SubPanelOut() {
+    // Scaled to nothing: not drawn, not touched, not reached by the focus.
+    static const auto clip = [] {
+        auto c = std::make_shared<AnimationClip>("MM Panel Out", 0.01f);
+        c->Scale("", {{0.0f, Vec3(0, 0, 1)}});
+        return c;
+    }();
+    return clip;
+}
+std::shared_ptr<const AnimationClip> TabColor(const char* name, Vec4 to) {
+    auto c = std::make_shared<AnimationClip>(name, 0.15f);
+    c->Color("", {{0.15f, to}});
+    return c;
+}
+
+void AddSubPanelStates(Animator& a) {
+    a.AddState("Idle");
+    a.AddState("MM Panel In", SubPanelIn());
+    a.AddState("MM Panel Out", SubPanelOut());
+}
+void AddTabStates(Animator& a) {
+    static const auto pressed = TabColor("TB Hover to Pressed", kTabPressed);
+    static const auto normal = TabColor("TB Pressed to Normal", kTabNormal);
+    a.AddState("Idle");
+    a.AddState("TB Hover to Pressed", pressed);
+    a.AddState("TB Pressed to Normal", normal);
+}
+
+Text& Caption(SceneObject& parent, const char* name, const char* text, Vec2 position, Vec2 size,
+              float fontSize, TextAlignment alignment = TextAlignment::MiddleLeft) {
+    SceneObject& o = ui::Element(parent, name, Vec2(0.5f), position, size);
+    Text& t = ui::Label(o, text, fontSize, Vec4(1));
+    t.alignment = alignment;
+    return t;
+}
+
+Toggle& Switch(SceneObject& parent, const char* name, Vec2 position) {
+    SceneObject& track = ui::Element(parent, name, Vec2(0.5f), position, Vec2(124, 58));
+    ui::Picture(track, textures::RoundedBox(), Vec4(1));
+    SceneObject& knob = ui::Element(track, "Knob", Vec2(0.5f), Vec2(0), Vec2(50, 50));
+    ui::Picture(knob, textures::Disc(), Vec4(1));
+    auto& toggle = track.AddComponent<Toggle>();
+    toggle.knob = knob.HandleTo(knob.GetComponent<RectTransform>());
+    return toggle;
+}
+
+void SoundPanel(SceneObject& panel, Ref<SettingController> settings) {
+    Caption(panel, "MusicLabel", "Music", Vec2(-120, 100), Vec2(260, 56), 34);
+    Toggle& music = Switch(panel, "MusicSwitch", Vec2(150, 100));
+    settings->audioToggle = music.Object().HandleTo(&music);
+    music.onValueChanged = [settings](bool on) {
+        if (!settings)
+            return;
+        if (!on) {
+            settings->turnOffMusic();
+            return;
+        }
+        settings->turnOnMusic();
+        // The theme restarts at its own level: bring back the dial's, once it has been set.
+        World& w = settings->GetWorld();
+        if (AudioManager* audio = AudioManager::instance.Get();
+            audio && w.Store().HasKey(RadialDial::Key(static_cast<int>(kMusicDialId))))
+            audio->changeVolume(kMusicDialId);
+    };
+
+    Caption(panel, "VolumeLabel", "Volume", Vec2(-120, -60), Vec2(260, 56), 34);
+    SceneObject& dialObject =
+        ui::Element(panel, "VolumeDial", Vec2(0.5f), Vec2(150, -60), Vec2(170, 170));
+    ui::Picture(dialObject, textures::Ring(), Rgb(255, 255, 255, 60));
+    SceneObject& fillObject = ui::Element(dialObject, "Fill", Vec2(0.5f), Vec2(0), Vec2(170));
+    auto& fill = fillObject.AddComponent<Image>();
+    fill.texture = textures::Ring();
+    fill.color = kTabPressed;
+    SceneObject& knob = ui::Element(dialObject, "Knob", Vec2(0.5f), Vec2(0), Vec2(30));
+    ui::Picture(knob, textures::Disc(), Vec4(1));
+    Text& percent =
+        Caption(dialObject, "Value", "", Vec2(0), Vec2(120, 50), 32, TextAlignment::MiddleCenter);
+    auto& dial = dialObject.AddComponent<RadialDial>();
+    dial.label = percent.Object().HandleTo(&percent);
+    dial.id = static_cast<int>(kMusicDialId);
+    dial.rememberValue = true;
+    dial.fill = fillObject.HandleTo(&fill);
+    dial.knob = knob.HandleTo(knob.GetComponent<RectTransform>());
+    dial.onValueChanged = [](float) {
+        if (AudioManager* audio = AudioManager::instance.Get())
+            audio->changeVolume(kMusicDialId);
+    };
+}
+
+/// Arrow buttons either side of a selector; the selector itself is the one stop for the focus,
+/// where left and right step it.
+void SelectorArrows(SceneObject& box, HorizontalSelector& selector, float reach) {
+    const Ref<HorizontalSelector> ref = box.HandleTo(&selector);
+    for (int step : {-1, 1}) {
+        SceneObject& arrow = ui::TextButton(
+            box, step < 0 ? "Previous" : "Next", "", Vec2(static_cast<float>(step) * reach, 0),
+            Vec4(0, 0, 0, 0),
+            [ref, step] {
+                if (ref)
+                    step < 0 ? ref->Backward() : ref->Forward();
+            },
+            Vec2(64, 64), Vec2(0.5f));
+        ui::Picture(ui::Element(arrow, "Icon", Vec2(0.5f), Vec2(0), Vec2(44)),
+                    step < 0 ? textures::ArrowLeft() : textures::ArrowRight(), Vec4(1));
+        arrow.GetComponent<Button>()->navigable = false;
+    }
+}
+
+void ControlsPanel(SceneObject& panel, Ref<SettingController> settings) {
+    Caption(panel, "SteeringLabel", "Steering", Vec2(0, 140), Vec2(400, 44), 32,
+            TextAlignment::MiddleCenter);
+    SceneObject& box =
+        ui::Element(panel, "SteeringSelector", Vec2(0.5f), Vec2(0, 40), Vec2(440, 140));
+    ui::Picture(box, textures::RoundedBox(), Rgb(255, 255, 255, 24));
+    auto& selector = box.AddComponent<HorizontalSelector>();
+    selector.items = {{"Joystick", textures::Joystick()},
+                      {"Arrow buttons", textures::ArrowPair()},
+                      {"Steering wheel", textures::Wheel()},
+                      {"Tilt the phone", textures::Tilt()}};
+    selector.saveValue = true;
+    selector.selectorTag = "Controls";
+    SceneObject& pictureObject = ui::Element(box, "Picture", Vec2(0.5f), Vec2(0, 18), Vec2(84));
+    RawImage& picture = ui::Picture(pictureObject, nullptr, Vec4(1));
+    selector.picture = pictureObject.HandleTo(&picture);
+    Text& name =
+        Caption(box, "Name", "", Vec2(0, -46), Vec2(300, 40), 28, TextAlignment::MiddleCenter);
+    selector.label = name.Object().HandleTo(&name);
+    SelectorArrows(box, selector, 180.0f);
+
+    Caption(panel, "VibrationLabel", "Vibration", Vec2(-120, -110), Vec2(260, 56), 34);
+    Toggle& vibration = Switch(panel, "VibrationSwitch", Vec2(150, -110));
+    settings->vibrationToggle = vibration.Object().HandleTo(&vibration);
+    vibration.onValueChanged = [settings](bool on) {
+        if (settings)
+            on ? settings->turnOnVibration() : settings->turnOffVibration();
+    };
+}
+
+void TextPanel(SceneObject& panel) {
+    World& w = *panel.GetWorld();
+    Caption(panel, "TextSizeLabel", "Text size", Vec2(0, 120), Vec2(400, 44), 32,
+            TextAlignment::MiddleCenter);
+    SceneObject& box =
+        ui::Element(panel, "TextSizeSelector", Vec2(0.5f), Vec2(0, 30), Vec2(440, 96));
+    ui::Picture(box, textures::RoundedBox(), Rgb(255, 255, 255, 24));
+    auto& selector = box.AddComponent<HorizontalSelector>();
+    for (int size = 0; size < textsize::kCount; ++size)
+        selector.items.push_back({std::string(textsize::Name(size)), nullptr});
+    selector.defaultIndex = textsize::Stored(w);
+    Text& name = Caption(box, "Name", "", Vec2(0), Vec2(300, 50), 34, TextAlignment::MiddleCenter);
+    selector.label = name.Object().HandleTo(&name);
+    selector.onValueChanged = [&w](int size) { textsize::Set(w, size); };
+    SelectorArrows(box, selector, 180.0f);
+}
+
+/// The keys tab: each action with the keys it is on; choosing one waits for the next key.
+struct KeysTab {
+    std::array<Ref<Text>, kActions> keys;
+    Ref<Text> prompt;
+    Ref<KeyCapture> capture;
+    Action choosing = Action::SteerLeft;
+
+    void Show(World& w) {
+        const Input& input = w.System<Input>();
+        for (int i = 0; i < kActions; ++i)
+            if (Text* t = keys[static_cast<size_t>(i)].Get())
+                t->text = bindings::Describe(input.Binding(static_cast<Action>(i)));
+    }
+};
+
+void KeysPanel(SceneObject& panel, SceneObject& root) {
+    World& w = *panel.GetWorld();
+    auto tab = std::make_shared<KeysTab>();
+    for (int i = 0; i < kActions; ++i) {
+        const Action action = static_cast<Action>(i);
+        const float y = 110.0f - 58.0f * static_cast<float>(i);
+        const std::string name(bindings::ActionName(action));
+        Caption(panel, (name + " Label").c_str(), name.c_str(), Vec2(-140, y), Vec2(280, 52), 30);
+        SceneObject& button = ui::TextButton(
+            panel, (name + " Key").c_str(), "", Vec2(150, y), kTabNormal,
+            [tab, action] {
+                KeyCapture* capture = tab->capture.Get();
+                if (!capture)
+                    return;
+                tab->choosing = action;
+                if (Text* prompt = tab->prompt.Get())
+                    prompt->text = "Press a key for " + std::string(bindings::ActionName(action)) +
+                                   "\nEscape cancels";
+                capture->Object().SetActive(true);
+            },
+            Vec2(280, 52), Vec2(0.5f));
+        Text* caption = button.GetComponentInChildren<Text>();
+        tab->keys[static_cast<size_t>(i)] = caption->Object().HandleTo(caption);
+    }
+    ui::TextButton(
+        panel, "ResetKeys", "Reset keys", Vec2(0, -130), kButtonColor,
+        [tab, &w] {
+            bindings::Reset(w);
+            tab->Show(w);
+        },
+        Vec2(260, 60), Vec2(0.5f));
+
+    // Over the whole window while it waits; a click anywhere cancels, for touch and mouse.
+    SceneObject& wait = root.AddChild("KeyCapture");
+    wait.AddComponent<RectTransform>().Stretch();
+    ui::Picture(wait, nullptr, Rgb(0, 0, 0, 190));
+    SceneObject& box = ui::Element(wait, "Prompt", Vec2(0.5f), Vec2(0), Vec2(660, 170));
+    ui::Picture(box, textures::RoundedBox(), kTabNormal);
+    SceneObject& promptObject = box.AddChild("Text");
+    promptObject.AddComponent<RectTransform>().Stretch();
+    Text& prompt = ui::Label(promptObject, "", 38, Vec4(1));
+    tab->prompt = promptObject.HandleTo(&prompt);
+    auto& capture = wait.AddComponent<KeyCapture>();
+    tab->capture = wait.HandleTo(&capture);
+    capture.onKey = [tab, &w](Key key) {
+        if (!bindings::Bind(w, tab->choosing, key))
+            return false;
+        tab->Show(w);
+        return true;
+    };
+    auto& cancel = wait.AddComponent<Button>();
+    cancel.navigable = false;
+    cancel.onClick = [tab] {
+        if (KeyCapture* c = tab->capture.Get())
+            c->Cancel();
+    };
+    wait.SetActive(false);
+    tab->Show(w);
+}
+
+void Build(SceneObject& root) {
+    auto& settings = root.AddChild("SettingController").AddComponent<SettingController>();
+    const Ref<SettingController> ref = settings.Object().HandleTo(&settings);
+    // A dimmed screen behind the window shows that the screen below waits for the panel to close.
+    root.AddComponent<RectTransform>().Stretch();
+    ui::Picture(root, nullptr, kBackdrop);
+    root.AddComponent<Animator>().AddState("Main Panel Opening", PanelOpening());
+    settings.mainPanels = root.Handle();
+    SceneObject& panel = ui::Element(root, "Window", Vec2(0.5f), Vec2(0), Vec2(720, 600));
+    ui::Picture(panel, textures::Panel(), kPanelColor);
+
+    Caption(panel, "Title", "<b>SETTINGS</b>", Vec2(0, 250), Vec2(600, 60), 44,
+            TextAlignment::MiddleCenter);
+    const char* tabs[] = {"Sound", "Controls", "Text", "Keys"};
+    for (int i = 0; i < 4; ++i) {
+        SceneObject& tab = ui::TextButton(
+            panel, (std::string(tabs[i]) + "Tab").c_str(), tabs[i],
+            Vec2(-262.5f + 175.0f * static_cast<float>(i), 176), i == 0 ? kTabPressed : kTabNormal,
+            [ref, i] {
+                if (ref)
+                    ref->PanelAnim(i);
+            },
+            Vec2(165, 60), Vec2(0.5f));
+        AddTabStates(tab.AddComponent<Animator>());
+        settings.buttons.push_back(tab.Handle());
+    }
+    for (int i = 0; i < 4; ++i) {
+        SceneObject& sub = ui::Element(panel, std::string(tabs[i]) + "Panel", Vec2(0.5f),
+                                       Vec2(0, -20), Vec2(660, 340));
+        AddSubPanelStates(sub.AddComponent<Animator>());
+        if (i == 0)
+            SoundPanel(sub, ref);
+        else if (i == 1)
+            ControlsPanel(sub, ref);
+        else if (i == 2)
+            TextPanel(sub);
+        else
+            KeysPanel(sub, root);
+        // Only the first sub-panel shows before a tab is chosen.
+        if (i > 0)
+            sub.GetTransform().SetLocalScale(Vec3(0, 0, 1));
+        settings.panels.push_back(sub.Handle());
+    }
+    auto hide = [ref] {
+        if (ref)
+            ref->hideSetting();
+    };
+    ui::TextButton(panel, "Close", "Close", Vec2(0, 26), kButtonColor, hide, Vec2(230, 70));
+    root.AddComponent<FocusScope>().onBack = hide;
+    root.SetActive(false);
+}
+}  // namespace
+
+SceneObject& BuildSettingsPanel(SceneObject& canvas) {
+    static const Template panel("Settings", Build);
+    SceneObject& root = canvas.GetWorld()->Instantiate(panel, Vec3(0), Identity(), &canvas);
+    root.SetName("Settings");
+    return root;
+}
+
+}  // namespace orbit
