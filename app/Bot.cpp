@@ -282,20 +282,30 @@ void Bot::Drive(World& world) {
     float steer = 0.0f;
     float closestAhead = 1e9f;
     bool homingTarget = false;
+    // Enemies are tagged as obstacles, but they move: they are kept away from below. Looking
+    // for them costs a look at every component in the scene, so it is done twice a second.
+    if (world.GetTime().frameCount >= nextEnemySearch_) {
+        world.FindObjectsOfType(enemies_);
+        knownEnemies_.clear();
+        for (Enemy* e : enemies_)
+            knownEnemies_.push_back(e->Object().HandleTo(e));
+        nextEnemySearch_ = world.GetTime().frameCount + 30;
+    }
     enemies_.clear();
+    for (const Ref<Enemy>& e : knownEnemies_)
+        if (e && !e->Object().IsDestroyed())
+            enemies_.push_back(e.Get());
     hazards_.clear();
     seen_.clear();
     for (const char* tag : {"Obstacle", "Tree", "Meteor", "Animal"}) {
         world.FindAllWithTag(tag, found_);
         for (SceneObject* o : found_) {
-            if (tag[0] == 'O')
-                if (Enemy* e = o->GetComponent<Enemy>()) {
-                    enemies_.push_back(e);  // moving: kept away from below
-                    continue;
-                }
             const Vec3 p = o->GetTransform().Position();
             const Vec3 d = p - position;
             const float distance = glm::length(d);
+            if (tag[0] == 'O' && std::any_of(enemies_.begin(), enemies_.end(),
+                                             [o](const Enemy* e) { return &e->Object() == o; }))
+                continue;
             // Only what stands near the surface matters: a meteor high up is no threat yet.
             if (distance > 16.0f || glm::length(p) > 12.0f)
                 continue;

@@ -59,7 +59,9 @@ private:
     std::vector<Seen> seen_;
     std::vector<Collider*> colliders_;
     std::vector<CustomizablePowerUp*> pickups_;
-    std::vector<Enemy*> enemies_;
+    std::vector<Enemy*> enemies_;  ///< this frame's, from the ones known
+    std::vector<Ref<Enemy>> knownEnemies_;
+    long long nextEnemySearch_ = 0;
     std::vector<SceneObject*> found_;  // reused every frame
     Ref<GameManager> revivedRun_;
     double reviveOfferedAt_ = -1.0;

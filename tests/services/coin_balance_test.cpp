@@ -19,7 +19,7 @@ int Number(const std::string& json, const std::string& key) {
 
 TEST(CoinBalanceTest, CoinsTakenByTheBotAreKeptFromOneLaunchToTheNext) {
     TempDir data;
-    const std::vector<std::string> args = {"--headless", "--bot", "--frames",   "1800",
+    const std::vector<std::string> args = {"--headless", "--bot", "--frames",   "3600",
                                            "--seed",     "3",     "--data-dir", data.Path()};
     const auto first = RunGameBinary(args);
     ASSERT_EQ(first.exitCode, 0) << first.err;
