@@ -171,6 +171,15 @@ float Bot::ClearWay(const PlayerController& player, float steer, bool* sceneryAh
     return driven;
 }
 
+float Bot::RadiusOf(const SceneObject& o) {
+    // Scenery keeps its shape: each object's bounds are worked out once.
+    if (auto it = radii_.find(o.Serial()); it != radii_.end())
+        return it->second;
+    if (radii_.size() > 4096)
+        radii_.clear();
+    return radii_[o.Serial()] = BoundingRadius(o, colliders_);
+}
+
 void Bot::InMenu(World& world) {
     const double now = world.GetTime().time;
     if (nextTap_ < 0.0)
@@ -256,10 +265,12 @@ void Bot::Shop(World& world, VehicleController& shop) {
 }
 
 void Bot::Drive(World& world) {
-    if (VehicleController* shop = world.FindObjectOfType<VehicleController>()) {
-        Shop(world, *shop);
-        return;
-    }
+    // The shop is looked for in the garage only: the search looks at every component there is.
+    if (world.ActiveSceneName() == "Garage")
+        if (VehicleController* shop = world.FindObjectOfType<VehicleController>()) {
+            Shop(world, *shop);
+            return;
+        }
     // First, so that a finger on revive is lifted even when the run has just given way to the menu.
     PressRevive(world);
     if (world.ActiveSceneName() == "Menu 1") {
@@ -314,7 +325,7 @@ void Bot::Drive(World& world) {
             // The look-ahead starts at the car and turns at most about five units aside in its
             // time: what lies behind or farther aside never meets its rays.
             if (glm::dot(d, forward) > -2.0f && std::fabs(glm::dot(d, right)) < 7.0f)
-                if (const float r = BoundingRadius(*o, colliders_); r > 0.0f)
+                if (const float r = RadiusOf(*o); r > 0.0f)
                     seen_.push_back({p, r, scenery});
             // What a homing rocket would pick: scenery within 6 units, less than ~78 degrees off.
             if (scenery && distance < 6.0f && glm::dot(d / distance, forward) > 0.2f)

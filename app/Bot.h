@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "app/CarBot.h"
@@ -58,6 +59,9 @@ private:
     std::vector<Vec3> hazards_;
     std::vector<Seen> seen_;
     std::vector<Collider*> colliders_;
+    /// The bounding radius of each hazard seen, by its serial.
+    std::unordered_map<long long, float> radii_;
+    float RadiusOf(const SceneObject& o);
     std::vector<CustomizablePowerUp*> pickups_;
     std::vector<Enemy*> enemies_;  ///< this frame's, from the ones known
     std::vector<Ref<Enemy>> knownEnemies_;

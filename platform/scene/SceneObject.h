@@ -77,6 +77,8 @@ public:
     }
 
     World* GetWorld() const { return world_; }
+    /// Its place in the order of creation in its world: unique there, never reused.
+    long long Serial() const { return serial_; }
     /// Marked for removal at the end of the frame.
     bool IsDestroyed() const { return destroyed_; }
     /// The rigid body on this object, kept up to date by the physics layer.
