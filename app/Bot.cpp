@@ -280,8 +280,10 @@ void Bot::Drive(World& world) {
     nextTap_ = -1.0;
     PlayerController* player = PlayerController::instance.Get();
     Input& input = world.System<Input>();
-    if (!player)
+    if (!player) {
+        car_.Drive(world);
         return;
+    }
     const Transform& t = player->GetTransform();
     const Vec3 position = t.Position();
     const Vec3 forward = t.Forward();

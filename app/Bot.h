@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/CarBot.h"
 #include "platform/scene/Math.h"
 #include "platform/scene/Ref.h"
 
@@ -25,6 +26,7 @@ class World;
 /// once a run, a moment after the game-over panel offers it. In the menu it taps the start control
 /// after a moment, and again every moment while no run starts. In the garage it shops: it buys
 /// what the coins pay for and fits what is owned, for the vehicle in use, category by category.
+/// Where there is no vehicle of the run it drives the sandbox's car.
 class Bot {
 public:
     static constexpr double kMenuWait = 1.5;  ///< seconds in the menu before each tap on start
@@ -69,6 +71,7 @@ private:
     double reviveOfferedAt_ = -1.0;
     bool touchingRevive_ = false;
     Vec2 reviveAt_{0.0f};
+    CarBot car_;
 };
 
 }  // namespace orbit

@@ -43,7 +43,9 @@ void GameHooks::PollInput(World& world) {
             p->addRocket();
     if (player_)
         return;
-    quit_ = quit_ || pause_.QuitChosen() || pause_.EscapeOutsideRun();
+    // The sandbox's own driver takes Escape back to the menu.
+    quit_ = quit_ || pause_.QuitChosen() ||
+            (pause_.EscapeOutsideRun() && world.ActiveSceneName() != "Sandbox");
     // F gives way to an action put on it, and to a key being chosen.
     if (in.KeyDown(Key::F) && !in.IsBound(Key::F) &&
         !dynamic_cast<KeyCapture*>(FocusScope::Top(world)) && window_)

@@ -147,6 +147,7 @@ void FrameWriter::Input(const InputEvent& e) {
             w.U8(static_cast<uint8_t>(e.index | (e.held ? 0x80 : 0)));
             break;
         case InputEvent::Type::Stick:
+        case InputEvent::Type::Triggers:
             w.Coordinate(e.value.x);
             w.Coordinate(e.value.y);
             break;
@@ -219,6 +220,7 @@ bool FrameReader::Next(ReplayFrame& frame, std::string& error) {
                 break;
             }
             case InputEvent::Type::Stick:
+            case InputEvent::Type::Triggers:
                 e.value.x = r.Coordinate();
                 e.value.y = r.Coordinate();
                 break;

@@ -18,6 +18,7 @@
 #include "services/RewardedAdsScript.h"
 #include "services/TextSize.h"
 #include "world/Animal.h"
+#include "world/CarDriver.h"
 #include "world/Enemy.h"
 
 namespace orbit {
@@ -100,6 +101,8 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "revives:    " << RewardedAdsScript::revives << "\n"
         << "rockets:    " << PlayerController::rocketsFired << " fired, "
         << PlayerCollision::rocketPoints << " points\n"
+        << "car:        top speed " << Number(CarDriver::topSpeed, 1) << ", top gear "
+        << CarDriver::topGear << ", " << CarDriver::ballHits << " ball hits\n"
         << "pickups:    " << PowerUpManager::coinsTaken << " coins, "
         << PowerUpManager::powerUpsTaken << " power-ups; " << coins << " coins stored\n"
         << "alive:      " << animals << " animals, " << enemies << " enemies\n"
@@ -117,6 +120,8 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"revives\":" << RewardedAdsScript::revives
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
         << ",\"rocket_points\":" << PlayerCollision::rocketPoints
+        << ",\"top_speed\":" << Number(CarDriver::topSpeed, 1)
+        << ",\"top_gear\":" << CarDriver::topGear << ",\"ball_hits\":" << CarDriver::ballHits
         << ",\"coins_taken\":" << PowerUpManager::coinsTaken
         << ",\"powerups_taken\":" << PowerUpManager::powerUpsTaken << ",\"coins\":" << coins
         << ",\"animals\":" << animals << ",\"enemies\":" << enemies << ",\"text_size\":\""

@@ -4,7 +4,7 @@ namespace orbit {
 
 class World;
 
-/// Registers the game's scenes in build order: "Menu 1", then "Main", then "Garage".
+/// Registers the game's scenes in build order: "Menu 1", then "Main", "Garage" and "Sandbox".
 void RegisterScenes(World& world);
 
 }  // namespace orbit

@@ -5,6 +5,7 @@
 #include "content/Models.h"
 #include "content/Palette.h"
 #include "content/PowerUps.h"
+#include "content/Sandbox.h"
 
 namespace orbit {
 
@@ -28,6 +29,8 @@ Library::Library()
       homingRocket("HomingRocket", [](SceneObject& r) { BuildRocket(r, true); }),
       rocketNotifier("RocketNotifier", BuildRocketNotifier),
       scorePopup("ScorePopup", BuildScorePopup),
+      sandboxCar("SandboxCar", BuildSandboxCar),
+      ball("Ball", BuildBall),
       coin("Coin", BuildCoin),
       invisiblePowerUp("Invisible", BuildInvisiblePowerUp),
       targetPowerUp("Target", BuildTargetPowerUp),

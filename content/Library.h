@@ -26,6 +26,8 @@ struct Library {
     Template homingRocket;
     Template rocketNotifier;
     Template scorePopup;
+    Template sandboxCar;
+    Template ball;
     Template coin;
     Template invisiblePowerUp;
     Template targetPowerUp;

@@ -107,6 +107,8 @@ SceneObject& BuildMenuCanvas(World& w, Menu& menu) {
                             if (SocialPlatforms* social = SocialPlatforms::instance.Get())
                                 social->OpenLeaderboard();
                         }},
+                       // The car and the balls, without a run: no energy spent.
+                       {"Sandbox", "Sandbox", [&w] { w.LoadScene("Sandbox"); }},
                        {"Quit", "Quit", [menuRef] {
                             if (menuRef)
                                 menuRef->Quit();

@@ -13,16 +13,17 @@
 
 namespace orbit {
 
-namespace {
-using palette::Rgb;
-
 SceneObject& Part(SceneObject& parent, const char* name, std::shared_ptr<Mesh> mesh, Vec4 color,
-                  Vec3 position) {
+                  Vec3 position, Quat rotation) {
     SceneObject& o = parent.AddChild(name);
     o.GetTransform().SetLocalPosition(position);
+    o.GetTransform().SetLocalRotation(rotation);
     o.AddComponent<MeshRenderer>(std::move(mesh), palette::Get(color));
     return o;
 }
+
+namespace {
+using palette::Rgb;
 }  // namespace
 
 void BuildPlanet(SceneObject& root) {

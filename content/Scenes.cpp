@@ -3,6 +3,7 @@
 #include "content/Library.h"
 #include "content/MenuCanvas.h"
 #include "content/PlanetSelection.h"
+#include "content/Sandbox.h"
 #include "content/Ui.h"
 #include "content/audio/SoundBank.h"
 #include "core/GameManager.h"
@@ -189,6 +190,7 @@ void RegisterScenes(World& world) {
     world.RegisterScene("Menu 1", BuildMenu);
     world.RegisterScene("Main", BuildMain);
     world.RegisterScene("Garage", BuildGarage);
+    world.RegisterScene("Sandbox", BuildSandbox);
 }
 
 }  // namespace orbit

@@ -72,6 +72,7 @@ void Input::Advance() const {
         ApplyKey(buttons_[static_cast<size_t>(b.index)], b.held);
     pendingButtons_.clear();
     stick_ = nextStick_;
+    triggers_ = nextTriggers_;
     acceleration_ = nextAcceleration_;
 }
 
@@ -166,6 +167,11 @@ bool Input::KeyUp(Key key) const {
 Vec2 Input::LeftStick() const {
     Sync();
     return stick_;
+}
+
+Vec2 Input::Triggers() const {
+    Sync();
+    return triggers_;
 }
 
 bool Input::ButtonHeld(GamepadButton b) const {
@@ -274,6 +280,13 @@ void Input::SetLeftStick(Vec2 value) {
     nextStick_ = value;
 }
 
+void Input::SetTriggers(Vec2 value) {
+    if (observer_)
+        observer_->OnInput({InputEvent::Type::Triggers, 0, TouchPhase::Began, false,
+                            Vec3(value.x, value.y, 0.0f)});
+    nextTriggers_ = glm::clamp(value, Vec2(0.0f), Vec2(1.0f));
+}
+
 void Input::SetAcceleration(Vec3 g) {
     if (observer_)
         observer_->OnInput({InputEvent::Type::Acceleration, 0, TouchPhase::Began, false, g});
@@ -298,6 +311,9 @@ void Input::Apply(const InputEvent& e) {
             break;
         case InputEvent::Type::Stick:
             SetLeftStick(Vec2(e.value.x, e.value.y));
+            break;
+        case InputEvent::Type::Triggers:
+            SetTriggers(Vec2(e.value.x, e.value.y));
             break;
         case InputEvent::Type::Acceleration:
             SetAcceleration(e.value);

@@ -61,6 +61,8 @@ public:
     Vec2 LeftStick() const;
     bool ButtonHeld(GamepadButton b) const;
     bool ButtonDown(GamepadButton b) const;
+    /// Left (x) and right (y) trigger, each 0 (released) .. 1 (pulled fully); 0 with no gamepad.
+    Vec2 Triggers() const;
 
     /// Accelerometer in units of g in the screen's frame (+x right, +y up, +z out of the screen
     /// towards the player); lying flat reads (0, 0, -1).
@@ -91,6 +93,7 @@ public:
     void SetKey(Key key, bool held);
     void SetButton(GamepadButton b, bool held);
     void SetLeftStick(Vec2 value);
+    void SetTriggers(Vec2 value);
     void SetAcceleration(Vec3 g);
     /// Repeats one recorded event through the calls above.
     void Apply(const InputEvent& event);
@@ -126,8 +129,10 @@ private:
     mutable std::vector<KeyEvent> pendingKeys_;
     mutable std::vector<KeyEvent> pendingButtons_;
     mutable Vec2 stick_{0.0f};
+    mutable Vec2 triggers_{0.0f};
     mutable Vec3 acceleration_{0.0f, 0.0f, -1.0f};
     Vec2 nextStick_{0.0f};
+    Vec2 nextTriggers_{0.0f};
     Vec3 nextAcceleration_{0.0f, 0.0f, -1.0f};
     std::array<KeyBinding, static_cast<size_t>(Action::Count)> bindings_ = DefaultBindings();
     InputObserver* observer_ = nullptr;

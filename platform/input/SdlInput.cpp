@@ -317,7 +317,9 @@ PollResult SdlInput::Poll(World& world, Input& input) {
                     SDL_GameControllerClose(*it);
                     list.erase(it);
                     stick_ = Vec2(0.0f);
+                    triggers_ = Vec2(0.0f);
                     input.SetLeftStick(stick_);
+                    input.SetTriggers(triggers_);
                 }
                 break;
             }
@@ -326,7 +328,12 @@ PollResult SdlInput::Poll(World& world, Input& input) {
                     stick_.x = AxisValue(e.caxis.value);
                 if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
                     stick_.y = -AxisValue(e.caxis.value);
+                if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT)
+                    triggers_.x = AxisValue(e.caxis.value);
+                if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT)
+                    triggers_.y = AxisValue(e.caxis.value);
                 input.SetLeftStick(stick_);
+                input.SetTriggers(triggers_);
                 break;
             }
             case SDL_CONTROLLERBUTTONDOWN:

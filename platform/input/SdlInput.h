@@ -61,6 +61,7 @@ private:
     std::unique_ptr<Devices> devices_;
     std::unordered_map<long long, int> fingers_;
     Vec2 stick_{0.0f};
+    Vec2 triggers_{0.0f};
     float simulatedTilt_ = 0.0f;
     bool haveSensor_ = false;
     bool minimised_ = false;

@@ -351,7 +351,8 @@ void PhysicsWorld::Impl::RefreshBody(RigidBody::Internal& bi) {
         compound.removeChildShapeByIndex(compound.getNumChildShapes() - 1);
     btCollisionShape* shape = &compound;
     const bool direct = bi.colliders.size() == 1 && &bi.colliders[0]->Object() == &obj &&
-                        bi.colliders[0]->Center() == Vec3(0.0f);
+                        bi.colliders[0]->Center() == Vec3(0.0f) &&
+                        body.CenterOfMass() == Vec3(0.0f);
     if (direct) {
         shape = bi.colliders[0]->GetInternal()->shape.get();
     } else {
@@ -367,7 +368,8 @@ void PhysicsWorld::Impl::RefreshBody(RigidBody::Internal& bi) {
                 p = toBody * (ct.Position() + r * p - bodyPosition);
                 q = toBody * r;
             }
-            compound.addChildShape(btTransform(ToBt(q), ToBt(p)), c->GetInternal()->shape.get());
+            compound.addChildShape(btTransform(ToBt(q), ToBt(p - body.CenterOfMass())),
+                                   c->GetInternal()->shape.get());
         }
         compound.recalculateLocalAabb();
     }
@@ -503,7 +505,7 @@ void PhysicsWorld::Impl::ApplyDamping(RigidBody::Internal& bi) {
 }
 
 void PhysicsWorld::Impl::SetBodyPose(RigidBody::Internal& bi, Vec3 p, Quat q, bool teleport) {
-    const btTransform t(ToBt(q), ToBt(p));
+    const btTransform t(ToBt(q), ToBt(p + q * bi.owner->CenterOfMass()));
     bi.rb->setWorldTransform(t);
     // A kinematic body that is moved (not placed) takes its velocity from the move.
     if (teleport || !bi.owner->IsKinematic())
@@ -596,8 +598,9 @@ void PhysicsWorld::Step(float dt, std::vector<ContactEvent>& events) {
         if (!bi->inWorld || bi->owner->IsKinematic())
             continue;
         const btTransform& t = bi->rb->getWorldTransform();
-        bi->owner->GetTransform().SetWorldPoseFromPhysics(FromBt(t.getOrigin()),
-                                                          FromBt(t.getRotation()));
+        const Quat q = FromBt(t.getRotation());
+        bi->owner->GetTransform().SetWorldPoseFromPhysics(
+            FromBt(t.getOrigin()) - q * bi->owner->CenterOfMass(), q);
     }
     w.CollectEvents(events);
     w.CollectStaticEvents(events);
@@ -677,7 +680,8 @@ void PhysicsWorld::AddBody(RigidBody& b) {
     // The game pushes its bodies every step itself: none may fall asleep.
     bi->rb->forceActivationState(DISABLE_DEACTIVATION);
     const Transform& t = b.GetTransform();
-    const btTransform pose(ToBt(t.Rotation()), ToBt(t.Position()));
+    const btTransform pose(ToBt(t.Rotation()),
+                           ToBt(t.Position() + t.Rotation() * b.CenterOfMass()));
     bi->rb->setWorldTransform(pose);
     bi->rb->setInterpolationWorldTransform(pose);
     bi->index = w.bodies.size();

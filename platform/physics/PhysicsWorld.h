@@ -77,6 +77,7 @@ public:
 
 private:
     friend class RigidBody;
+    friend class WheelCollider;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -43,7 +43,8 @@ void RigidBody::SetKinematic(bool k) {
 Vec3 RigidBody::Position() const {
     if (!internal_)
         return GetTransform().Position();
-    return FromBt(internal_->rb->getWorldTransform().getOrigin());
+    const btTransform& t = internal_->rb->getWorldTransform();
+    return FromBt(t.getOrigin()) - FromBt(t.getRotation()) * centerOfMass_;
 }
 
 Quat RigidBody::Rotation() const {
@@ -99,6 +100,15 @@ void RigidBody::MoveRotation(Quat q) {
     const Vec3 p = Position();
     internal_->physics->impl_->SetBodyPose(*internal_, p, q, false);
     GetTransform().SetWorldPoseFromPhysics(p, q);
+}
+
+void RigidBody::SetCenterOfMass(Vec3 local) {
+    centerOfMass_ = local;
+    if (!internal_)
+        return;
+    // The Bullet body sits at the centre of mass: rebuild the shape around it and move it there.
+    internal_->physics->UpdateBody(*this);
+    PoseChanged();
 }
 
 void RigidBody::PoseChanged() {

@@ -44,6 +44,10 @@ public:
     void MovePosition(Vec3 p);
     void MoveRotation(Quat q);
 
+    /// Centre of mass in the object's own frame (unscaled); zero, the default, is its origin.
+    Vec3 CenterOfMass() const { return centerOfMass_; }
+    void SetCenterOfMass(Vec3 local);
+
     void OnEnterWorld() override;
     void OnLeaveWorld() override;
 
@@ -57,6 +61,7 @@ private:
     void PoseChanged();
 
     Settings settings_;
+    Vec3 centerOfMass_{0.0f};
     Internal* internal_ = nullptr;
 };
 

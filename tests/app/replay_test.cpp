@@ -155,6 +155,25 @@ TEST(ReplayTest, FilesThatCannotBeAReplayAreRefusedWithTheirReason) {
     }
 }
 
+TEST(ReplayTest, TriggersAndStickComeBackAsWrittenAmongTheClockReadings) {
+    std::vector<uint8_t> bytes;
+    FrameWriter writer(bytes);
+    writer.BeginFrame(1.0f / 60);
+    writer.Input({InputEvent::Type::Triggers, 0, TouchPhase::Began, false, Vec3(0.25f, 1, 0)});
+    writer.ClockRead(1.7e9);
+    writer.Input({InputEvent::Type::Stick, 0, TouchPhase::Began, false, Vec3(-0.3f, 0.7f, 0)});
+    FrameReader reader(bytes);
+    ReplayFrame frame;
+    std::string error;
+    ASSERT_TRUE(reader.Next(frame, error)) << error;
+    ASSERT_EQ(frame.inputs.size(), 2u);
+    EXPECT_EQ(frame.inputs[0].type, InputEvent::Type::Triggers);
+    EXPECT_EQ(frame.inputs[0].value, Vec3(0.25f, 1, 0));
+    EXPECT_EQ(frame.inputs[1].type, InputEvent::Type::Stick);
+    EXPECT_EQ(frame.inputs[1].value, Vec3(-0.3f, 0.7f, 0));
+    EXPECT_EQ(frame.clockReads, std::vector<double>{1.7e9});
+}
+
 TEST(BotRunsReportTest, PercentilesByNearestRankAndCausesByWhatWasHit) {
     const std::vector<float> scores = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
     struct Case {

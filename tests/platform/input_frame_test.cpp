@@ -166,5 +166,16 @@ TEST_F(InputTest, AccelerationAndButtons) {
     EXPECT_TRUE(input.ButtonHeld(GamepadButton::Start));
 }
 
+TEST_F(InputTest, TriggersTakeEffectNextFrameWithinZeroToOne) {
+    EXPECT_EQ(input.Triggers(), Vec2(0.0f));
+    input.SetTriggers(Vec2(0.25f, 1.5f));
+    EXPECT_EQ(input.Triggers(), Vec2(0.0f));
+    Frames(1);
+    EXPECT_EQ(input.Triggers(), Vec2(0.25f, 1.0f));
+    input.SetTriggers(Vec2(-1.0f, 0.5f));
+    Frames(1);
+    EXPECT_EQ(input.Triggers(), Vec2(0.0f, 0.5f));
+}
+
 }  // namespace
 }  // namespace orbit

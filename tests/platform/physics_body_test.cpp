@@ -260,5 +260,26 @@ TEST_F(RigidBodyTest, KeptBodyGoesOnInTheNextScene) {
     EXPECT_LT(ball.GetTransform().Position().y, y);
 }
 
+TEST_F(RigidBodyTest, AnOffsetCentreOfMassLeavesTheObjectInPlaceAndIsWhatItTurnsAbout) {
+    SceneObject& o = world.CreateObject("Bar");
+    RigidBody::Settings s = Weightless();
+    s.angularDrag = 0.0f;
+    RigidBody& rb = o.AddComponent<RigidBody>(s);
+    o.AddComponent<BoxCollider>(Vec3(4, 0.2f, 0.2f));
+    Steps(1);
+    rb.SetCenterOfMass(Vec3(1, 0, 0));
+    EXPECT_EQ(rb.CenterOfMass(), Vec3(1, 0, 0));
+    ExpectNear(rb.Position(), Vec3(0.0f), 1e-6f);
+    rb.SetAngularVelocity(Vec3(0, kPi, 0));
+    Steps(50);
+    // Half a turn about the centre of mass at (1, 0, 0) takes the object's origin to (2, 0, 0).
+    ExpectNear(o.GetTransform().Position(), Vec3(2, 0, 0), 1e-3f);
+    ExpectNear(rb.Position(), o.GetTransform().Position(), 1e-5f);
+    // Placing the object moves the body with its centre of mass.
+    o.GetTransform().SetPosition(Vec3(0, 5, 0));
+    Steps(1);
+    ExpectNear(o.GetTransform().Position(), Vec3(0, 5, 0), 0.1f);
+}
+
 }  // namespace
 }  // namespace orbit::test

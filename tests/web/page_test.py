@@ -92,7 +92,13 @@ class DevTools:
                 return reply.get("result", {})
 
     def evaluate(self, expression):
-        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
+        try:
+            result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
+        except RuntimeError as e:
+            # A reload cuts off an evaluation under way: no value yet, ask again.
+            if "navigated or closed" in str(e):
+                return None
+            raise
         if "exceptionDetails" in result:
             return None
         return result["result"].get("value")

@@ -1,0 +1,66 @@
+#include "world/CarDriver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/FixedJoystick.h"
+#include "world/Ball.h"
+#include "world/MultiPlayerController.h"
+
+namespace orbit {
+
+namespace {
+constexpr float kKphPerMph = 1.609344f;
+
+/// The value of larger size.
+float Stronger(float a, float b) {
+    return std::fabs(a) >= std::fabs(b) ? a : b;
+}
+}  // namespace
+
+float CarDriver::SpeedInUnit(const MultiPlayerController& car) {
+    return car.m_SpeedType == SpeedType::KPH ? car.CurrentSpeed() * kKphPerMph : car.CurrentSpeed();
+}
+
+void CarDriver::OnFirstFrame() {
+    car_ = Object().GetComponent<MultiPlayerController>();
+}
+
+void CarDriver::OnPhysicsStep() {
+    if (!car_)
+        return;
+    const Input& in = GetWorld().System<Input>();
+    // The joystick answers the keys and the stick too, but bounds both axes to its circle
+    // together: read the keys and the stick themselves as well, so that a full turn stays full
+    // under full throttle.
+    const Vec2 stick = joystick ? joystick->Direction() : Vec2(0.0f);
+    const float steer = Stronger(in.HorizontalAxis(), stick.x);
+    const float pedal = Stronger(in.VerticalAxis(), stick.y);
+    const Vec2 triggers = in.Triggers();
+    const float accel = std::max({pedal, triggers.y, 0.0f});
+    const float footbrake = std::min({pedal, -triggers.x, 0.0f});
+    const bool hand = in.KeyHeld(Key::Space) || in.ButtonHeld(GamepadButton::A) ||
+                      (handbrake && handbrake->IsPressed());
+    car_->Move(steer, accel, footbrake, hand ? 1.0f : 0.0f);
+
+    topSpeed = std::max(topSpeed, SpeedInUnit(*car_));
+    topGear = std::max(topGear, car_->GearNum() + 1);
+}
+
+void CarDriver::OnFrame() {
+    if (GetWorld().System<Input>().KeyDown(Key::Escape))
+        GetWorld().LoadScene("Menu 1");
+}
+
+void CarDriver::OnContact(const Contact& contact) {
+    const SceneObject& other = contact.other->Object();
+    const RigidBody* body = contact.other->AttachedBody();
+    if (other.GetComponent<Ball>() || (body && body->Object().GetComponent<Ball>()))
+        ++ballHits;
+}
+
+}  // namespace orbit

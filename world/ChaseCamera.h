@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/loop/World.h"
+
+namespace orbit {
+
+/// A camera that chases `target` on flat ground: it eases towards a point `distance` behind the
+/// target's heading and `height` above it, and looks at a point `lookHeight` above the target.
+class ChaseCamera : public Behaviour {
+public:
+    Ref<SceneObject> target;
+    float distance = 7.0f;
+    float height = 2.5f;
+    float lookHeight = 1.0f;
+    /// Seconds the camera takes, roughly, to catch up with where it should be.
+    float smoothTime = 0.12f;
+
+    /// Puts the camera where it should be at once (at the start of a scene).
+    void Snap();
+    void OnPhysicsStep() override;
+
+private:
+    Vec3 Desired(const Transform& t) const;
+    Vec3 velocity_{0.0f};
+};
+
+}  // namespace orbit
