@@ -121,7 +121,7 @@ void LocalRewardedVideo::End(ShowResult result) {
 void LocalRewardedVideo::BuildCard() {
     // A canvas of its own, made last, so it draws over every other one.
     SceneObject& root = world_.CreateObject("RewardedVideo");
-    root.AddComponent<Canvas>();
+    root.AddComponent<Canvas>().modal = true;
     card_ = root.Handle();
 
     SceneObject& backdrop = root.AddChild("Backdrop");

@@ -45,6 +45,25 @@ void Walk(const SceneObject& obj, const UiFrame& frame, Overlay2D& out) {
 
 }  // namespace
 
+bool Canvas::TouchesReach(const SceneObject& obj) {
+    const SceneObject* at = &obj;
+    const Canvas* own = nullptr;
+    for (; at && !own; at = at->Parent())
+        own = at->GetComponent<Canvas>();
+    const CanvasList* list = obj.GetWorld()->FindSystem<CanvasList>();
+    if (!list)
+        return true;
+    // Drawn in list order: a modal canvas after this one covers it.
+    for (auto it = list->canvases.rbegin(); it != list->canvases.rend(); ++it) {
+        const Canvas* c = it->Get();
+        if (c == own)
+            return true;
+        if (c && c->modal && c->Object().ActiveInHierarchy())
+            return false;
+    }
+    return true;
+}
+
 float Canvas::ScaleFactor() const {
     const Vec2 screen = GetWorld().ScreenSize();
     if (screen.x <= 0.0f || screen.y <= 0.0f || referenceResolution.x <= 0.0f ||

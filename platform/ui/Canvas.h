@@ -17,6 +17,12 @@ class Canvas : public Component {
 public:
     Vec2 referenceResolution{1280.0f, 720.0f};
     float matchWidthOrHeight = 0.5f;
+    /// While active, a modal canvas (a full-screen card) takes every touch: the controls of the
+    /// canvases drawn under it see none.
+    bool modal = false;
+
+    /// Touches reach the controls under `obj`: no active modal canvas is drawn over its canvas.
+    static bool TouchesReach(const SceneObject& obj);
 
     /// Pixels per canvas unit at the world's current screen size.
     float ScaleFactor() const;

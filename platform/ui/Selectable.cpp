@@ -3,6 +3,7 @@
 #include "platform/input/Input.h"
 #include "platform/loop/World.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 
@@ -27,7 +28,7 @@ const Touch* Selectable::FindPress() const {
         // A tap lifted in the frame it began reads Ended: where it went down is where it began.
         if (t.pressedThisFrame && t.phase != TouchPhase::Canceled &&
             rect->ContainsScreenPoint(t.position - t.deltaPosition))
-            return &t;
+            return Canvas::TouchesReach(Object()) ? &t : nullptr;
     }
     return nullptr;
 }

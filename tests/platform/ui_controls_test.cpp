@@ -264,6 +264,28 @@ TEST_F(ButtonTest, APressAndReleaseWithinOneFrameIsAClick) {
     EXPECT_EQ(clicks, 1) << "released outside, or begun outside";
 }
 
+TEST_F(ButtonTest, AModalCanvasOverItTakesEveryTouch) {
+    SceneObject& card = world.CreateObject("Card");
+    auto& cover = card.AddComponent<Canvas>();
+    cover.modal = true;
+    SceneObject& skip = world.CreateObject("Skip", &card);
+    auto& skipRect = skip.AddComponent<RectTransform>();
+    skipRect.anchorMin = skipRect.anchorMax = skipRect.pivot = Vec2(0.0f);
+    skipRect.anchoredPosition = Vec2(100, 100);
+    skipRect.sizeDelta = Vec2(100, 50);
+    int skips = 0;
+    skip.AddComponent<Button>().onClick = [&skips] { ++skips; };
+
+    Touch(0, {120, 120}, TouchPhase::Began);
+    Touch(0, {120, 120}, TouchPhase::Ended);
+    EXPECT_EQ(clicks, 0) << "the control under the card";
+    EXPECT_EQ(skips, 1) << "the card's own control";
+    card.SetActive(false);
+    Touch(1, {120, 120}, TouchPhase::Began);
+    Touch(1, {120, 120}, TouchPhase::Ended);
+    EXPECT_EQ(clicks, 1) << "the card gone, touches reach the game again";
+}
+
 TEST_F(ButtonTest, ASecondFingerCanClickWhileTheFirstSteers) {
     Touch(1, {900, 100}, TouchPhase::Began);
     Touch(2, {150, 110}, TouchPhase::Began);
