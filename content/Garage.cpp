@@ -18,6 +18,7 @@
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "services/SettingController.h"
 
 namespace orbit {
 
@@ -79,6 +80,7 @@ SceneObject& Stand(World& w, Camera& camera) {
 }  // namespace
 
 void BuildGarage(World& w) {
+    SettingController::ApplyStored(w);
     Environment& env = w.GetEnvironment();
     env.fog = false;
     env.skyTop = Vec3(0.06f, 0.07f, 0.12f);

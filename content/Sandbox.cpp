@@ -19,6 +19,7 @@
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "services/SettingController.h"
 #include "world/Ball.h"
 #include "world/CarDriver.h"
 #include "world/CarReadout.h"
@@ -233,6 +234,7 @@ void BuildBall(SceneObject& root) {
 
 void BuildSandbox(World& w) {
     const Library& lib = Library::Get();
+    SettingController::ApplyStored(w);
     Ground(w);
     const std::vector<Vec3>& line = sandbox::TrackLine();
     SceneObject& car = w.Instantiate(lib.sandboxCar, line[4] + Vec3(0, 0.6f, 0), Identity());
