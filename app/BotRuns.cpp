@@ -9,6 +9,7 @@
 
 #include "app/Bot.h"
 #include "app/GameHooks.h"
+#include "app/RunSummary.h"
 #include "content/Content.h"
 #include "core/Planet.h"
 #include "core/PlayerCollision.h"
@@ -50,12 +51,6 @@ BotRun PlayOne(uint64_t seed, const Options& options) {
     if (PlayerCollision::crashes != crashes)
         run.cause = CrashCause(PlayerCollision::lastCrashTag, PlayerCollision::lastCrashName);
     return run;
-}
-
-std::string Fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
 }
 
 }  // namespace
@@ -130,7 +125,7 @@ int RunBotRuns(const Options& options, std::ostream& out, std::ostream& err) {
         runs.push_back(PlayOne(options.seed + static_cast<uint64_t>(i), options));
         const BotRun& r = runs.back();
         out << "run " << i + 1 << "/" << options.botRuns << " (seed " << r.seed << "): score "
-            << Fixed(r.score, 0) << " after " << Fixed(r.seconds, 1) << " s, "
+            << JsonNumber(r.score, 0) << " after " << JsonNumber(r.seconds, 1) << " s, "
             << (r.cause.empty() ? "no crash" : r.cause) << "\n"
             << std::flush;
     }
@@ -163,17 +158,18 @@ int RunBotRuns(const Options& options, std::ostream& out, std::ostream& err) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    out << "scores:     p10 " << Fixed(Percentile(scores, 10), 0) << ", p50 "
-        << Fixed(Percentile(scores, 50), 0) << ", p90 " << Fixed(Percentile(scores, 90), 0)
-        << ", p99 " << Fixed(Percentile(scores, 99), 0) << "\n"
-        << "run length: mean " << Fixed(meanLength, 1) << " s, p50 "
-        << Fixed(Percentile(lengths, 50), 1) << " s\n"
+    out << "scores:     p10 " << JsonNumber(Percentile(scores, 10), 0) << ", p50 "
+        << JsonNumber(Percentile(scores, 50), 0) << ", p90 "
+        << JsonNumber(Percentile(scores, 90), 0) << ", p99 "
+        << JsonNumber(Percentile(scores, 99), 0) << "\n"
+        << "run length: mean " << JsonNumber(meanLength, 1) << " s, p50 "
+        << JsonNumber(Percentile(lengths, 50), 1) << " s\n"
         << "deaths:    ";
     for (const auto& [cause, n] : deaths)
         out << " " << cause << " " << n;
     out << ", none " << survived << "\n"
-        << "pickups:    " << Fixed(coinsPerMinute, 2) << " coins and "
-        << Fixed(powerUpsPerMinute, 2) << " power-ups a minute\n";
+        << "pickups:    " << JsonNumber(coinsPerMinute, 2) << " coins and "
+        << JsonNumber(powerUpsPerMinute, 2) << " power-ups a minute\n";
 
     bool ok = true;
     if (!options.report.empty()) {
@@ -186,20 +182,20 @@ int RunBotRuns(const Options& options, std::ostream& out, std::ostream& err) {
         }
     }
     out << "{\"bot_runs\":" << runs.size() << ",\"seed\":" << options.seed
-        << ",\"score_p10\":" << Fixed(Percentile(scores, 10), 0)
-        << ",\"score_p50\":" << Fixed(Percentile(scores, 50), 0)
-        << ",\"score_p90\":" << Fixed(Percentile(scores, 90), 0)
-        << ",\"score_p99\":" << Fixed(Percentile(scores, 99), 0)
-        << ",\"run_length_s_mean\":" << Fixed(meanLength, 2)
-        << ",\"run_length_s_p50\":" << Fixed(Percentile(lengths, 50), 2) << ",\"deaths\":{";
+        << ",\"score_p10\":" << JsonNumber(Percentile(scores, 10), 0)
+        << ",\"score_p50\":" << JsonNumber(Percentile(scores, 50), 0)
+        << ",\"score_p90\":" << JsonNumber(Percentile(scores, 90), 0)
+        << ",\"score_p99\":" << JsonNumber(Percentile(scores, 99), 0)
+        << ",\"run_length_s_mean\":" << JsonNumber(meanLength, 2)
+        << ",\"run_length_s_p50\":" << JsonNumber(Percentile(lengths, 50), 2) << ",\"deaths\":{";
     bool first = true;
     for (const auto& [cause, n] : deaths) {
         out << (first ? "" : ",") << "\"" << cause << "\":" << n;
         first = false;
     }
-    out << "},\"survived\":" << survived << ",\"coins_per_min\":" << Fixed(coinsPerMinute, 2)
-        << ",\"powerups_per_min\":" << Fixed(powerUpsPerMinute, 2)
-        << ",\"wall_s\":" << Fixed(wall, 2) << "}\n";
+    out << "},\"survived\":" << survived << ",\"coins_per_min\":" << JsonNumber(coinsPerMinute, 2)
+        << ",\"powerups_per_min\":" << JsonNumber(powerUpsPerMinute, 2)
+        << ",\"wall_s\":" << JsonNumber(wall, 2) << "}\n";
     return ok ? 0 : 1;
 }
 

@@ -23,6 +23,14 @@
 
 namespace orbit {
 
+std::string JsonNumber(double v, int decimals) {
+    if (!std::isfinite(v))
+        return "null";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
 namespace {
 std::string JsonString(const std::string& s) {
     std::string r = "\"";
@@ -34,15 +42,6 @@ std::string JsonString(const std::string& s) {
         r += c;
     }
     return r + "\"";
-}
-/// A number as JSON and people read it: no exponent, at most `decimals` decimals; null when it
-/// is no number (JSON has no NaN nor infinity).
-std::string Number(double v, int decimals) {
-    if (!std::isfinite(v))
-        return "null";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
 }
 /// Name of the catalogue entry at the stored index, or "" when the index is not one of them.
 template <typename Entries>
@@ -73,16 +72,16 @@ void RunSummary::Add(std::string key, std::string json) {
 }
 
 void RunSummary::Print(std::ostream& out, int frames) const {
-    const std::string gameTime = Number(world_.GetTime().time, 3);
-    const std::string score = Number(Planet::Score, 0);
+    const std::string gameTime = JsonNumber(world_.GetTime().time, 3);
+    const std::string score = JsonNumber(Planet::Score, 0);
     const int bar = energy::BarsLeft(world_.Store());
-    const std::string best = Number(world_.Store().GetFloat(keys::kHighScore), 0);
+    const std::string best = JsonNumber(world_.Store().GetFloat(keys::kHighScore), 0);
     const Catalogue& catalogue = CatalogueTemplates::Get().catalogue;
     const int planet = world_.Store().GetInt(keys::kPlanet, 0);
     const int vehicle = world_.Store().GetInt(keys::kVehicle, 0);
     const std::string planetName = NameAt(catalogue.planets, planet);
     const std::string vehicleName = NameAt(catalogue.vehicles, vehicle);
-    const std::string coins = Number(world_.Store().GetFloat(keys::kCoin), 0);
+    const std::string coins = JsonNumber(world_.Store().GetFloat(keys::kCoin), 0);
     const size_t animals = Alive<Animal>(world_);
     const size_t enemies = Alive<Enemy>(world_);
     const std::string_view textSize = textsize::Name(textsize::Stored(world_));
@@ -101,7 +100,7 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "revives:    " << RewardedAdsScript::revives << "\n"
         << "rockets:    " << PlayerController::rocketsFired << " fired, "
         << PlayerCollision::rocketPoints << " points\n"
-        << "car:        top speed " << Number(CarDriver::topSpeed, 1) << ", top gear "
+        << "car:        top speed " << JsonNumber(CarDriver::topSpeed, 1) << ", top gear "
         << CarDriver::topGear << ", " << CarDriver::ballHits << " ball hits\n"
         << "pickups:    " << PowerUpManager::coinsTaken << " coins, "
         << PowerUpManager::powerUpsTaken << " power-ups; " << coins << " coins stored\n"
@@ -120,7 +119,7 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"revives\":" << RewardedAdsScript::revives
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
         << ",\"rocket_points\":" << PlayerCollision::rocketPoints
-        << ",\"top_speed\":" << Number(CarDriver::topSpeed, 1)
+        << ",\"top_speed\":" << JsonNumber(CarDriver::topSpeed, 1)
         << ",\"top_gear\":" << CarDriver::topGear << ",\"ball_hits\":" << CarDriver::ballHits
         << ",\"coins_taken\":" << PowerUpManager::coinsTaken
         << ",\"powerups_taken\":" << PowerUpManager::powerUpsTaken << ",\"coins\":" << coins

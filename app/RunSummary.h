@@ -9,6 +9,10 @@ namespace orbit {
 
 class World;
 
+/// A number as JSON and people read it: no exponent, at most `decimals` decimals; null when it is
+/// no number (JSON has no NaN nor infinity).
+std::string JsonNumber(double v, int decimals);
+
 /// What a headless run prints at its end: a few readable lines, then one JSON object.
 class RunSummary {
 public:

@@ -149,6 +149,8 @@ struct PhysicsWorld::Impl {
     void RescaleBody(RigidBody::Internal& bi);
     void ForgetRescaledPoints();
     void SyncBody(RigidBody::Internal& bi);
+    /// Continuous collision for the body's current shape.
+    void SetSweep(RigidBody::Internal& bi);
     void ApplyDamping(RigidBody::Internal& bi);
     void SetBodyPose(RigidBody::Internal& bi, Vec3 p, Quat q, bool teleport);
     void CollectEvents(std::vector<ContactEvent>& events);

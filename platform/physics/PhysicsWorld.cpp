@@ -374,14 +374,7 @@ void PhysicsWorld::Impl::RefreshBody(RigidBody::Internal& bi) {
         compound.recalculateLocalAabb();
     }
     rb.setCollisionShape(shape);
-    // Fast bodies (meteors, rockets) would pass through thin things or sink deep in one step: sweep
-    // them when they move more than half their size.
-    btVector3 centre;
-    btScalar radius = 0;
-    if (!bi.parts.empty())
-        shape->getBoundingSphere(centre, radius);
-    rb.setCcdMotionThreshold(radius * 0.5f);
-    rb.setCcdSweptSphereRadius(radius * 0.5f);
+    SetSweep(bi);
 
     int flags = rb.getCollisionFlags() & ~(btCollisionObject::CF_NO_CONTACT_RESPONSE |
                                            btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -463,12 +456,7 @@ void PhysicsWorld::Impl::RescaleBody(RigidBody::Internal& bi) {
         }
         compound.recalculateLocalAabb();
     }
-    btVector3 centre;
-    btScalar radius = 0;
-    if (!bi.parts.empty())
-        shape->getBoundingSphere(centre, radius);
-    rb.setCcdMotionThreshold(radius * 0.5f);
-    rb.setCcdSweptSphereRadius(radius * 0.5f);
+    SetSweep(bi);
     const RigidBody::Settings& s = bi.owner->GetSettings();
     if (!s.isKinematic) {
         btVector3 inertia(0, 0, 0);
@@ -497,6 +485,17 @@ void PhysicsWorld::Impl::ForgetRescaledPoints() {
             m->clearManifold();
     }
     resized.clear();
+}
+
+void PhysicsWorld::Impl::SetSweep(RigidBody::Internal& bi) {
+    // Fast bodies (meteors, rockets) would pass through thin things or sink deep in one step: sweep
+    // them when they move more than half their size.
+    btVector3 centre;
+    btScalar radius = 0;
+    if (!bi.parts.empty())
+        bi.rb->getCollisionShape()->getBoundingSphere(centre, radius);
+    bi.rb->setCcdMotionThreshold(radius * 0.5f);
+    bi.rb->setCcdSweptSphereRadius(radius * 0.5f);
 }
 
 void PhysicsWorld::Impl::ApplyDamping(RigidBody::Internal& bi) {

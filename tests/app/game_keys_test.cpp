@@ -10,6 +10,7 @@
 #include "platform/ui/Text.h"
 #include "services/KeyBindings.h"
 #include "services/SettingController.h"
+#include "tests/support/GameWorld.h"
 #include "tests/support/Keys.h"
 #include "tests/support/TestWorld.h"
 
@@ -20,10 +21,7 @@ namespace {
 class GameKeysTest : public test::WorldTest {
 protected:
     GameKeysTest() {
-        world.SetSystem(std::make_unique<AudioSystem>(world, AudioBackend::Silent));
-        RecordingHaptics::Install(world);
-        RecordingGameServices::Install(world);
-        RegisterScenes(world);
+        test::SetUpGame(world);
         world.SetHooks(&hooks);
     }
     ~GameKeysTest() override { world.SetHooks(nullptr); }

@@ -12,6 +12,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/services/RecordingGameServices.h"
 #include "platform/services/RecordingHaptics.h"
+#include "tests/support/GameWorld.h"
 #include "tests/support/TestWorld.h"
 
 namespace orbit {
@@ -25,10 +26,7 @@ struct Game {
     explicit Game(uint64_t seed) : world(nullptr, seed) {
         world.GetLog().SetEcho(false);
         world.SetClock(std::make_unique<test::ManualClock>(&now));
-        world.SetSystem(std::make_unique<AudioSystem>(world, AudioBackend::Silent));
-        RecordingHaptics::Install(world);
-        RecordingGameServices::Install(world);
-        RegisterScenes(world);
+        test::SetUpGame(world);
     }
     double now = 1.7e9;
     World world;

@@ -7,6 +7,7 @@
 #include "platform/services/RecordingGameServices.h"
 #include "platform/services/RecordingHaptics.h"
 #include "platform/ui/Button.h"
+#include "tests/support/GameWorld.h"
 #include "tests/support/TestWorld.h"
 
 namespace orbit {
@@ -16,10 +17,7 @@ namespace {
 class PauseRunTest : public test::WorldTest, public FrameHooks {
 protected:
     PauseRunTest() {
-        world.SetSystem(std::make_unique<AudioSystem>(world, AudioBackend::Silent));
-        RecordingHaptics::Install(world);
-        RecordingGameServices::Install(world);
-        RegisterScenes(world);
+        test::SetUpGame(world);
         world.LoadSceneNow("Main");
         world.SetHooks(this);
     }
