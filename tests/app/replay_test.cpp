@@ -70,7 +70,7 @@ Played Play(const Replay& replay) {
     hooks.SetPlayer(&player);
     g.world.SetHooks(&hooks);
     g.world.LoadScene(replay.scene);
-    while (player.HasFrame()) {
+    for (uint32_t f = 0; f < replay.frameCount && player.HasFrame(); ++f) {
         const float dt = player.BeginFrame();
         g.world.Frame(dt);
         player.EndFrame();
