@@ -100,6 +100,10 @@ std::string_view Describe(StoreFailure failure) {
             return "the saved game may not be written";
         case StoreFailure::Damaged:
             return "the saved game is damaged";
+        case StoreFailure::NoPermission:
+            return "there is no permission to write the saved game";
+        case StoreFailure::InUse:
+            return "another copy of the game is playing on this saved game";
         case StoreFailure::Other:
             break;
     }

@@ -42,6 +42,9 @@ constexpr const char* kForeign =
 // A short lock by another process (the leaderboard, a second copy of the game) waits this long.
 constexpr int kBusyTimeoutMs = 2000;
 
+// Pages the journal may hold before it is written into the file and emptied.
+constexpr int kCheckpointPages = 4;
+
 constexpr char kHeader[] = "SQLite format 3";  // and its terminating zero: 16 bytes
 constexpr std::streamsize kHeaderSize = 100;
 
@@ -97,6 +100,19 @@ StoreFailure Classify(int code) {
         default:
             return StoreFailure::Other;
     }
+}
+
+int CheckpointWhenLong(void*, sqlite3* db, const char* name, int pages) {
+    if (pages >= kCheckpointPages)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+std::string QuotedList(const std::vector<std::string>& keys) {
+    std::string list;
+    for (const std::string& key : keys)
+        list += (list.empty() ? "\"" : ", \"") + key + "\"";
+    return list;
 }
 
 int KeepFirstRow(void* out, int columns, char** values, char**) {
@@ -221,6 +237,7 @@ void SqliteStore::Prepare(Opened& opened) {
         fail();
         return;
     }
+    sqlite3_wal_hook(db_, CheckpointWhenLong, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 }
 
@@ -305,25 +322,42 @@ SqliteStore::Kind SqliteStore::Find(std::string_view key, int64_t& value) const 
 }
 
 void SqliteStore::SetInts(std::span<const IntEntry> entries) {
-    bool landed = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    for (const IntEntry& e : entries)
-        landed = landed && Put(e.key, Kind::Int, e.value);
-    landed = landed && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (landed) {
-        WriteSucceeded();
-        return;
-    }
-    std::string keys;
-    for (const IntEntry& e : entries)
-        keys += (keys.empty() ? "\"" : ", \"") + std::string(e.key) + "\"";
-    WriteFailed(keys);
+    Transaction([&] {
+        for (const IntEntry& e : entries)
+            SetInt(e.key, e.value);
+    });
+}
+
+bool SqliteStore::Transaction(const std::function<void()>& body) {
+    assert(!inTransaction_ && "store transactions do not nest");
+    transactionKeys_.clear();
+    transactionOk_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    inTransaction_ = true;
+    body();
+    inTransaction_ = false;
+    const bool landed =
+        transactionOk_ && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (landed)
+        WriteSucceeded(transactionKeys_);
+    else if (!transactionKeys_.empty())
+        WriteFailed(transactionKeys_);
+    else if (sqlite3_get_autocommit(db_) == 0)
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return landed;
 }
 
 void SqliteStore::Write(std::string_view key, Kind kind, int64_t value) {
+    if (inTransaction_) {
+        transactionKeys_.emplace_back(key);
+        // A failed step may have ended the transaction: later steps must not commit alone.
+        transactionOk_ = transactionOk_ && Put(key, kind, value);
+        return;
+    }
+    const std::vector<std::string> keys{std::string(key)};
     if (Put(key, kind, value))
-        WriteSucceeded();
+        WriteSucceeded(keys);
     else
-        WriteFailed("\"" + std::string(key) + "\"");
+        WriteFailed(keys);
 }
 
 bool SqliteStore::Put(std::string_view key, Kind kind, int64_t value) {
@@ -335,19 +369,31 @@ bool SqliteStore::Put(std::string_view key, Kind kind, int64_t value) {
     return sqlite3_step(set_) == SQLITE_DONE;
 }
 
-void SqliteStore::WriteFailed(const std::string& keys) {
+void SqliteStore::WriteFailed(const std::vector<std::string>& keys) {
     // Read before the rollback, which sets the connection's error afresh.
     const int code = sqlite3_extended_errcode(db_);
     const StoreFailure failure = Classify(code);
     const unsigned bit = 1u << static_cast<unsigned>(failure);
     if ((loggedFailures_ & bit) == 0)
-        log_->Error("store: cannot write " + keys + ": " + std::string(Describe(failure)) + " (" +
-                    sqlite3_errmsg(db_) + ")");
+        log_->Error("store: cannot write " + QuotedList(keys) + ": " +
+                    std::string(Describe(failure)) + " (" + sqlite3_errmsg(db_) + ")");
     loggedFailures_ |= bit;
     lastWriteFailure_ = failure;
+    keptFailure_ = failure;
+    unsaved_.insert(keys.begin(), keys.end());
     // A commit that failed may leave its transaction open; later writes must not join it.
     if (sqlite3_get_autocommit(db_) == 0)
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    // What the journal holds is already in it: written into the file, its space comes back.
+    if (failure == StoreFailure::DiskFull)
+        sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
+SaveState SqliteStore::Saving() const {
+    SaveState state;
+    state.failure = keptFailure_;
+    state.unsaved = static_cast<int>(unsaved_.size());
+    return state;
 }
 
 void SqliteStore::ReadFailed(const std::string& what) const {
@@ -356,9 +402,11 @@ void SqliteStore::ReadFailed(const std::string& what) const {
     readFailing_ = true;
 }
 
-void SqliteStore::WriteSucceeded() {
+void SqliteStore::WriteSucceeded(const std::vector<std::string>& keys) {
     loggedFailures_ = 0;
     lastWriteFailure_ = StoreFailure::None;
+    for (const std::string& key : keys)
+        unsaved_.erase(key);
 #ifdef __EMSCRIPTEN__
     // In a browser the file lives in memory until it is copied to persistent storage.
     emscripten_run_script("if (Module.orbitPersist) Module.orbitPersist();");
