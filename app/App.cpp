@@ -35,6 +35,7 @@
 #include "platform/services/SdlHaptics.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/store/SavedGame.h"
 #include "platform/ui/FontLibrary.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/SaveNotice.h"
@@ -64,39 +65,28 @@ std::string DataFolder(const Options& options, std::ostream& err) {
     return dir;
 }
 
-const char* WhatWasWrong(SetAsideReason reason) {
-    switch (reason) {
-        case SetAsideReason::UnsupportedFormat:
-            return "is of a format this version cannot use";
-        case SetAsideReason::ForeignDatabase:
-            return "belongs to another program";
-        default:
-            return "was damaged";
-    }
-}
-
 /// Opens the saved game: the player's own in the data folder, or, headless without --data-dir,
-/// a fresh one in memory, so that tests and bots never spend the player's bars. Reports and
-/// returns null when that cannot be done.
-std::unique_ptr<KeyValueStore> OpenSavedGame(const Options& options, Log& log, std::ostream& err,
-                                             std::string& path) {
-    if (options.headless && options.dataDir.empty()) {
-        path = kInMemory;
-    } else {
-        const std::string dir = DataFolder(options, err);
-        if (dir.empty())
-            return nullptr;
-        path = (std::filesystem::path(dir) / "orbit-rush.db").string();
+/// a fresh one in memory, so that tests and bots never spend the player's bars. A replay plays
+/// on its own recorded saved game and never opens the player's. Reports and returns no store
+/// when that cannot be done; `folder` is the data folder, empty for a game in memory by choice.
+SavedGame OpenPlayersGame(const Options& options, bool replay, Log& log, std::ostream& err,
+                          std::string& folder) {
+    SavedGame saved;
+    if ((options.headless && options.dataDir.empty()) || replay) {
+        saved.store = OpenSqliteStore(kInMemory, log).store;
+        saved.tablesPath = kInMemory;
+        return saved;
     }
-    StoreOpenResult r = OpenSqliteStore(path, log);
-    if (!r.store) {
-        err << "orbit-rush: cannot open the saved game: " << r.error << "\n";
-        return nullptr;
-    }
-    if (!r.setAside.empty())
-        err << "orbit-rush: the saved game \"" << path << "\" " << WhatWasWrong(r.reason)
-            << "; it was moved to \"" << r.setAside << "\" and a fresh one was started\n";
-    return std::move(r.store);
+    const std::string dir = DataFolder(options, err);
+    if (dir.empty())
+        return saved;
+    folder = dir;
+    saved = OpenSavedGame(dir, log);
+    if (!saved.notice.empty())
+        err << "orbit-rush: " << saved.notice << "\n";
+    if (!saved.store)
+        err << "orbit-rush: cannot open the saved game in \"" << dir << "\"\n";
+    return saved;
 }
 
 std::string SceneList(const World& world) {
@@ -266,7 +256,7 @@ void WatchReplay(World& world, ReplayPlayer& player, GameHooks& hooks, SdlInput&
 }
 
 int RunWindow(World& world, const Options& options, StartClock::time_point start,
-              const std::string& savePath, ReplayRecorder* recorder, ReplayPlayer* player,
+              const std::string& folder, ReplayRecorder* recorder, ReplayPlayer* player,
               std::ostream& out, std::ostream& err) {
     WindowSettings ws;
     ws.width = options.width;
@@ -293,9 +283,8 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
                             ", at most 60 frames per second",
                         LogEcho::FileOnly);
     world.SetScreenSize(window->DrawableSize());
-    device.LoadGamepadMappings(
-        (std::filesystem::path(savePath).parent_path() / "gamecontrollerdb.txt").string(),
-        world.GetLog());
+    device.LoadGamepadMappings((std::filesystem::path(folder) / "gamecontrollerdb.txt").string(),
+                               world.GetLog());
     SteadyPacerClock pacerClock;
     FramePacer pacer(pacerClock);
     if (player) {
@@ -441,30 +430,27 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     SetNumberLocale(PlatformNumberLocale());
     Log bootLog;
     bootLog.SetEcho(false);  // its lines go to the world's log below
-    std::string savePath;
-    auto store = OpenSavedGame(run, bootLog, err, savePath);
-    if (!store)
+    std::string folder;
+    SavedGame saved = OpenPlayersGame(run, replay.has_value(), bootLog, err, folder);
+    if (!saved.store)
         return 2;
-    if (run.planet >= 0)
-        store->SetInt(keys::kPlanet, run.planet);
-    if (replay) {
-        // A replay starts from its own saved game, and never writes the player's.
-        StoreOpenResult memory = OpenSqliteStore(":memory:", bootLog);
-        store = std::move(memory.store);
-    }
+    const std::string savePath = saved.tablesPath;
+    if (run.planet >= 0 && !replay)
+        saved.store->SetInt(keys::kPlanet, run.planet);
     // Beside the saved game, for bug reports; it outlives the world, whose log writes to it. A
-    // saved game in memory has no folder to keep it in.
+    // saved game in memory by choice has no folder to keep it in.
     LogFile logFile;
     std::string logError;
-    if (savePath != kInMemory &&
-        !logFile.Open((std::filesystem::path(savePath).parent_path() / "orbit-rush.log").string(),
-                      logError))
+    if (!folder.empty() &&
+        !logFile.Open((std::filesystem::path(folder) / "orbit-rush.log").string(), logError))
         err << "orbit-rush: " << logError << "\n";
-    World world(std::move(store), run.seed);
+    World world(std::move(saved.store), run.seed);
     world.GetLog().SetFile(&logFile);
     for (const LogLine& l : bootLog.Lines())
         world.GetLog().Write(l.level, l.text);
     InstallDevices(world, run, savePath);
+    if (!saved.told.empty())
+        world.System<SaveNotice>().Tell(saved.told);
     world.System<SaveNotice>();
     if (fallBack && run.screenshot.empty()) {
         const std::string dir = DataFolder(run, err);
@@ -494,7 +480,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         // Loaded inside the first frame, as when it was recorded.
         world.LoadScene(scene);
         return run.headless ? VerifyReplay(world, player, out)
-                            : RunWindow(world, run, start, savePath, nullptr, &player, out, err);
+                            : RunWindow(world, run, start, folder, nullptr, &player, out, err);
     }
     std::unique_ptr<ReplayRecorder> recorder;
     if (!run.record.empty()) {
@@ -506,7 +492,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         world.LoadSceneNow(scene);
     }
     return run.headless ? RunHeadless(world, run, start, recorder.get(), out, err)
-                        : RunWindow(world, run, start, savePath, recorder.get(), nullptr, out, err);
+                        : RunWindow(world, run, start, folder, recorder.get(), nullptr, out, err);
 }
 
 }  // namespace orbit

@@ -22,6 +22,7 @@ enum class StoreFailure {
     Damaged,
     NoPermission,
     InUse,
+    NotAFile,
     Other
 };
 
@@ -86,6 +87,9 @@ public:
 
 /// Why a file could not serve as the store and was set aside.
 enum class SetAsideReason { None, Damaged, UnsupportedFormat, ForeignDatabase };
+
+/// What is wrong with a file set aside for `reason`: "is damaged".
+std::string_view Describe(SetAsideReason reason);
 
 /// Result of opening a store file.
 struct StoreOpenResult {

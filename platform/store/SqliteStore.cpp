@@ -5,10 +5,12 @@
 #endif
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -62,6 +64,17 @@ SetAsideReason UnusableFile(int code, const char* message) {
         default:
             return SetAsideReason::None;
     }
+}
+
+// Opening a FIFO would wait for a writer, and a device reads without end: a store is a regular
+// file or none yet.
+std::string NotARegularFile(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return "";
+    return S_ISDIR(st.st_mode)    ? "it is a folder, not a file"
+           : S_ISFIFO(st.st_mode) ? "it is a FIFO, not a regular file"
+                                  : "it is a device or socket, not a regular file";
 }
 
 // SQLite takes a file shorter than its header, or one of a few stray bytes, for an empty
@@ -146,6 +159,9 @@ private:
 
 SqliteStore::Opened SqliteStore::Open(const std::string& path, Log& log) {
     Opened opened;
+    opened.problem = NotARegularFile(path);
+    if (!opened.problem.empty())
+        return opened;
     opened.problem = NotADatabase(path);
     if (!opened.problem.empty()) {
         opened.unusable = SetAsideReason::Damaged;
@@ -164,6 +180,42 @@ SqliteStore::Opened SqliteStore::Open(const std::string& path, Log& log) {
     if (opened.problem.empty())
         opened.store = std::move(store);
     return opened;
+}
+
+std::optional<std::vector<StoredEntry>> SqliteStore::ReadOnly(const std::string& path, Log& log,
+                                                              std::string& problem) {
+    problem = NotARegularFile(path);
+    if (!problem.empty())
+        return std::nullopt;
+    std::string uri = "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    // Shared memory beside the file may not be possible (a full disk, a read-only folder); as
+    // "immutable" the file is read alone, without the journal a kill may have left beside it.
+    for (const char* mode : {"?mode=ro", "?immutable=1"}) {
+        sqlite3* db = nullptr;
+        const int rc = sqlite3_open_v2((uri + mode).c_str(), &db,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        SqliteStore reader(db, log);
+        std::string check;
+        if (rc == SQLITE_OK &&
+            sqlite3_exec(db, "PRAGMA quick_check(1)", KeepFirstRow, &check, nullptr) == SQLITE_OK &&
+            check == "ok") {
+            reader.readFailing_ = true;  // a table that cannot be read gives no values, silently
+            return reader.Entries();
+        }
+        problem = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        if (check != "ok" && !check.empty())
+            problem = check;
+    }
+    return std::nullopt;
 }
 
 void SqliteStore::Prepare(Opened& opened) {

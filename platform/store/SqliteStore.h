@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ public:
 
     /// Opens or creates the database at `path` and checks that it is intact and usable.
     static Opened Open(const std::string& path, Log& log);
+    /// Every value of the store at `path`, read without writing anything beside it (for a file
+    /// that cannot be written); nothing when it cannot be read, with SQLite's message in
+    /// `problem`.
+    static std::optional<std::vector<StoredEntry>> ReadOnly(const std::string& path, Log& log,
+                                                            std::string& problem);
 
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;

@@ -66,7 +66,7 @@ TEST(HeadlessRunTest, DamagedSaveIsSetAsideAndTheGameGoesOn) {
     }
     const auto r = RunGameBinary({"--headless", "--frames", "2", "--data-dir", data.Path()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("was damaged"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("is damaged; it was kept as"), std::string::npos) << r.err;
     int setAside = 0;
     for (const auto& e : std::filesystem::directory_iterator(data.Path()))
         if (e.path().filename().string().find("orbit-rush.db.damaged-") == 0)

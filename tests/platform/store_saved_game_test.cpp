@@ -1,0 +1,162 @@
+#include "platform/store/SavedGame.h"
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/loop/Log.h"
+#include "tests/support/Process.h"
+
+namespace orbit {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// A small tmpfs mounted for one test, unmounted after it; `Mounted()` is false where the machine
+/// does not allow mounting.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& dir) : dir_(dir) {
+        mounted_ = mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=200k") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            umount2(dir_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+    /// Fills the disk with a file until `free` bytes are left.
+    void LeaveFree(size_t free) const {
+        struct statvfs disk {};
+        ASSERT_EQ(statvfs(dir_.c_str(), &disk), 0);
+        const size_t now = static_cast<size_t>(disk.f_bavail) * disk.f_frsize;
+        ASSERT_GT(now, free);
+        std::ofstream(dir_ + "/filler", std::ios::binary) << std::string(now - free, 'x');
+    }
+    void MakeReadOnly() const {
+        ASSERT_EQ(mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=200k"), 0);
+    }
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+class SavedGameFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { log_.SetEcho(false); }
+
+    SavedGame Open() { return OpenSavedGame(dir_, log_); }
+
+    /// A saved game closed cleanly, holding 250 coins and the best score.
+    void Stored() {
+        SavedGame saved = Open();
+        ASSERT_NE(saved.store, nullptr);
+        saved.store->SetFloat("Coin", 250.0f);
+        saved.store->SetFloat("HighScore", 4000.0f);
+    }
+
+    test::TempDir temp_;
+    const std::string& dir_ = temp_.Path();
+    Log log_;
+};
+
+TEST_F(SavedGameFileTest, ASecondCopyPlaysOnAFreshGameInMemoryUntilTheFirstHasGone) {
+    Stored();
+    SavedGame first = Open();
+    ASSERT_NE(first.store, nullptr);
+    EXPECT_TRUE(first.notice.empty()) << first.notice;
+    EXPECT_TRUE(first.store->Saving().Saved());
+
+    SavedGame second = Open();
+    ASSERT_NE(second.store, nullptr);
+    EXPECT_NE(second.notice.find("another copy of the game is playing"), std::string::npos)
+        << second.notice;
+    EXPECT_TRUE(log_.Count(LogLevel::Error, "store: another copy of the game is playing") == 1);
+    EXPECT_EQ(second.tablesPath, ":memory:");
+    EXPECT_EQ(second.store->GetFloat("Coin"), 0.0f);
+    second.store->SetFloat("Coin", 1.0f);
+    const SaveState state = second.store->Saving();
+    EXPECT_EQ(state.failure, StoreFailure::InUse);
+    EXPECT_TRUE(state.inMemory);
+    EXPECT_EQ(state.unsaved, 1);
+
+    first.store->SetFloat("Coin", 260.0f);
+    EXPECT_EQ(first.store->GetFloat("Coin"), 260.0f);
+    first = SavedGame();
+    second = SavedGame();
+    SavedGame later = Open();
+    EXPECT_EQ(later.store->GetFloat("Coin"), 260.0f) << "the copy in memory wrote nothing";
+    EXPECT_TRUE(later.notice.empty());
+}
+
+TEST_F(SavedGameFileTest, AFifoInPlaceOfTheFileIsRefusedWithoutWaiting) {
+    ASSERT_EQ(mkfifo((dir_ + "/orbit-rush.db").c_str(), 0600), 0);
+    SavedGame saved = Open();
+    ASSERT_NE(saved.store, nullptr);
+    EXPECT_NE(saved.notice.find("it is a FIFO, not a regular file"), std::string::npos)
+        << saved.notice;
+    EXPECT_EQ(saved.store->Saving().failure, StoreFailure::NotAFile);
+    EXPECT_TRUE(fs::is_fifo(dir_ + "/orbit-rush.db"));
+}
+
+TEST_F(SavedGameFileTest, AFullDiskPlaysOnTheStoredValuesAndSavesThemOnceThereIsRoom) {
+    SmallDisk disk(dir_);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "this machine does not allow mounting a small tmpfs";
+    Stored();
+    disk.LeaveFree(24 * 1024);
+
+    SavedGame saved = Open();
+    ASSERT_NE(saved.store, nullptr);
+    KeyValueStore& store = *saved.store;
+    EXPECT_NE(saved.notice.find("progress will not be saved: the disk is full"), std::string::npos)
+        << saved.notice;
+    EXPECT_EQ(store.Saving().failure, StoreFailure::DiskFull);
+    EXPECT_EQ(store.GetFloat("HighScore"), 4000.0f);
+    store.SetFloat("Coin", store.GetFloat("Coin") + 5.0f);
+    EXPECT_EQ(store.GetFloat("Coin"), 255.0f);
+    EXPECT_EQ(store.Saving().unsaved, 1);
+
+    fs::remove(dir_ + "/filler");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    store.SetInt("Bar", 4);
+    const SaveState state = store.Saving();
+    EXPECT_FALSE(state.inMemory);
+    EXPECT_EQ(state.unsaved, 0);
+    EXPECT_FALSE(state.Saved()) << "values waited in memory: the session was not saved as it went";
+    EXPECT_TRUE(log_.Count(LogLevel::Info, "can be written again") == 1);
+    saved = SavedGame();
+
+    SavedGame reopened = Open();
+    EXPECT_TRUE(reopened.notice.empty()) << reopened.notice;
+    EXPECT_EQ(reopened.store->GetFloat("Coin"), 255.0f);
+    EXPECT_EQ(reopened.store->GetFloat("HighScore"), 4000.0f);
+    EXPECT_EQ(reopened.store->GetInt("Bar"), 4);
+}
+
+TEST_F(SavedGameFileTest, AReadOnlyDiskPlaysOnTheStoredValuesAndWritesNothing) {
+    SmallDisk disk(dir_);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "this machine does not allow mounting a small tmpfs";
+    Stored();
+    disk.MakeReadOnly();
+
+    SavedGame saved = Open();
+    ASSERT_NE(saved.store, nullptr);
+    EXPECT_NE(saved.notice.find("the saved game may not be written"), std::string::npos)
+        << saved.notice;
+    EXPECT_EQ(saved.store->Saving().failure, StoreFailure::ReadOnly);
+    EXPECT_TRUE(saved.store->Saving().inMemory);
+    EXPECT_EQ(saved.store->GetFloat("Coin"), 250.0f);
+    saved.store->SetFloat("Coin", 300.0f);
+    EXPECT_EQ(saved.store->GetFloat("Coin"), 300.0f);
+}
+
+}  // namespace
+}  // namespace orbit
