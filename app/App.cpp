@@ -89,6 +89,38 @@ SavedGame OpenPlayersGame(const Options& options, bool replay, Log& log, std::os
     return saved;
 }
 
+// The files of a saved game's folder that an output of the game must never replace.
+constexpr const char* kSavedGameFiles[] = {
+    "orbit-rush.db",      "orbit-rush.db-wal", "orbit-rush.db-shm", "orbit-rush.db-journal",
+    "orbit-rush.db.lock", "orbit-rush.log",    "orbit-rush.log.1"};
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec))
+        return std::filesystem::equivalent(a, b, ec);
+    return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+}
+
+/// Why an output option (--record, --screenshot, --report) would write over a file of the saved
+/// game, in the folder given or the player's own; empty when none would.
+std::string OutputOverSavedGame(const Options& options) {
+    std::vector<std::string> folders{DefaultDataFolder()};
+    if (!options.dataDir.empty())
+        folders.push_back(options.dataDir);
+    for (const auto& [flag, output] : {std::pair{"--record", &options.record},
+                                       {"--screenshot", &options.screenshot},
+                                       {"--report", &options.report}}) {
+        if (output->empty())
+            continue;
+        for (const std::string& folder : folders)
+            for (const char* name : kSavedGameFiles)
+                if (!folder.empty() && SameFile(*output, std::filesystem::path(folder) / name))
+                    return std::string(flag) + " \"" + *output +
+                           "\" is a file of the saved game and would destroy it; give another path";
+    }
+    return "";
+}
+
 std::string SceneList(const World& world) {
     std::ostringstream s;
     for (int i = 0; world.SceneName(i); ++i)
@@ -205,7 +237,7 @@ int RunHeadless(World& world, const Options& options, StartClock::time_point sta
 }
 
 /// Plays a replay headless as fast as it goes and checks every state hash it kept.
-int VerifyReplay(World& world, ReplayPlayer& player, std::ostream& out) {
+int VerifyReplay(World& world, ReplayPlayer& player, std::ostream& out, std::ostream& err) {
     GameHooks hooks(nullptr, nullptr, nullptr, nullptr);
     hooks.SetPlayer(&player);
     world.SetHooks(&hooks);
@@ -222,6 +254,13 @@ int VerifyReplay(World& world, ReplayPlayer& player, std::ostream& out) {
     if (player.DivergedAt() >= 0)
         summary.Add("replay_diverged_at", std::to_string(player.DivergedAt()));
     summary.Print(out, player.Played());
+    if (player.DivergedAt() >= 0)
+        err << "orbit-rush: replay: diverged at frame " << player.DivergedAt() << " of "
+            << player.Recorded().frameCount
+            << ": the game's state there (the bodies' places, the score and the saved game) "
+               "hashes to "
+            << HashJson(player.LastHash()) << ", the recording's to "
+            << HashJson(player.ExpectedHash()) << "\n";
     return player.Verified() ? 0 : 3;
 }
 
@@ -340,10 +379,12 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
             pacer.Pace();
     }
     world.SetHooks(nullptr);
+    bool shot = true;
     if (!options.screenshot.empty()) {
         // The shown frame is gone after the swap: draw the last one again to read it back.
         renderer.Render(world);
-        if (!window->SavePng(options.screenshot, error))
+        shot = window->SavePng(options.screenshot, error);
+        if (!shot)
             err << "orbit-rush: " << error << "\n";
     }
     // Scripts that drive the window read the same summary as a headless run's.
@@ -352,7 +393,7 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
         summary.Add("startup_ms", startupMs);
         summary.Print(out, frame);
     }
-    return SaveRecording(recorder, options, out, err) ? 0 : 1;
+    return SaveRecording(recorder, options, out, err) && shot ? 0 : 1;
 }
 
 }  // namespace
@@ -391,6 +432,10 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     if (options.planet >= 0 && static_cast<size_t>(options.planet) >= planets) {
         err << "orbit-rush: --planet " << options.planet
             << " is not a planet; the planets are 0 to " << planets - 1 << "\n";
+        return 2;
+    }
+    if (const std::string refused = OutputOverSavedGame(options); !refused.empty()) {
+        err << "orbit-rush: " << refused << "\n";
         return 2;
     }
     if (options.botRuns > 0)
@@ -479,7 +524,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         ReplayPlayer player(world, std::move(*replay));
         // Loaded inside the first frame, as when it was recorded.
         world.LoadScene(scene);
-        return run.headless ? VerifyReplay(world, player, out)
+        return run.headless ? VerifyReplay(world, player, out, err)
                             : RunWindow(world, run, start, folder, nullptr, &player, out, err);
     }
     std::unique_ptr<ReplayRecorder> recorder;
