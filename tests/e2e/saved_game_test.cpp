@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,15 +8,18 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "platform/loop/Log.h"
 #include "platform/store/KeyValueStore.h"
 #include "tests/support/Process.h"
+#include "tests/support/SmallDisk.h"
 
 namespace orbit {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Field;
 using test::RunGameBinary;
 using test::TempDir;
 
@@ -108,6 +112,71 @@ TEST(SavedGameTest, ANaNOrInfiniteBestScoreReadsAsNoneAndTheSummaryStaysJson) {
         EXPECT_EQ(json.find("nan"), std::string::npos) << json;
         EXPECT_EQ(json.find("inf"), std::string::npos) << json;
     }
+}
+
+// Two copies on one folder: the second is told it plays on a fresh game in memory, the first
+// keeps every coin it took.
+TEST(SavedGameTest, TwoCopiesOnOneFolderLoseNoCoinWithoutAWord) {
+    TempDir data;
+    const std::vector<std::string> args = {"--headless", "--bot",      "--scene",
+                                           "Menu 1",     "--data-dir", data.Path()};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), args.begin(), args.end());
+        return more;
+    };
+    test::ProcessResult first, second;
+    std::thread firstCopy([&] { first = RunGameBinary(with({"--frames", "7200"})); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::thread secondCopy([&] {
+        second = RunGameBinary(with({"--frames", "3600", "--seed", "9"}));
+    });
+    firstCopy.join();
+    secondCopy.join();
+
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(Field(first.LastLine(), "saved"), "true") << first.LastLine();
+    EXPECT_NE(Field(first.LastLine(), "coins_taken"), "0");
+    EXPECT_EQ(Field(first.LastLine(), "coins"), Field(first.LastLine(), "coins_taken"));
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_NE(second.err.find("another copy of the game is playing on " + data.Path()),
+              std::string::npos)
+        << second.err;
+    EXPECT_EQ(Field(second.LastLine(), "saved"), "false") << second.LastLine();
+
+    Log log;
+    log.SetEcho(false);
+    StoreOpenResult stored = OpenSqliteStore(data.Path() + "/orbit-rush.db", log);
+    ASSERT_NE(stored.store, nullptr) << stored.error;
+    EXPECT_EQ(std::to_string(static_cast<int>(stored.store->GetFloat("Coin"))),
+              Field(first.LastLine(), "coins"));
+}
+
+TEST(SavedGameTest, OnAFullSmallDiskTheGamePlaysSaysSoAndKeepsWhatWasStored) {
+    TempDir data;
+    test::SmallDisk disk(data.Path());
+    if (!disk.Mounted())
+        GTEST_SKIP() << "this machine does not allow mounting a small tmpfs";
+    WriteStore(data.Path(), 4000.0f);
+    disk.LeaveFree(24 * 1024);
+
+    const auto r =
+        RunGameBinary({"--headless", "--bot", "--frames", "1200", "--data-dir", data.Path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("progress will not be saved: the disk is full"), std::string::npos)
+        << r.err;
+    const std::string json = r.LastLine();
+    EXPECT_EQ(Field(json, "saved"), "false") << json;
+    EXPECT_EQ(Field(json, "high_score"), "4000") << "played on the stored values";
+    EXPECT_EQ(Field(json, "bar"), "1") << "one bar spent, in memory";
+    EXPECT_NE(r.out.find("saving:     failed, the disk is full"), std::string::npos) << r.out;
+
+    Log log;
+    log.SetEcho(false);
+    std::filesystem::remove(data.Path() + "/filler");
+    StoreOpenResult stored = OpenSqliteStore(data.Path() + "/orbit-rush.db", log);
+    ASSERT_NE(stored.store, nullptr) << stored.error;
+    EXPECT_EQ(stored.store->GetFloat("HighScore"), 4000.0f);
+    EXPECT_EQ(stored.store->GetInt("Bar"), 2);
 }
 
 }  // namespace
