@@ -104,6 +104,8 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 /// Why an output option (--record, --screenshot, --report) would write over a file of the saved
 /// game, in the folder given or the player's own; empty when none would.
 std::string OutputOverSavedGame(const Options& options) {
+    if (options.record.empty() && options.screenshot.empty() && options.report.empty())
+        return "";
     std::vector<std::string> folders{DefaultDataFolder()};
     if (!options.dataDir.empty())
         folders.push_back(options.dataDir);
@@ -494,9 +496,9 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     for (const LogLine& l : bootLog.Lines())
         world.GetLog().Write(l.level, l.text);
     InstallDevices(world, run, savePath);
+    SaveNotice& notice = world.System<SaveNotice>();
     if (!saved.told.empty())
-        world.System<SaveNotice>().Tell(saved.told);
-    world.System<SaveNotice>();
+        notice.Tell(saved.told);
     if (fallBack && run.screenshot.empty()) {
         const std::string dir = DataFolder(run, err);
         if (dir.empty())

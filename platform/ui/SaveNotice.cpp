@@ -25,8 +25,11 @@ void SaveNotice::Tell(std::string message) {
 }
 
 void SaveNotice::OnFrameEnd() {
-    if (!told_.empty() && (toldFor_ += world_.GetTime().uiDeltaTime) > kToldSeconds)
-        told_.clear();
+    if (!told_.empty()) {
+        toldFor_ += world_.GetTime().uiDeltaTime;
+        if (toldFor_ > kToldSeconds)
+            told_.clear();
+    }
     const std::string message = !told_.empty() ? told_ : Message(world_.Store().Saving());
     if (message.empty()) {
         if (canvas_)
