@@ -118,37 +118,37 @@ TEST(SavedGameTest, ANaNOrInfiniteBestScoreReadsAsNoneAndTheSummaryStaysJson) {
 // keeps every coin it took.
 TEST(SavedGameTest, TwoCopiesOnOneFolderLoseNoCoinWithoutAWord) {
     TempDir data;
-    const std::vector<std::string> args = {"--headless", "--bot",      "--scene",
-                                           "Menu 1",     "--data-dir", data.Path()};
-    auto with = [&](std::vector<std::string> more) {
-        more.insert(more.begin(), args.begin(), args.end());
-        return more;
+    const auto play = [&](const char* seed) {
+        return RunGameBinary({"--headless", "--bot", "--scene", "Menu 1", "--frames", "6000",
+                              "--seed", seed, "--data-dir", data.Path()});
     };
-    test::ProcessResult first, second;
-    std::thread firstCopy([&] { first = RunGameBinary(with({"--frames", "7200"})); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    std::thread secondCopy([&] {
-        second = RunGameBinary(with({"--frames", "3600", "--seed", "9"}));
-    });
-    firstCopy.join();
-    secondCopy.join();
+    test::ProcessResult copies[2];
+    std::thread first([&] { copies[0] = play("1"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::thread second([&] { copies[1] = play("9"); });
+    first.join();
+    second.join();
 
-    ASSERT_EQ(first.exitCode, 0) << first.err;
-    EXPECT_EQ(Field(first.LastLine(), "saved"), "true") << first.LastLine();
-    EXPECT_NE(Field(first.LastLine(), "coins_taken"), "0");
-    EXPECT_EQ(Field(first.LastLine(), "coins"), Field(first.LastLine(), "coins_taken"));
-    ASSERT_EQ(second.exitCode, 0) << second.err;
-    EXPECT_NE(second.err.find("another copy of the game is playing on " + data.Path()),
-              std::string::npos)
-        << second.err;
-    EXPECT_EQ(Field(second.LastLine(), "saved"), "false") << second.LastLine();
+    // Whichever took the saved game first plays on it; the other is told, and saves nothing.
+    const std::string told = "another copy of the game is playing on " + data.Path();
+    const bool firstHeld = copies[0].err.find(told) == std::string::npos;
+    const test::ProcessResult& held = copies[firstHeld ? 0 : 1];
+    const test::ProcessResult& other = copies[firstHeld ? 1 : 0];
+    ASSERT_EQ(held.exitCode, 0) << held.err;
+    ASSERT_EQ(other.exitCode, 0) << other.err;
+    EXPECT_NE(other.err.find(told), std::string::npos) << "the copies did not overlap";
+    EXPECT_EQ(held.err.find(told), std::string::npos) << held.err;
+    EXPECT_EQ(Field(held.LastLine(), "saved"), "true") << held.LastLine();
+    EXPECT_EQ(Field(other.LastLine(), "saved"), "false") << other.LastLine();
+    EXPECT_NE(Field(held.LastLine(), "coins_taken"), "0");
+    EXPECT_EQ(Field(held.LastLine(), "coins"), Field(held.LastLine(), "coins_taken"));
 
     Log log;
     log.SetEcho(false);
     StoreOpenResult stored = OpenSqliteStore(data.Path() + "/orbit-rush.db", log);
     ASSERT_NE(stored.store, nullptr) << stored.error;
     EXPECT_EQ(std::to_string(static_cast<int>(stored.store->GetFloat("Coin"))),
-              Field(first.LastLine(), "coins"));
+              Field(held.LastLine(), "coins"));
 }
 
 TEST(SavedGameTest, OnAFullSmallDiskTheGamePlaysSaysSoAndKeepsWhatWasStored) {
