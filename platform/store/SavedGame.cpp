@@ -55,11 +55,11 @@ class MemoryCopy final : public KeyValueStore {
 public:
     MemoryCopy(std::unique_ptr<KeyValueStore> memory, StoreFailure reason, std::string path,
                bool writeBack, FileLock lock, Log& log)
-        : memory_(std::move(memory)),
+        : lock_(std::move(lock)),
+          memory_(std::move(memory)),
           reason_(reason),
           path_(std::move(path)),
           writeBack_(writeBack),
-          lock_(std::move(lock)),
           log_(&log),
           lastTry_(Clock::now()) {}
 
@@ -158,12 +158,12 @@ private:
         written_.clear();
     }
 
+    FileLock lock_;  // let go after the file is closed
     std::unique_ptr<KeyValueStore> memory_;
     std::unique_ptr<KeyValueStore> file_;
     StoreFailure reason_;
     std::string path_;
     bool writeBack_;
-    FileLock lock_;
     Log* log_;
     Clock::time_point lastTry_;
     std::set<std::string, std::less<>> written_;

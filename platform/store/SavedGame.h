@@ -30,6 +30,8 @@ private:
 
 /// The player's saved game, "orbit-rush.db" in the data folder, for one game at a time.
 struct SavedGame {
+    /// Held while the game plays on the file; declared first, so it is let go after the store.
+    FileLock lock;
     std::unique_ptr<KeyValueStore> store;
     /// The file the game's other tables (the local leaderboard) go in: the saved game's, or
     /// ":memory:" while the game plays in memory.
@@ -39,8 +41,6 @@ struct SavedGame {
     std::string notice;
     /// What the screen tells at the start: the damaged file kept, by name; empty when none was.
     std::string told;
-    /// Held while the game plays on the file.
-    FileLock lock;
 };
 
 /// Opens the saved game in `folder` for this process alone: a second copy of the game on the

@@ -38,28 +38,28 @@ protected:
 
 TEST_F(SavedGameFileTest, ASecondCopyPlaysOnAFreshGameInMemoryUntilTheFirstHasGone) {
     Stored();
-    SavedGame first = Open();
-    ASSERT_NE(first.store, nullptr);
-    EXPECT_TRUE(first.notice.empty()) << first.notice;
-    EXPECT_TRUE(first.store->Saving().Saved());
+    {
+        SavedGame first = Open();
+        ASSERT_NE(first.store, nullptr);
+        EXPECT_TRUE(first.notice.empty()) << first.notice;
+        EXPECT_TRUE(first.store->Saving().Saved());
 
-    SavedGame second = Open();
-    ASSERT_NE(second.store, nullptr);
-    EXPECT_NE(second.notice.find("another copy of the game is playing"), std::string::npos)
-        << second.notice;
-    EXPECT_TRUE(log_.Count(LogLevel::Error, "store: another copy of the game is playing") == 1);
-    EXPECT_EQ(second.tablesPath, ":memory:");
-    EXPECT_EQ(second.store->GetFloat("Coin"), 0.0f);
-    second.store->SetFloat("Coin", 1.0f);
-    const SaveState state = second.store->Saving();
-    EXPECT_EQ(state.failure, StoreFailure::InUse);
-    EXPECT_TRUE(state.inMemory);
-    EXPECT_EQ(state.unsaved, 1);
+        SavedGame second = Open();
+        ASSERT_NE(second.store, nullptr);
+        EXPECT_NE(second.notice.find("another copy of the game is playing"), std::string::npos)
+            << second.notice;
+        EXPECT_EQ(log_.Count(LogLevel::Error, "store: another copy of the game is playing"), 1);
+        EXPECT_EQ(second.tablesPath, ":memory:");
+        EXPECT_EQ(second.store->GetFloat("Coin"), 0.0f);
+        second.store->SetFloat("Coin", 1.0f);
+        const SaveState state = second.store->Saving();
+        EXPECT_EQ(state.failure, StoreFailure::InUse);
+        EXPECT_TRUE(state.inMemory);
+        EXPECT_EQ(state.unsaved, 1);
 
-    first.store->SetFloat("Coin", 260.0f);
-    EXPECT_EQ(first.store->GetFloat("Coin"), 260.0f);
-    first = SavedGame();
-    second = SavedGame();
+        first.store->SetFloat("Coin", 260.0f);
+        EXPECT_EQ(first.store->GetFloat("Coin"), 260.0f);
+    }
     SavedGame later = Open();
     EXPECT_EQ(later.store->GetFloat("Coin"), 260.0f) << "the copy in memory wrote nothing";
     EXPECT_TRUE(later.notice.empty());
@@ -100,7 +100,7 @@ TEST_F(SavedGameFileTest, AFullDiskPlaysOnTheStoredValuesAndSavesThemOnceThereIs
     EXPECT_FALSE(state.inMemory);
     EXPECT_EQ(state.unsaved, 0);
     EXPECT_FALSE(state.Saved()) << "values waited in memory: the session was not saved as it went";
-    EXPECT_TRUE(log_.Count(LogLevel::Info, "can be written again") == 1);
+    EXPECT_EQ(log_.Count(LogLevel::Info, "can be written again"), 1);
     saved = SavedGame();
 
     SavedGame reopened = Open();
