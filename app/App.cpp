@@ -482,7 +482,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     if (!saved.store)
         return 2;
     const std::string savePath = saved.tablesPath;
-    if (run.planet >= 0 && !replay)
+    if (run.planet >= 0)
         saved.store->SetInt(keys::kPlanet, run.planet);
     // Beside the saved game, for bug reports; it outlives the world, whose log writes to it. A
     // saved game in memory by choice has no folder to keep it in.

@@ -44,8 +44,9 @@ constexpr const char* kForeign =
 // A short lock by another process (the leaderboard, a second copy of the game) waits this long.
 constexpr int kBusyTimeoutMs = 2000;
 
-// Pages the journal may hold before it is written into the file and emptied.
+// Pages the journal may hold before it is written into the file, and the bytes it is cut back to.
 constexpr int kCheckpointPages = 4;
+constexpr const char* kJournalLimit = "PRAGMA journal_size_limit = 32768";
 
 constexpr char kHeader[] = "SQLite format 3";  // and its terminating zero: 16 bytes
 constexpr std::streamsize kHeaderSize = 100;
@@ -115,9 +116,11 @@ StoreFailure Classify(int code) {
     }
 }
 
+// Passive: a reader that holds its snapshot (another program looking at the file) must not stall
+// the game's write; the journal is cut back to its limit when it is next begun afresh.
 int CheckpointWhenLong(void*, sqlite3* db, const char* name, int pages) {
     if (pages >= kCheckpointPages)
-        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;
 }
 
@@ -285,7 +288,8 @@ void SqliteStore::Prepare(Opened& opened) {
         fail();
         return;
     }
-    if (sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db_, kJournalLimit, nullptr, nullptr, nullptr) != SQLITE_OK) {
         fail();
         return;
     }

@@ -17,8 +17,8 @@ namespace orbit {
 
 /// The key–value store over one SQLite connection: each key is a row holding its type ("int" or
 /// "float") and its value; statements are prepared once and every write commits on its own,
-/// unless made inside `Transaction`. The journal is checkpointed (and emptied) once it holds a few
-/// pages, so it stays small on a small disk.
+/// unless made inside `Transaction`. The journal is checkpointed once it holds a few pages and cut
+/// back when it starts afresh, so it stays small on a small disk.
 class SqliteStore final : public KeyValueStore {
 public:
     /// Outcome of opening a file: a store, or the problem and whether it lies in the file itself.
