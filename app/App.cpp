@@ -37,6 +37,7 @@
 #include "platform/services/SdlHaptics.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/store/SavedGame.h"
 #include "platform/ui/FontLibrary.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/SaveNotice.h"
@@ -66,39 +67,62 @@ std::string DataFolder(const Options& options, std::ostream& err) {
     return dir;
 }
 
-const char* WhatWasWrong(SetAsideReason reason) {
-    switch (reason) {
-        case SetAsideReason::UnsupportedFormat:
-            return "is of a format this version cannot use";
-        case SetAsideReason::ForeignDatabase:
-            return "belongs to another program";
-        default:
-            return "was damaged";
+/// Opens the saved game: the player's own in the data folder, or, headless without --data-dir,
+/// a fresh one in memory, so that tests and bots never spend the player's bars. A replay plays
+/// on its own recorded saved game and never opens the player's. Reports and returns no store
+/// when that cannot be done; `folder` is the data folder, empty for a game in memory by choice.
+SavedGame OpenPlayersGame(const Options& options, bool replay, Log& log, std::ostream& err,
+                          std::string& folder) {
+    SavedGame saved;
+    if ((options.headless && options.dataDir.empty()) || replay) {
+        saved.store = OpenSqliteStore(kInMemory, log).store;
+        saved.tablesPath = kInMemory;
+        return saved;
     }
+    const std::string dir = DataFolder(options, err);
+    if (dir.empty())
+        return saved;
+    folder = dir;
+    saved = OpenSavedGame(dir, log);
+    if (!saved.notice.empty())
+        err << "orbit-rush: " << saved.notice << "\n";
+    if (!saved.store)
+        err << "orbit-rush: cannot open the saved game in \"" << dir << "\"\n";
+    return saved;
 }
 
-/// Opens the saved game: the player's own in the data folder, or, headless without --data-dir,
-/// a fresh one in memory, so that tests and bots never spend the player's bars. Reports and
-/// returns null when that cannot be done.
-std::unique_ptr<KeyValueStore> OpenSavedGame(const Options& options, Log& log, std::ostream& err,
-                                             std::string& path) {
-    if (options.headless && options.dataDir.empty()) {
-        path = kInMemory;
-    } else {
-        const std::string dir = DataFolder(options, err);
-        if (dir.empty())
-            return nullptr;
-        path = (std::filesystem::path(dir) / "orbit-rush.db").string();
+// The files of a saved game's folder that an output of the game must never replace.
+constexpr const char* kSavedGameFiles[] = {
+    "orbit-rush.db",      "orbit-rush.db-wal", "orbit-rush.db-shm", "orbit-rush.db-journal",
+    "orbit-rush.db.lock", "orbit-rush.log",    "orbit-rush.log.1"};
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec))
+        return std::filesystem::equivalent(a, b, ec);
+    return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+}
+
+/// Why an output option (--record, --screenshot, --report) would write over a file of the saved
+/// game, in the folder given or the player's own; empty when none would.
+std::string OutputOverSavedGame(const Options& options) {
+    if (options.record.empty() && options.screenshot.empty() && options.report.empty())
+        return "";
+    std::vector<std::string> folders{DefaultDataFolder()};
+    if (!options.dataDir.empty())
+        folders.push_back(options.dataDir);
+    for (const auto& [flag, output] : {std::pair{"--record", &options.record},
+                                       {"--screenshot", &options.screenshot},
+                                       {"--report", &options.report}}) {
+        if (output->empty())
+            continue;
+        for (const std::string& folder : folders)
+            for (const char* name : kSavedGameFiles)
+                if (!folder.empty() && SameFile(*output, std::filesystem::path(folder) / name))
+                    return std::string(flag) + " \"" + *output +
+                           "\" is a file of the saved game and would destroy it; give another path";
     }
-    StoreOpenResult r = OpenSqliteStore(path, log);
-    if (!r.store) {
-        err << "orbit-rush: cannot open the saved game: " << r.error << "\n";
-        return nullptr;
-    }
-    if (!r.setAside.empty())
-        err << "orbit-rush: the saved game \"" << path << "\" " << WhatWasWrong(r.reason)
-            << "; it was moved to \"" << r.setAside << "\" and a fresh one was started\n";
-    return std::move(r.store);
+    return "";
 }
 
 std::string SceneList(const World& world) {
@@ -245,7 +269,8 @@ int RunHeadless(World& world, const Options& options, StartClock::time_point sta
 }
 
 /// Plays a replay headless as fast as it goes and checks every state hash it kept.
-int VerifyReplay(World& world, ReplayPlayer& player, const Options& options, std::ostream& out) {
+int VerifyReplay(World& world, ReplayPlayer& player, const Options& options, std::ostream& out,
+                 std::ostream& err) {
     GameHooks hooks(nullptr, nullptr, nullptr, nullptr);
     hooks.SetPlayer(&player);
     world.SetHooks(&hooks);
@@ -260,6 +285,13 @@ int VerifyReplay(World& world, ReplayPlayer& player, const Options& options, std
     if (player.DivergedAt() >= 0)
         summary.Add("replay_diverged_at", std::to_string(player.DivergedAt()));
     summary.Print(out, player.Played());
+    if (player.DivergedAt() >= 0)
+        err << "orbit-rush: replay: diverged at frame " << player.DivergedAt() << " of "
+            << player.Recorded().frameCount
+            << ": the game's state there (the bodies' places, the score and the saved game) "
+               "hashes to "
+            << HashJson(player.LastHash()) << ", the recording's to "
+            << HashJson(player.ExpectedHash()) << "\n";
     return player.Verified() ? 0 : 3;
 }
 
@@ -319,7 +351,7 @@ double DisplayRate(const Options& options, const Window& window) {
 }
 
 int RunWindow(World& world, const Options& options, StartClock::time_point start,
-              const std::string& savePath, ReplayRecorder* recorder, ReplayPlayer* player,
+              const std::string& folder, ReplayRecorder* recorder, ReplayPlayer* player,
               std::ostream& out, std::ostream& err) {
     WindowSettings ws;
     ws.width = options.width;
@@ -350,9 +382,8 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
                             " frames per second, 60 game frames per second",
                         LogEcho::FileOnly);
     world.SetScreenSize(window->DrawableSize());
-    device.LoadGamepadMappings(
-        (std::filesystem::path(savePath).parent_path() / "gamecontrollerdb.txt").string(),
-        world.GetLog());
+    device.LoadGamepadMappings((std::filesystem::path(folder) / "gamecontrollerdb.txt").string(),
+                               world.GetLog());
     SteadyPacerClock pacerClock;
     FramePacer pacer(pacerClock, displayRate);
     if (player) {
@@ -401,10 +432,12 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
             pacer.Pace();
     }
     world.SetHooks(nullptr);
+    bool shot = true;
     if (!options.screenshot.empty()) {
         // The shown frame is gone after the swap: draw the last one again to read it back.
         renderer.Render(world);
-        if (!window->SavePng(options.screenshot, error))
+        shot = window->SavePng(options.screenshot, error);
+        if (!shot)
             err << "orbit-rush: " << error << "\n";
     }
     // Scripts that drive the window read the same summary as a headless run's.
@@ -413,7 +446,7 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
         summary.Add("startup_ms", startupMs);
         summary.Print(out, frame);
     }
-    return SaveRecording(recorder, options, out, err) ? 0 : 1;
+    return SaveRecording(recorder, options, out, err) && shot ? 0 : 1;
 }
 
 }  // namespace
@@ -454,6 +487,10 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
             << " is not a planet; the planets are 0 to " << planets - 1 << "\n";
         return 2;
     }
+    if (const std::string refused = OutputOverSavedGame(options); !refused.empty()) {
+        err << "orbit-rush: " << refused << "\n";
+        return 2;
+    }
     if (options.botRuns > 0)
         return RunBotRuns(options, out, err);
     Options run = options;
@@ -491,31 +528,28 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     SetNumberLocale(PlatformNumberLocale());
     Log bootLog;
     bootLog.SetEcho(false);  // its lines go to the world's log below
-    std::string savePath;
-    auto store = OpenSavedGame(run, bootLog, err, savePath);
-    if (!store)
+    std::string folder;
+    SavedGame saved = OpenPlayersGame(run, replay.has_value(), bootLog, err, folder);
+    if (!saved.store)
         return 2;
+    const std::string savePath = saved.tablesPath;
     if (run.planet >= 0)
-        store->SetInt(keys::kPlanet, run.planet);
-    if (replay) {
-        // A replay starts from its own saved game, and never writes the player's.
-        StoreOpenResult memory = OpenSqliteStore(":memory:", bootLog);
-        store = std::move(memory.store);
-    }
+        saved.store->SetInt(keys::kPlanet, run.planet);
     // Beside the saved game, for bug reports; it outlives the world, whose log writes to it. A
-    // saved game in memory has no folder to keep it in.
+    // saved game in memory by choice has no folder to keep it in.
     LogFile logFile;
     std::string logError;
-    if (savePath != kInMemory &&
-        !logFile.Open((std::filesystem::path(savePath).parent_path() / "orbit-rush.log").string(),
-                      logError))
+    if (!folder.empty() &&
+        !logFile.Open((std::filesystem::path(folder) / "orbit-rush.log").string(), logError))
         err << "orbit-rush: " << logError << "\n";
-    World world(std::move(store), run.seed);
+    World world(std::move(saved.store), run.seed);
     world.GetLog().SetFile(&logFile);
     for (const LogLine& l : bootLog.Lines())
         world.GetLog().Write(l.level, l.text);
     InstallDevices(world, run, savePath);
-    world.System<SaveNotice>();
+    SaveNotice& notice = world.System<SaveNotice>();
+    if (!saved.told.empty())
+        notice.Tell(saved.told);
     if (fallBack && run.screenshot.empty()) {
         const std::string dir = DataFolder(run, err);
         if (dir.empty())
@@ -543,8 +577,8 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         ReplayPlayer player(world, std::move(*replay));
         // Loaded inside the first frame, as when it was recorded.
         world.LoadScene(scene);
-        return run.headless ? VerifyReplay(world, player, run, out)
-                            : RunWindow(world, run, start, savePath, nullptr, &player, out, err);
+        return run.headless ? VerifyReplay(world, player, run, out, err)
+                            : RunWindow(world, run, start, folder, nullptr, &player, out, err);
     }
     std::unique_ptr<ReplayRecorder> recorder;
     if (!run.record.empty()) {
@@ -556,7 +590,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         world.LoadSceneNow(scene);
     }
     return run.headless ? RunHeadless(world, run, start, recorder.get(), out, err)
-                        : RunWindow(world, run, start, savePath, recorder.get(), nullptr, out, err);
+                        : RunWindow(world, run, start, folder, recorder.get(), nullptr, out, err);
 }
 
 }  // namespace orbit

@@ -33,7 +33,7 @@ BotRun PlayOne(uint64_t seed, const Options& options) {
     world.SetSystem(std::make_unique<AudioSystem>(world, AudioBackend::Silent));
     world.SetSystem<GameServices>(std::make_unique<LocalGameServices>(world, ":memory:"));
     RegisterScenes(world);
-    world.LoadSceneNow(options.scene.empty() ? "Main" : options.scene);
+    world.LoadSceneNow("Main");
     Bot bot;
     GameHooks hooks(nullptr, &bot, nullptr, nullptr);
     world.SetHooks(&hooks);

@@ -69,6 +69,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             out = args[++i];
             return true;
         };
+        // A name or a path: an empty one would mean nothing, or the current folder.
+        auto name = [&](std::string& out) {
+            if (!value(out))
+                return false;
+            if (out.empty())
+                error = "option " + a + " needs a value, not an empty one";
+            return !out.empty();
+        };
         std::string v;
         if (a == "--help" || a == "-h") {
             o.help = true;
@@ -81,7 +89,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
         } else if (a == "--scene") {
-            if (!value(o.scene))
+            if (!name(o.scene))
                 return std::nullopt;
         } else if (a == "--planet") {
             if (!value(v))
@@ -91,7 +99,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
         } else if (a == "--data-dir") {
-            if (!value(o.dataDir))
+            if (!name(o.dataDir))
                 return std::nullopt;
         } else if (a == "--ads") {
             if (!value(o.ads))
@@ -104,10 +112,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             if (!value(o.adsGameId))
                 return std::nullopt;
         } else if (a == "--record") {
-            if (!value(o.record))
+            if (!name(o.record))
                 return std::nullopt;
         } else if (a == "--replay") {
-            if (!value(o.replay))
+            if (!name(o.replay))
                 return std::nullopt;
         } else if (a == "--bot-runs") {
             if (!value(v))
@@ -117,10 +125,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
         } else if (a == "--report") {
-            if (!value(o.report))
+            if (!name(o.report))
                 return std::nullopt;
         } else if (a == "--screenshot") {
-            if (!value(o.screenshot))
+            if (!name(o.screenshot))
                 return std::nullopt;
         } else if (a == "--frames") {
             if (!value(v))
@@ -163,10 +171,18 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             return std::nullopt;
         }
     }
-    if (!o.replay.empty() && (o.bot || !o.record.empty() || !o.scene.empty() || seedGiven)) {
+    if (!o.replay.empty() &&
+        (o.bot || !o.record.empty() || !o.scene.empty() || seedGiven || o.planet >= 0)) {
         error =
-            "--replay plays a recorded run as it was: it takes no --bot, --record, --scene "
-            "or --seed";
+            "--replay plays a recorded run as it was, on its own saved game: it takes no --bot, "
+            "--record, --scene, --seed or --planet";
+        return std::nullopt;
+    }
+    if (o.botRuns > 0 &&
+        (!o.replay.empty() || !o.record.empty() || !o.scene.empty() || !o.screenshot.empty())) {
+        error =
+            "--bot-runs plays its runs headless in \"Main\": it takes no --replay, --record, "
+            "--scene or --screenshot";
         return std::nullopt;
     }
     if (!o.report.empty() && o.botRuns == 0) {
