@@ -11,12 +11,15 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include "app/Bot.h"
 #include "app/BotRuns.h"
 #include "app/GameHooks.h"
 #include "app/Replay.h"
 #include "app/RunSummary.h"
+#include "app/RunUploads.h"
+#include "app/SubmitReplay.h"
 #include "content/CatalogueTemplates.h"
 #include "content/Content.h"
 #include "content/Textures.h"
@@ -28,10 +31,12 @@
 #include "platform/loop/FramePacer.h"
 #include "platform/loop/LogFile.h"
 #include "platform/loop/World.h"
+#include "platform/net/HttpClient.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/services/LocalGameServices.h"
 #include "platform/services/LocalRewardedVideo.h"
+#include "platform/services/OnlineGameServices.h"
 #include "platform/services/SdlHaptics.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/store/KeyValueStore.h"
@@ -141,18 +146,28 @@ bool SaveScreenshot(World& world, const Options& options, std::ostream& out, std
     return true;
 }
 
-/// Sound, vibration and game services: the device's in a window, silent ones headless.
-void InstallDevices(World& world, const Options& options, const std::string& savePath) {
+/// Sound, vibration and game services: the device's in a window, silent ones headless; the
+/// leaderboard server's services when `serverUrl` names one. Returns those, or null.
+OnlineGameServices* InstallDevices(World& world, const Options& options,
+                                   const std::string& savePath, const std::string& serverUrl) {
     world.SetSystem(std::make_unique<AudioSystem>(
         world, options.headless ? AudioBackend::Silent : AudioBackend::Device));
     if (!options.headless)
         world.SetSystem<Haptics>(std::make_unique<SdlHaptics>(world));
-    auto services = std::make_unique<LocalGameServices>(world, savePath);
-    world.SetSystem<GameServices>(std::move(services));
+    OnlineGameServices* online = nullptr;
+    if (serverUrl.empty()) {
+        world.SetSystem<GameServices>(std::make_unique<LocalGameServices>(world, savePath));
+    } else {
+        auto services =
+            std::make_unique<OnlineGameServices>(world, serverUrl, savePath, HttpClient::Make());
+        online = services.get();
+        world.SetSystem<GameServices>(std::move(services));
+    }
     world.SetSystem(std::make_unique<ServiceSettings>()).adsGameId = options.adsGameId;
     world.SetSystem<RewardedVideo>(std::make_unique<LocalRewardedVideo>(
         world, *LocalRewardedVideo::ParseMode(options.ads),
         LocalRewardedVideo::Look{textures::RoundedBox(), textures::Ring()}));
+    return online;
 }
 
 /// A state hash as the summary shows it: a JSON string of 16 hex digits.
@@ -186,23 +201,42 @@ std::string MillisecondsSince(StartClock::time_point start) {
     return text;
 }
 
+/// The end of an online headless run: its last run queued, then up to 10 s for the server's
+/// answers still to come.
+void FinishUploads(RunUploads& uploads, OnlineGameServices& online) {
+    uploads.Finish();
+    const auto end = StartClock::now() + std::chrono::seconds(10);
+    for (online.OnFrameEnd(); online.Sending() && StartClock::now() < end; online.OnFrameEnd())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 int RunHeadless(World& world, const Options& options, StartClock::time_point start,
-                ReplayRecorder* recorder, std::ostream& out, std::ostream& err) {
+                ReplayRecorder* recorder, OnlineGameServices* online, std::ostream& out,
+                std::ostream& err) {
     Bot bot;
     GameHooks hooks(nullptr, options.bot ? &bot : nullptr, nullptr, nullptr);
     hooks.SetRecorder(recorder);
     world.SetHooks(&hooks);
+    std::optional<RunUploads> uploads;
+    if (online && !recorder)
+        uploads.emplace(world, *online, options.ads, &hooks);
     std::string startupMs = "0.0";
     int frames = 0;
     for (; frames < options.frames && !hooks.Quit() && !world.QuitRequested(); ++frames) {
         if (recorder)
             recorder->BeginFrame(options.frameTime);
+        if (uploads)
+            uploads->BeginFrame(options.frameTime);
         world.Frame(options.frameTime);
         if (recorder)
             recorder->EndFrame();
+        if (uploads)
+            uploads->EndFrame();
         if (frames == 0)
             startupMs = MillisecondsSince(start);
     }
+    if (uploads)
+        FinishUploads(*uploads, *online);
     world.SetHooks(nullptr);
     const bool saved = SaveRecording(recorder, options, out, err);
     const bool shot = options.screenshot.empty() || SaveScreenshot(world, options, out, err);
@@ -210,6 +244,12 @@ int RunHeadless(World& world, const Options& options, StartClock::time_point sta
     summary.Add("startup_ms", startupMs);
     if (recorder)
         summary.Add("replay_hash", HashJson(recorder->Finish().finalHash));
+    if (online) {
+        const OnlineGameServices::Counts& counts = online->GetCounts();
+        summary.Add("submitted", std::to_string(counts.submitted));
+        summary.Add("accepted", std::to_string(counts.accepted));
+        summary.Add("refused", std::to_string(counts.refused));
+    }
     summary.Print(out, frames);
     return shot && saved ? 0 : 1;
 }
@@ -267,7 +307,7 @@ void WatchReplay(World& world, ReplayPlayer& player, GameHooks& hooks, SdlInput&
 
 int RunWindow(World& world, const Options& options, StartClock::time_point start,
               const std::string& savePath, ReplayRecorder* recorder, ReplayPlayer* player,
-              std::ostream& out, std::ostream& err) {
+              OnlineGameServices* online, std::ostream& out, std::ostream& err) {
     WindowSettings ws;
     ws.width = options.width;
     ws.height = options.height;
@@ -286,6 +326,9 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
     hooks.SetRecorder(recorder);
     hooks.SetPlayer(player);
     world.SetHooks(&hooks);
+    std::optional<RunUploads> uploads;
+    if (online && !recorder && !player)
+        uploads.emplace(world, *online, options.ads, &hooks);
     world.GetLog().Info(std::string("render: ") + window->ContextDescription() + ", " +
                             (window->SwapInterval() < 0   ? "adaptive vsync"
                              : window->SwapInterval() > 0 ? "vsync"
@@ -309,6 +352,7 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
     struct BrowserLoop {
         World& world;
         GameHooks& hooks;
+        RunUploads* uploads;
         double last;
         static void Step(void* self) {
             auto& loop = *static_cast<BrowserLoop*>(self);
@@ -318,12 +362,17 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
                 return;
             const float dt = static_cast<float>(std::fmin(now - loop.last, 0.25));
             loop.last = now;
+            if (loop.uploads)
+                loop.uploads->BeginFrame(dt);
             loop.world.Frame(dt);
+            if (loop.uploads)
+                loop.uploads->EndFrame();
             if (loop.hooks.Quit())
                 emscripten_cancel_main_loop();
         }
     };
-    BrowserLoop loop{world, hooks, emscripten_get_now() / 1000.0 - 1.0 / 60.0};
+    BrowserLoop loop{world, hooks, uploads ? &*uploads : nullptr,
+                     emscripten_get_now() / 1000.0 - 1.0 / 60.0};
     emscripten_set_main_loop_arg(&BrowserLoop::Step, &loop, 0, true);
 #endif
     using Clock = std::chrono::steady_clock;
@@ -340,9 +389,13 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
         last = now;
         if (recorder)
             recorder->BeginFrame(dt);
+        if (uploads)
+            uploads->BeginFrame(dt);
         world.Frame(dt);
         if (recorder)
             recorder->EndFrame();
+        if (uploads)
+            uploads->EndFrame();
         if (frame == 0)
             startupMs = MillisecondsSince(start);
         if (hooks.Away())
@@ -350,6 +403,8 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
         else
             pacer.Pace();
     }
+    if (uploads)
+        uploads->Finish();
     world.SetHooks(nullptr);
     if (!options.screenshot.empty()) {
         // The shown frame is gone after the swap: draw the last one again to read it back.
@@ -407,13 +462,16 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     if (options.botRuns > 0)
         return RunBotRuns(options, out, err);
     Options run = options;
-    const bool fallBack = !run.headless && !HasDisplay();
+    const bool fallBack = !run.headless && !HasDisplay() && run.submit.empty();
     if (fallBack) {
         run.headless = true;
         run.bot = true;
         err << "orbit-rush: no display found; running headless with the bot and writing a "
                "screenshot\n";
     }
+    // Without --claim a submitted replay is played first, for its own score.
+    if (!run.submit.empty() && run.claim < 0)
+        run.replay = run.submit;
     std::optional<Replay> replay;
     if (!run.replay.empty()) {
         std::string error;
@@ -464,7 +522,17 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     world.GetLog().SetFile(&logFile);
     for (const LogLine& l : bootLog.Lines())
         world.GetLog().Write(l.level, l.text);
-    InstallDevices(world, run, savePath);
+    // Replays play offline; a submission needs a server.
+    std::string serverUrl = run.server;
+    if (serverUrl.empty() && savePath != kInMemory)
+        serverUrl = OnlineGameServices::StoredServerUrl(savePath);
+    if (replay && run.submit.empty())
+        serverUrl.clear();
+    if (!run.submit.empty() && serverUrl.empty()) {
+        err << "orbit-rush: --submit needs a server: give --server URL\n";
+        return 2;
+    }
+    OnlineGameServices* online = InstallDevices(world, run, savePath, serverUrl);
     world.System<SaveNotice>();
     if (fallBack && run.screenshot.empty()) {
         const std::string dir = DataFolder(run, err);
@@ -489,12 +557,22 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     }
     // Headless, the screen is the screenshot's size, so the user interface lays out as it is drawn.
     world.SetScreenSize(Vec2(static_cast<float>(run.width), static_cast<float>(run.height)));
+    if (!run.submit.empty()) {
+        long long claim = run.claim;
+        if (replay) {
+            ReplayPlayer player(world, std::move(*replay));
+            world.LoadScene(scene);
+            claim = ReplayScore(world, player);
+        }
+        return SubmitReplay(world, *online, claim, run.submit, out, err);
+    }
     if (replay) {
         ReplayPlayer player(world, std::move(*replay));
         // Loaded inside the first frame, as when it was recorded.
         world.LoadScene(scene);
-        return run.headless ? VerifyReplay(world, player, out)
-                            : RunWindow(world, run, start, savePath, nullptr, &player, out, err);
+        return run.headless
+                   ? VerifyReplay(world, player, out)
+                   : RunWindow(world, run, start, savePath, nullptr, &player, nullptr, out, err);
     }
     std::unique_ptr<ReplayRecorder> recorder;
     if (!run.record.empty()) {
@@ -502,11 +580,19 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
             world, run.seed, scene,
             std::vector<std::pair<std::string, std::string>>{{"ads", run.ads}});
         world.LoadScene(scene);
+        if (online)
+            world.GetLog().Warning(
+                "services: a session recorded with --record is not submitted "
+                "run by run; submit its file with --submit");
+    } else if (online) {
+        // Inside the first frame, so that the first run is recorded from its load too.
+        world.LoadScene(scene);
     } else {
         world.LoadSceneNow(scene);
     }
-    return run.headless ? RunHeadless(world, run, start, recorder.get(), out, err)
-                        : RunWindow(world, run, start, savePath, recorder.get(), nullptr, out, err);
+    return run.headless
+               ? RunHeadless(world, run, start, recorder.get(), online, out, err)
+               : RunWindow(world, run, start, savePath, recorder.get(), nullptr, online, out, err);
 }
 
 }  // namespace orbit

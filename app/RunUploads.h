@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/loop/World.h"
+
+namespace orbit {
+
+class GameHooks;
+class OnlineGameServices;
+class ReplayRecorder;
+
+/// An online session's runs, each recorded from its scene load and handed to the online services
+/// when it ends (at the next scene load, or with the session), claiming its score then.
+///
+/// So that a run replays alone, the way the server plays it, each scene starts as in a fresh
+/// world: the generator is seeded anew (from the session's own generator, which keeps a session
+/// repeatable) and the input starts with nothing held.
+class RunUploads {
+public:
+    /// `ads`: how the rewarded videos answer, as replays record it. `hooks` get the recorder of
+    /// the scene being played (null headless without a window).
+    RunUploads(World& world, OnlineGameServices& services, std::string ads, GameHooks* hooks);
+    ~RunUploads();
+    RunUploads(const RunUploads&) = delete;
+    RunUploads& operator=(const RunUploads&) = delete;
+
+    /// Before each frame: a scene that loads in it begins a recording of its own.
+    void BeginFrame(float frameTime);
+    void EndFrame();
+    /// The session ends: a run under way counts as ended here.
+    void Finish();
+
+private:
+    void EndRecording();
+
+    World& world_;
+    OnlineGameServices& services_;
+    std::string ads_;
+    GameHooks* hooks_;
+    std::unique_ptr<ReplayRecorder> recorder_;
+};
+
+/// The score a run claims when its replay ends: the run score, cut to a whole number as the
+/// game-over panel reports it.
+long long ClaimedScore();
+
+}  // namespace orbit

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/support/LeaderboardServer.h"
+#include "tests/support/Process.h"
+
+namespace orbit {
+namespace {
+
+using test::Field;
+using test::RunGameBinary;
+using test::TempDir;
+
+TEST(OnlineRunTest, ABotSessionSubmitsEachRunAsAReplayThatPlaysAloneToItsClaim) {
+    test::LeaderboardServer server;
+    TempDir data;
+    const auto session =
+        RunGameBinary({"--server", server.Url(), "--headless", "--scene", "Menu 1", "--bot",
+                       "--frames", "7200", "--seed", "3", "--data-dir", data.Path()});
+    ASSERT_EQ(session.exitCode, 0) << session.err;
+    const std::string json = session.LastLine();
+    const auto runs = server.Accepted();
+    ASSERT_GE(runs.size(), 2u) << json;
+    EXPECT_EQ(Field(json, "submitted"), std::to_string(runs.size())) << json;
+    EXPECT_EQ(Field(json, "accepted"), std::to_string(runs.size()));
+    EXPECT_EQ(Field(json, "refused"), "0");
+    EXPECT_EQ(server.Unauthorised(), 0);
+
+    // Each run, played alone from its own scene load as the server plays it, ends where it
+    // claimed.
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string file = data.Path() + "/run" + std::to_string(i) + ".rpl";
+        std::ofstream(file, std::ios::binary) << runs[i].replay;
+        const auto replayed = RunGameBinary({"--headless", "--replay", file});
+        ASSERT_EQ(replayed.exitCode, 0) << replayed.err << replayed.out;
+        const std::string played = replayed.LastLine();
+        EXPECT_EQ(Field(played, "replay_verified"), "true") << played;
+        EXPECT_EQ(Field(played, "score"), std::to_string(runs[i].claim)) << played;
+    }
+}
+
+TEST(OnlineRunTest, RunsPlayedOfflineWaitInTheSavedGameForTheNextSession) {
+    test::LeaderboardServer server;
+    TempDir data;
+    const std::vector<std::string> session = {"--server", server.Url(), "--headless", "--bot",
+                                              "--frames", "1500",       "--data-dir", data.Path()};
+    server.GoDown();
+    const auto offline = RunGameBinary(session);
+    ASSERT_EQ(offline.exitCode, 0) << offline.err;
+    EXPECT_EQ(Field(offline.LastLine(), "accepted"), "0");
+    EXPECT_TRUE(server.Accepted().empty());
+
+    server.ComeBack();
+    const auto online = RunGameBinary(session);
+    ASSERT_EQ(online.exitCode, 0) << online.err;
+    // This session's runs, and those kept from the last.
+    EXPECT_GE(server.Accepted().size(), 2u);
+    EXPECT_EQ(Field(online.LastLine(), "accepted"), std::to_string(server.Accepted().size()))
+        << online.LastLine();
+}
+
+TEST(OnlineRunTest, SubmitPrintsTheServersAnswerAndSucceedsOnlyWhenAccepted) {
+    test::LeaderboardServer server;
+    TempDir data;
+    const std::string file = data.Path() + "/run.rpl";
+    ASSERT_EQ(RunGameBinary({"--headless", "--bot", "--frames", "900", "--record", file}).exitCode,
+              0);
+    const auto own =
+        RunGameBinary({"--server", server.Url(), "--submit", file, "--data-dir", data.Path()});
+    EXPECT_EQ(own.exitCode, 0) << own.err << own.out;
+    EXPECT_EQ(Field(own.LastLine(), "accepted"), "true") << own.LastLine();
+    EXPECT_EQ(Field(own.LastLine(), "rank"), "1");
+    ASSERT_EQ(server.Accepted().size(), 1u);
+    EXPECT_GT(server.Accepted()[0].claim, 0);
+
+    server.AnswerRuns(422, "mismatch");
+    const auto refused = RunGameBinary({"--server", server.Url(), "--submit", file, "--claim",
+                                        "999999", "--data-dir", data.Path()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(Field(refused.LastLine(), "accepted"), "false");
+    EXPECT_EQ(Field(refused.LastLine(), "reason"), "\"mismatch\"");
+    EXPECT_EQ(server.Registrations(), 1) << "the device is kept in the saved game";
+}
+
+}  // namespace
+}  // namespace orbit
