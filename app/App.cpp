@@ -23,6 +23,7 @@
 #include "content/CatalogueTemplates.h"
 #include "content/Content.h"
 #include "content/Textures.h"
+#include "core/Planet.h"
 #include "core/PlayerController.h"
 #include "meta/StoredKeys.h"
 #include "platform/audio/AudioSystem.h"
@@ -561,6 +562,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         long long claim = run.claim;
         if (replay) {
             ReplayPlayer player(world, std::move(*replay));
+            Planet::Score = 0.0f;
             world.LoadScene(scene);
             claim = ReplayScore(world, player);
         }

@@ -1,5 +1,8 @@
 #include "app/RunUploads.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/GameHooks.h"
 #include "app/Replay.h"
 #include "core/GameManager.h"
@@ -9,8 +12,8 @@
 
 namespace orbit {
 
-long long ClaimedScore() {
-    return static_cast<long long>(Planet::Score);
+long long ClaimedScore(float best) {
+    return std::llround(best);
 }
 
 RunUploads::RunUploads(World& world, OnlineGameServices& services, std::string ads,
@@ -33,14 +36,17 @@ void RunUploads::BeginFrame(float frameTime) {
             world_, seed, *scene, std::vector<std::pair<std::string, std::string>>{{"ads", ads_}});
         if (hooks_)
             hooks_->SetRecorder(recorder_.get());
+        best_ = 0.0f;
     }
     if (recorder_)
         recorder_->BeginFrame(frameTime);
 }
 
 void RunUploads::EndFrame() {
-    if (recorder_)
-        recorder_->EndFrame();
+    if (!recorder_)
+        return;
+    recorder_->EndFrame();
+    best_ = std::max(best_, Planet::Score);
 }
 
 void RunUploads::Finish() {
@@ -58,7 +64,7 @@ void RunUploads::EndRecording() {
         std::vector<uint8_t> bytes;
         std::string error;
         if (EncodeReplay(replay, bytes, error))
-            services_.QueueRun(ClaimedScore(), std::move(bytes));
+            services_.QueueRun(ClaimedScore(best_), std::move(bytes));
         else
             world_.GetLog().Error(error);
     }

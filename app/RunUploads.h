@@ -12,7 +12,7 @@ class OnlineGameServices;
 class ReplayRecorder;
 
 /// An online session's runs, each recorded from its scene load and handed to the online services
-/// when it ends (at the next scene load, or with the session), claiming its score then.
+/// when it ends (at the next scene load, or with the session), claiming its best score.
 ///
 /// So that a run replays alone, the way the server plays it, each scene starts as in a fresh
 /// world: the generator is seeded anew (from the session's own generator, which keeps a session
@@ -40,10 +40,10 @@ private:
     std::string ads_;
     GameHooks* hooks_;
     std::unique_ptr<ReplayRecorder> recorder_;
+    float best_ = 0.0f;  ///< the recorded run's highest score after a frame
 };
 
-/// The score a run claims when its replay ends: the run score, cut to a whole number as the
-/// game-over panel reports it.
-long long ClaimedScore();
+/// The score a replay claims: the highest run score after any of its frames, rounded.
+long long ClaimedScore(float best);
 
 }  // namespace orbit

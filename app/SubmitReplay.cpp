@@ -12,6 +12,7 @@
 #include "app/Replay.h"
 #include "app/RunSummary.h"
 #include "app/RunUploads.h"
+#include "core/Planet.h"
 #include "platform/services/OnlineGameServices.h"
 
 namespace orbit {
@@ -37,16 +38,15 @@ long long ReplayScore(World& world, ReplayPlayer& player) {
     GameHooks hooks(nullptr, nullptr, nullptr, nullptr);
     hooks.SetPlayer(&player);
     world.SetHooks(&hooks);
-    long long best = 0;
+    float best = 0.0f;
     while (player.HasFrame()) {
-        if (world.PendingScene())
-            best = std::max(best, ClaimedScore());
         const float dt = player.BeginFrame();
         world.Frame(dt);
         player.EndFrame();
+        best = std::max(best, Planet::Score);
     }
     world.SetHooks(nullptr);
-    return std::max(best, ClaimedScore());
+    return ClaimedScore(best);
 }
 
 int SubmitReplay(World& world, OnlineGameServices& services, long long claim,

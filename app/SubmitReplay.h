@@ -9,8 +9,7 @@ class OnlineGameServices;
 class ReplayPlayer;
 class World;
 
-/// Plays a replay headless to its end: the best score of its runs, each taken when its scene
-/// ends, as a run claims it.
+/// Plays a replay headless to its end: the score it claims (its best run's).
 long long ReplayScore(World& world, ReplayPlayer& player);
 
 /// Submits the replay file at `path` to the server, claiming `claim`, and prints the answer as

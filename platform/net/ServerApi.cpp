@@ -126,8 +126,22 @@ std::string Signature(std::string_view secret, std::string_view method,
                           message));
 }
 
+std::string DisplayName(std::string_view name) {
+    constexpr size_t kMaxDisplayName = 24;
+    std::string kept;
+    for (char c : name)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == ' ' || c == '-' || c == '_' || c == '.')
+            kept += c;
+    const size_t first = kept.find_first_not_of(' ');
+    kept = first == std::string::npos ? "" : kept.substr(first, kMaxDisplayName);
+    while (!kept.empty() && kept.back() == ' ')
+        kept.pop_back();
+    return kept.empty() ? "Player" : kept;
+}
+
 HttpRequest RegisterDevice(const std::string& serverUrl, std::string_view name) {
-    return JsonRequest("POST", serverUrl, "/v1/devices", json{{"name", name}}.dump());
+    return JsonRequest("POST", serverUrl, "/v1/devices", json{{"name", DisplayName(name)}}.dump());
 }
 
 std::optional<Device> ParseDevice(const HttpResponse& response) {

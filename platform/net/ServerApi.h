@@ -50,6 +50,11 @@ bool ValidUrl(std::string_view url);
 std::string Signature(std::string_view secret, std::string_view method,
                       std::string_view pathWithQuery, long long unixTime, std::string_view body);
 
+/// `name` as the server takes a display name: letters, digits, space, "-", "_" and "." only,
+/// trimmed, at most 24 characters; "Player" when nothing is left.
+std::string DisplayName(std::string_view name);
+
+/// Registers a device under `name` (made a display name first).
 HttpRequest RegisterDevice(const std::string& serverUrl, std::string_view name);
 /// The new device, or nothing when the answer is not a valid registration.
 std::optional<Device> ParseDevice(const HttpResponse& response);

@@ -73,6 +73,19 @@ TEST(ServerApiTest, UrlsOfTheServer) {
         EXPECT_FALSE(server::ValidUrl(bad)) << bad;
 }
 
+TEST(ServerApiTest, DisplayNamesKeepOnlyWhatTheServerTakes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"ann", "ann"},
+        {"  j.doe-2_x  ", "j.doe-2_x"},
+        {"eve@host; DROP", "evehost DROP"},
+        {std::string(40, 'z'), std::string(24, 'z')},
+        {"\xc3\xa9\xc3\xa9", "Player"},
+        {"", "Player"},
+    };
+    for (const auto& [name, shown] : cases)
+        EXPECT_EQ(server::DisplayName(name), shown) << name;
+}
+
 TEST(ServerApiTest, ARequestUnderAPathPrefixIsSignedOverTheFullPath) {
     const server::Device device{std::string(32, 'a'), std::string(64, 'b')};
     const std::vector<uint8_t> replay = {1, 2, 3};
