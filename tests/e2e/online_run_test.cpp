@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 #include <string>
@@ -84,6 +85,45 @@ TEST(OnlineRunTest, SubmitPrintsTheServersAnswerAndSucceedsOnlyWhenAccepted) {
     EXPECT_EQ(Field(refused.LastLine(), "accepted"), "false");
     EXPECT_EQ(Field(refused.LastLine(), "reason"), "\"mismatch\"");
     EXPECT_EQ(server.Registrations(), 1) << "the device is kept in the saved game";
+}
+
+TEST(OnlineRunTest, OnlineCommandLinesAreCheckedAndTheSavedGamesServerUrlServes) {
+    TempDir data;
+    const std::string file = data.Path() + "/run.rpl";
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--server", "127.0.0.1:8787"}, "--server needs an http:// or https:// URL"},
+        {{"--server", "http://host/?x=1"}, "--server needs an http:// or https:// URL"},
+        {{"--claim", "5"}, "--claim goes with --submit"},
+        {{"--submit", file, "--claim", "-3"}, "--claim needs a whole number"},
+        {{"--server", "http://127.0.0.1:1", "--record", file}, "takes no --record"},
+        {{"--submit", file, "--claim", "1", "--data-dir", data.Path()}, "--submit needs a server"},
+    };
+    for (const Case& c : cases) {
+        const auto r = RunGameBinary(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+
+    test::LeaderboardServer server;
+    ASSERT_EQ(RunGameBinary({"--headless", "--frames", "1", "--data-dir", data.Path()}).exitCode,
+              0);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data.Path() + "/orbit-rush.db").c_str(), &db), SQLITE_OK);
+    const std::string sql =
+        "CREATE TABLE online_settings (name TEXT PRIMARY KEY NOT NULL, value TEXT);"
+        "INSERT INTO online_settings VALUES ('ServerUrl', '" +
+        server.Url() + "')";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const auto stored =
+        RunGameBinary({"--headless", "--bot", "--frames", "600", "--data-dir", data.Path()});
+    ASSERT_EQ(stored.exitCode, 0) << stored.err;
+    EXPECT_EQ(Field(stored.LastLine(), "accepted"), "1") << stored.LastLine();
+    EXPECT_EQ(server.Accepted().size(), 1u);
 }
 
 }  // namespace
