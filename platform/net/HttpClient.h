@@ -36,7 +36,7 @@ public:
     /// An answer's body above this is refused (status 0).
     static constexpr size_t kMaxResponseBytes = 1u << 20;
     /// No request takes longer than this, in seconds, connecting included.
-    static constexpr long kTimeoutSeconds = 15;
+    static constexpr long kTimeoutSeconds = 30;
 
     /// The platform's client: libcurl on the desktop, fetch in the browser.
     static std::unique_ptr<HttpClient> Make();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <limits>
 
 #include "platform/services/ServiceDatabase.h"
@@ -37,6 +38,15 @@ constexpr const char* kRetryRun =
 constexpr long long kNever = std::numeric_limits<long long>::max();
 
 /// Seconds to wait before try number `attempts + 1`: 2, 4, 8, ... up to the longest wait.
+/// The saved game now holds a credential: only its owner may read it (and its journal files).
+void KeepPrivate(const std::string& path) {
+    namespace fs = std::filesystem;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::error_code ec;
+        fs::permissions(path + suffix, fs::perms::owner_read | fs::perms::owner_write, ec);
+    }
+}
+
 long long RetryDelay(int attempts) {
     return std::min(OnlineGameServices::kMaxRetrySeconds, 1ll << std::clamp(attempts, 1, 16));
 }
@@ -59,7 +69,7 @@ std::string OnlineGameServices::StoredServerUrl(const std::string& databasePath)
 OnlineGameServices::OnlineGameServices(World& world, std::string serverUrl,
                                        const std::string& databasePath,
                                        std::unique_ptr<HttpClient> http)
-    : GameServices(world), url_(std::move(serverUrl)), http_(std::move(http)) {
+    : GameServices(world), url_(std::move(serverUrl)), path_(databasePath), http_(std::move(http)) {
     db_ =
         OpenServiceTables(databasePath, kCreateTables, "keep runs for the server", world.GetLog());
     if (!db_)
@@ -122,8 +132,9 @@ void OnlineGameServices::Register() {
             save.Bind(1, url_);
             save.Bind(2, device->id);
             save.Bind(3, device->secret);
-            if (sqlite3_step(save.handle) != SQLITE_DONE)
+            if (!Write(save))
                 Fail("cannot keep this device's registration");
+            KeepPrivate(path_);
         }
         device_ = std::move(device);
         std::vector<Done> waiting;
@@ -180,7 +191,7 @@ void OnlineGameServices::QueueRun(long long claim, std::vector<uint8_t> replay) 
         sqlite3_bind_int64(queue.handle, 2, claim);
         sqlite3_bind_blob(queue.handle, 3, replay.data(), static_cast<int>(replay.size()),
                           SQLITE_TRANSIENT);
-        if (sqlite3_step(queue.handle) == SQLITE_DONE) {
+        if (Write(queue)) {
             nextTry_ = 0;
             return;
         }
@@ -264,7 +275,7 @@ void OnlineGameServices::Settle(long long id, int attempts, const server::Submit
         sqlite3_bind_int64(retry.handle, 1, id);
         sqlite3_bind_int(retry.handle, 2, attempts + 1);
         sqlite3_bind_int64(retry.handle, 3, Now() + RetryDelay(attempts + 1));
-        if (sqlite3_step(retry.handle) != SQLITE_DONE)
+        if (!Write(retry))
             Fail("cannot keep a run's next try");
         nextTry_ = 0;
         return;
@@ -283,7 +294,7 @@ void OnlineGameServices::Settle(long long id, int attempts, const server::Submit
         return;
     SqliteStatement drop(db_, kDropRun);
     sqlite3_bind_int64(drop.handle, 1, id);
-    if (sqlite3_step(drop.handle) != SQLITE_DONE)
+    if (!Write(drop))
         Fail("cannot drop a run the server has answered");
     nextTry_ = 0;
 }

@@ -17,11 +17,11 @@ namespace orbit {
 
 /// Game services on the leaderboard server. Sign-in registers this device once; its id and
 /// secret are kept in the saved game (the table "online_devices", never in the key–value store,
-/// so no replay carries them). Finished runs wait as replays in the table "online_runs" until the
-/// server has accepted or refused them; a run the server could not take (no connection, too many
-/// requests, a fault of its own) is tried again later, waiting twice as long each time, across
-/// restarts. The network is never waited for: requests go through the `HttpClient`, answers come
-/// in later frames.
+/// so no replay carries them), which from then on only its owner may read. Finished runs wait as
+/// replays in the table "online_runs" until the server has accepted or refused them; a run the
+/// server could not take (no connection, too many requests, a fault of its own) is tried again
+/// later, waiting twice as long each time, across restarts. The network is never waited for:
+/// requests go through the `HttpClient`, answers come in later frames.
 class OnlineGameServices final : public GameServices {
 public:
     /// The board every run and every screen names on the server.
@@ -89,6 +89,7 @@ private:
     void Fail(std::string_view what);
 
     std::string url_;
+    std::string path_;
     std::unique_ptr<HttpClient> http_;
     sqlite3* db_ = nullptr;
     std::optional<server::Device> device_;

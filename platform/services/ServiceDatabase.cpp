@@ -1,5 +1,9 @@
 #include "platform/services/ServiceDatabase.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/loop/Log.h"
 
 namespace orbit {
@@ -22,6 +26,15 @@ sqlite3* OpenServiceTables(const std::string& path, const char* createSql, std::
         return nullptr;
     }
     return db;
+}
+
+bool Write(SqliteStatement& statement) {
+    if (sqlite3_step(statement.handle) != SQLITE_DONE)
+        return false;
+#ifdef __EMSCRIPTEN__
+    emscripten_run_script("if (Module.orbitPersist) Module.orbitPersist();");
+#endif
+    return true;
 }
 
 void LogDatabaseError(Log& log, sqlite3* db, std::string_view what) {

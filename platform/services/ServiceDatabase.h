@@ -19,6 +19,12 @@ sqlite3* OpenServiceTables(const std::string& path, const char* createSql, std::
 /// Logs "services: <what>: <SQLite's reason>" as an error.
 void LogDatabaseError(Log& log, sqlite3* db, std::string_view what);
 
+struct SqliteStatement;
+
+/// Runs a statement that writes; once it has, the browser copies the file to its persistent
+/// storage, as the key–value store's writes do. False when it did not write.
+bool Write(SqliteStatement& statement);
+
 /// A prepared statement that finalises itself.
 struct SqliteStatement {
     SqliteStatement(sqlite3* db, const char* sql) {

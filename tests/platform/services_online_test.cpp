@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -88,6 +89,8 @@ TEST_F(OnlineGameServicesTest, ADeviceRegistersOnceAndItsSecretStaysOutOfTheStor
     EXPECT_EQ(server.Registrations(), 1);
 
     EXPECT_TRUE(store.store->Entries().empty());  // replays carry the store: no secret there
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     for (const LogLine& line : world.GetLog().Lines())
         EXPECT_EQ(line.text.find(id), std::string::npos) << line.text;
 }
