@@ -147,6 +147,13 @@ bool SaveScreenshot(World& world, const Options& options, std::ostream& out, std
     return true;
 }
 
+/// The local rewarded videos, answering as `options.ads` says.
+void InstallRewardedVideo(World& world, const Options& options) {
+    world.SetSystem<RewardedVideo>(std::make_unique<LocalRewardedVideo>(
+        world, *LocalRewardedVideo::ParseMode(options.ads),
+        LocalRewardedVideo::Look{textures::RoundedBox(), textures::Ring()}));
+}
+
 /// Sound, vibration and game services: the device's in a window, silent ones headless; the
 /// leaderboard server's services when `serverUrl` names one. Returns those, or null.
 OnlineGameServices* InstallDevices(World& world, const Options& options,
@@ -165,9 +172,7 @@ OnlineGameServices* InstallDevices(World& world, const Options& options,
         world.SetSystem<GameServices>(std::move(services));
     }
     world.SetSystem(std::make_unique<ServiceSettings>()).adsGameId = options.adsGameId;
-    world.SetSystem<RewardedVideo>(std::make_unique<LocalRewardedVideo>(
-        world, *LocalRewardedVideo::ParseMode(options.ads),
-        LocalRewardedVideo::Look{textures::RoundedBox(), textures::Ring()}));
+    InstallRewardedVideo(world, options);
     return online;
 }
 
@@ -220,7 +225,9 @@ int RunHeadless(World& world, const Options& options, StartClock::time_point sta
     world.SetHooks(&hooks);
     std::optional<RunUploads> uploads;
     if (online && !recorder)
-        uploads.emplace(world, *online, options.ads, &hooks);
+        uploads.emplace(
+            world, *online, options.ads,
+            [&world, &options] { InstallRewardedVideo(world, options); }, &hooks);
     std::string startupMs = "0.0";
     int frames = 0;
     for (; frames < options.frames && !hooks.Quit() && !world.QuitRequested(); ++frames) {
@@ -329,7 +336,9 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
     world.SetHooks(&hooks);
     std::optional<RunUploads> uploads;
     if (online && !recorder && !player)
-        uploads.emplace(world, *online, options.ads, &hooks);
+        uploads.emplace(
+            world, *online, options.ads,
+            [&world, &options] { InstallRewardedVideo(world, options); }, &hooks);
     world.GetLog().Info(std::string("render: ") + window->ContextDescription() + ", " +
                             (window->SwapInterval() < 0   ? "adaptive vsync"
                              : window->SwapInterval() > 0 ? "vsync"

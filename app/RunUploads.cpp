@@ -17,8 +17,12 @@ long long ClaimedScore(float best) {
 }
 
 RunUploads::RunUploads(World& world, OnlineGameServices& services, std::string ads,
-                       GameHooks* hooks)
-    : world_(world), services_(services), ads_(std::move(ads)), hooks_(hooks) {}
+                       std::function<void()> freshServices, GameHooks* hooks)
+    : world_(world),
+      services_(services),
+      ads_(std::move(ads)),
+      freshServices_(std::move(freshServices)),
+      hooks_(hooks) {}
 
 RunUploads::~RunUploads() {
     if (hooks_)
@@ -32,6 +36,7 @@ void RunUploads::BeginFrame(float frameTime) {
         const uint64_t seed = static_cast<uint64_t>(random.NextU32()) << 32 | random.NextU32();
         random.Seed(seed);
         world_.SetSystem(std::make_unique<Input>(world_));
+        freshServices_();
         recorder_ = std::make_unique<ReplayRecorder>(
             world_, seed, *scene, std::vector<std::pair<std::string, std::string>>{{"ads", ads_}});
         if (hooks_)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,12 +17,14 @@ class ReplayRecorder;
 ///
 /// So that a run replays alone, the way the server plays it, each scene starts as in a fresh
 /// world: the generator is seeded anew (from the session's own generator, which keeps a session
-/// repeatable) and the input starts with nothing held.
+/// repeatable), the input starts with nothing held and the outside services that answer the game
+/// start afresh.
 class RunUploads {
 public:
-    /// `ads`: how the rewarded videos answer, as replays record it. `hooks` get the recorder of
-    /// the scene being played (null headless without a window).
-    RunUploads(World& world, OnlineGameServices& services, std::string ads, GameHooks* hooks);
+    /// `ads`: how the rewarded videos answer, as replays record it; `freshServices` installs them
+    /// anew. `hooks` get the recorder of the scene being played.
+    RunUploads(World& world, OnlineGameServices& services, std::string ads,
+               std::function<void()> freshServices, GameHooks* hooks);
     ~RunUploads();
     RunUploads(const RunUploads&) = delete;
     RunUploads& operator=(const RunUploads&) = delete;
@@ -38,6 +41,7 @@ private:
     World& world_;
     OnlineGameServices& services_;
     std::string ads_;
+    std::function<void()> freshServices_;
     GameHooks* hooks_;
     std::unique_ptr<ReplayRecorder> recorder_;
     float best_ = 0.0f;  ///< the recorded run's highest score after a frame
