@@ -32,7 +32,6 @@ public:
     }
 
     void Send(HttpRequest request, Done done) override {
-        ++inFlight_;
         {
             std::lock_guard lock(mutex_);
             todo_.push_back({std::move(request), std::move(done)});
@@ -46,13 +45,9 @@ public:
             std::lock_guard lock(mutex_);
             ready.swap(done_);
         }
-        for (Finished& f : ready) {
-            --inFlight_;
+        for (Finished& f : ready)
             f.done(std::move(f.response));
-        }
     }
-
-    size_t InFlight() const override { return inFlight_; }
 
 private:
     struct Job {
@@ -160,7 +155,6 @@ private:
     std::deque<Finished> done_;
     bool stopping_ = false;
     std::atomic<bool> abort_ = false;
-    size_t inFlight_ = 0;
     std::thread worker_;
 };
 

@@ -50,8 +50,6 @@ public:
             done(std::move(response));
     }
 
-    size_t InFlight() const override { return pending_.size() + done_.size(); }
-
 private:
     struct Pending {
         FetchHttpClient* owner;

@@ -46,8 +46,6 @@ public:
     virtual void Send(HttpRequest request, Done done) = 0;
     /// Delivers the answers that have come.
     virtual void Poll() = 0;
-    /// Requests sent whose answers have not been delivered yet.
-    virtual size_t InFlight() const = 0;
 };
 
 }  // namespace orbit

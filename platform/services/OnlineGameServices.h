@@ -70,8 +70,6 @@ public:
     const Counts& GetCounts() const { return counts_; }
     /// Runs kept for the server, waiting for an answer or another try.
     int QueuedRuns() const;
-    /// A request has not been answered yet.
-    bool Waiting() const { return http_->InFlight() > 0 || PendingAnswers() > 0; }
     /// A sign-in or a run is on its way to the server.
     bool Sending() const { return registering_ || sending_; }
 

@@ -135,7 +135,7 @@ TEST_F(OnlineGameServicesTest, RefusalsAreFinalWhileTooManyRequestsAndFaultsAreT
         Start(server.Url());
         ASSERT_TRUE(SignIn());
         Services().QueueRun(10, Replay("a run"));
-        ASSERT_TRUE(Until([&] { return server.RunRequests() == 1 && !Services().Waiting(); }));
+        ASSERT_TRUE(Until([&] { return server.RunRequests() == 1 && !Services().Sending(); }));
         EXPECT_EQ(Services().QueuedRuns(), c.kept ? 1 : 0);
         EXPECT_EQ(Services().GetCounts().refused, c.kept ? 0 : 1);
         Sql("DELETE FROM online_runs");
@@ -148,7 +148,7 @@ TEST_F(OnlineGameServicesTest, AClockTheServerRefusesIsCorrectedFromItsAnswer) {
     Start(server.Url());
     ASSERT_TRUE(SignIn());
     Services().QueueRun(77, Replay("late clock"));
-    ASSERT_TRUE(Until([&] { return server.Unauthorised() == 1 && !Services().Waiting(); }));
+    ASSERT_TRUE(Until([&] { return server.Unauthorised() == 1 && !Services().Sending(); }));
     EXPECT_EQ(Services().QueuedRuns(), 1);
     Sql("UPDATE online_runs SET next_try = 0");
     ASSERT_TRUE(Until([&] { return Services().GetCounts().accepted == 1; }));
