@@ -5,6 +5,7 @@
 #endif
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
 #include "platform/loop/FramePacer.h"
+#include "platform/loop/GameFrameClock.h"
 #include "platform/loop/LogFile.h"
 #include "platform/loop/World.h"
 #include "platform/net/HttpClient.h"
@@ -207,6 +209,39 @@ std::string MillisecondsSince(StartClock::time_point start) {
     return text;
 }
 
+/// Seconds of real time a headless displayed frame stands for.
+double HeadlessDisplayFrame(const Options& options) {
+    return 1.0 / (options.displayHz > 0 ? options.displayHz : 60);
+}
+
+/// Runs the game frames that a displayed frame of `realSeconds` makes due, `limit` at the most,
+/// recording each when recording (and each online run); returns how many ran.
+int RunGameFrames(World& world, const GameHooks& hooks, GameFrameClock& clock, double realSeconds,
+                  int limit, ReplayRecorder* recorder, RunUploads* uploads) {
+    const int due = std::min(clock.Advance(realSeconds), limit);
+    int ran = 0;
+    for (; ran < due && !hooks.Quit() && !world.QuitRequested(); ++ran) {
+        if (recorder)
+            recorder->BeginFrame(GameFrameClock::kGameFrameTime);
+        if (uploads)
+            uploads->BeginFrame(GameFrameClock::kGameFrameTime);
+        world.Frame(GameFrameClock::kGameFrameTime);
+        if (recorder)
+            recorder->EndFrame();
+        if (uploads)
+            uploads->EndFrame();
+    }
+    return ran;
+}
+
+/// Plays the next `n` recorded game frames, fewer when the replay ends first.
+void PlayGameFrames(World& world, ReplayPlayer& player, int n) {
+    for (int i = 0; i < n && player.HasFrame(); ++i) {
+        world.Frame(player.BeginFrame());
+        player.EndFrame();
+    }
+}
+
 /// The end of an online headless run: its last run queued, then up to 10 s for the server's
 /// answers still to come.
 void FinishUploads(RunUploads& uploads, OnlineGameServices& online) {
@@ -228,19 +263,14 @@ int RunHeadless(World& world, const Options& options, StartClock::time_point sta
         uploads.emplace(
             world, *online, options.ads,
             [&world, &options] { InstallRewardedVideo(world, options); }, &hooks);
+    GameFrameClock clock;
     std::string startupMs = "0.0";
     int frames = 0;
-    for (; frames < options.frames && !hooks.Quit() && !world.QuitRequested(); ++frames) {
-        if (recorder)
-            recorder->BeginFrame(options.frameTime);
-        if (uploads)
-            uploads->BeginFrame(options.frameTime);
-        world.Frame(options.frameTime);
-        if (recorder)
-            recorder->EndFrame();
-        if (uploads)
-            uploads->EndFrame();
-        if (frames == 0)
+    while (frames < options.frames && !hooks.Quit() && !world.QuitRequested()) {
+        const bool first = frames == 0;
+        frames += RunGameFrames(world, hooks, clock, HeadlessDisplayFrame(options),
+                                options.frames - frames, recorder, uploads ? &*uploads : nullptr);
+        if (first && frames > 0)
             startupMs = MillisecondsSince(start);
     }
     if (uploads)
@@ -263,15 +293,13 @@ int RunHeadless(World& world, const Options& options, StartClock::time_point sta
 }
 
 /// Plays a replay headless as fast as it goes and checks every state hash it kept.
-int VerifyReplay(World& world, ReplayPlayer& player, std::ostream& out) {
+int VerifyReplay(World& world, ReplayPlayer& player, const Options& options, std::ostream& out) {
     GameHooks hooks(nullptr, nullptr, nullptr, nullptr);
     hooks.SetPlayer(&player);
     world.SetHooks(&hooks);
-    while (player.HasFrame()) {
-        const float dt = player.BeginFrame();
-        world.Frame(dt);
-        player.EndFrame();
-    }
+    GameFrameClock clock;
+    while (player.HasFrame())
+        PlayGameFrames(world, player, clock.Advance(HeadlessDisplayFrame(options)));
     world.SetHooks(nullptr);
     RunSummary summary(world);
     summary.Add("replay_frames", std::to_string(player.Played()));
@@ -283,13 +311,34 @@ int VerifyReplay(World& world, ReplayPlayer& player, std::ostream& out) {
     return player.Verified() ? 0 : 3;
 }
 
+/// Real time between displayed frames in a window.
+class DisplayTimer {
+public:
+    /// Seconds since the last call; the first call gives one game frame, so that the first
+    /// displayed frame has a game frame to show.
+    double Next() {
+        const auto now = std::chrono::steady_clock::now();
+        const double seconds = started_ ? std::chrono::duration<double>(now - last_).count()
+                                        : GameFrameClock::kGameFrame;
+        started_ = true;
+        last_ = now;
+        return seconds;
+    }
+
+private:
+    std::chrono::steady_clock::time_point last_;
+    bool started_ = false;
+};
+
 /// A replay in the window: Space or P pauses, 1, 2 and 4 set the speed, Escape leaves.
 void WatchReplay(World& world, ReplayPlayer& player, GameHooks& hooks, SdlInput& device,
-                 Renderer& renderer, Window& window, FramePacer& pacer) {
+                 Window& window, FramePacer& pacer) {
     Input viewer(world);
     bool paused = false;
     int speed = 1;
     bool quit = false;
+    GameFrameClock clock;
+    DisplayTimer timer;
     while (!quit && player.HasFrame()) {
         quit = device.Poll(world, viewer).quit || viewer.KeyDown(Key::Escape);
         if (viewer.KeyDown(Key::Space) || viewer.KeyDown(Key::P))
@@ -299,18 +348,22 @@ void WatchReplay(World& world, ReplayPlayer& player, GameHooks& hooks, SdlInput&
                 speed = factor;
         if (viewer.KeyDown(Key::F))
             window.SetFullscreen(!window.Fullscreen());
-        if (paused) {
-            renderer.Render(world);
-            window.Present();
-        }
-        for (int i = 0; !paused && i < speed && player.HasFrame(); ++i) {
-            hooks.SetDrawing(i == speed - 1);
-            const float dt = player.BeginFrame();
-            world.Frame(dt);
-            player.EndFrame();
-        }
+        const double seconds = timer.Next();
+        // Paused, the clock still runs, so that going on does not make up the pause.
+        const int due = clock.Advance(seconds);
+        if (!paused)
+            PlayGameFrames(world, player, due * speed);
+        hooks.Render(world, seconds);
         pacer.Pace();
     }
+}
+
+/// Displayed frames a second in the window: as asked, or the display's own.
+double DisplayRate(const Options& options, const Window& window) {
+    if (options.displayHz > 0)
+        return options.displayHz;
+    const int rate = window.RefreshRate();
+    return rate > 0 ? rate : 60.0;
 }
 
 int RunWindow(World& world, const Options& options, StartClock::time_point start,
@@ -320,6 +373,8 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
     ws.width = options.width;
     ws.height = options.height;
     ws.fullscreen = options.fullscreen;
+    // The asked rate, not the display's, sets the pace.
+    ws.vsync = options.displayHz == 0;
     std::string error;
     auto window = Window::Open(ws, error);
     if (!window) {
@@ -339,20 +394,22 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
         uploads.emplace(
             world, *online, options.ads,
             [&world, &options] { InstallRewardedVideo(world, options); }, &hooks);
+    const double displayRate = DisplayRate(options, *window);
     world.GetLog().Info(std::string("render: ") + window->ContextDescription() + ", " +
                             (window->SwapInterval() < 0   ? "adaptive vsync"
                              : window->SwapInterval() > 0 ? "vsync"
                                                           : "no vsync") +
-                            ", at most 60 frames per second",
+                            ", at most " + JsonNumber(displayRate, 0) +
+                            " frames per second, 60 game frames per second",
                         LogEcho::FileOnly);
     world.SetScreenSize(window->DrawableSize());
     device.LoadGamepadMappings(
         (std::filesystem::path(savePath).parent_path() / "gamecontrollerdb.txt").string(),
         world.GetLog());
     SteadyPacerClock pacerClock;
-    FramePacer pacer(pacerClock);
+    FramePacer pacer(pacerClock, displayRate);
     if (player) {
-        WatchReplay(world, *player, hooks, device, renderer, *window, pacer);
+        WatchReplay(world, *player, hooks, device, *window, pacer);
         world.SetHooks(nullptr);
         return 0;
     }
@@ -362,52 +419,42 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
     struct BrowserLoop {
         World& world;
         GameHooks& hooks;
+        GameFrameClock clock;
         RunUploads* uploads;
         double last;
         static void Step(void* self) {
             auto& loop = *static_cast<BrowserLoop*>(self);
             const double now = emscripten_get_now() / 1000.0;
-            // Displays above 60 Hz skip refreshes, so every machine scores alike.
-            if (now - loop.last < 1.0 / 60.0 - 0.002)
-                return;
-            const float dt = static_cast<float>(std::fmin(now - loop.last, 0.25));
+            const double seconds = std::fmax(now - loop.last, 0.0);
             loop.last = now;
-            if (loop.uploads)
-                loop.uploads->BeginFrame(dt);
-            loop.world.Frame(dt);
-            if (loop.uploads)
-                loop.uploads->EndFrame();
+            RunGameFrames(loop.world, loop.hooks, loop.clock, seconds, INT_MAX, nullptr,
+                          loop.uploads);
+            loop.hooks.Render(loop.world, seconds);
             if (loop.hooks.Quit())
                 emscripten_cancel_main_loop();
         }
     };
-    BrowserLoop loop{world, hooks, uploads ? &*uploads : nullptr,
-                     emscripten_get_now() / 1000.0 - 1.0 / 60.0};
+    BrowserLoop loop{world,
+                     hooks,
+                     {},
+                     uploads ? &*uploads : nullptr,
+                     emscripten_get_now() / 1000.0 - GameFrameClock::kGameFrame};
     emscripten_set_main_loop_arg(&BrowserLoop::Step, &loop, 0, true);
 #endif
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
+    GameFrameClock clock;
+    DisplayTimer timer;
     std::string startupMs = "0.0";
     int frame = 0;
-    for (; !hooks.Quit() && !world.QuitRequested() &&
-           !(options.framesGiven && frame >= options.frames);
-         ++frame) {
-        const auto now = Clock::now();
-        // A stall must not run dozens of fixed steps at once.
-        float dt = std::fmin(std::chrono::duration<float>(now - last).count(), 0.25f);
-        dt = dt > 0.0f ? dt : 1.0f / 60.0f;
-        last = now;
-        if (recorder)
-            recorder->BeginFrame(dt);
-        if (uploads)
-            uploads->BeginFrame(dt);
-        world.Frame(dt);
-        if (recorder)
-            recorder->EndFrame();
-        if (uploads)
-            uploads->EndFrame();
-        if (frame == 0)
+    while (!hooks.Quit() && !world.QuitRequested() &&
+           !(options.framesGiven && frame >= options.frames)) {
+        const double seconds = timer.Next();
+        const bool first = frame == 0;
+        frame += RunGameFrames(world, hooks, clock, seconds,
+                               options.framesGiven ? options.frames - frame : INT_MAX, recorder,
+                               uploads ? &*uploads : nullptr);
+        if (first && frame > 0)
             startupMs = MillisecondsSince(start);
+        hooks.Render(world, seconds);
         if (hooks.Away())
             device.WaitForEvent(250);
         else
@@ -582,7 +629,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         // Loaded inside the first frame, as when it was recorded.
         world.LoadScene(scene);
         return run.headless
-                   ? VerifyReplay(world, player, out)
+                   ? VerifyReplay(world, player, run, out)
                    : RunWindow(world, run, start, savePath, nullptr, &player, nullptr, out, err);
     }
     std::unique_ptr<ReplayRecorder> recorder;

@@ -14,6 +14,7 @@
 #include "core/Planet.h"
 #include "core/PlayerCollision.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/loop/GameFrameClock.h"
 #include "platform/render/PngFile.h"
 #include "platform/services/LocalGameServices.h"
 #include "services/PowerUpManager.h"
@@ -42,7 +43,7 @@ BotRun PlayOne(uint64_t seed, const Options& options) {
     BotRun run;
     run.seed = seed;
     for (int i = 0; i < kMaxFrames && PlayerCollision::crashes == crashes; ++i)
-        world.Frame(options.frameTime);
+        world.Frame(GameFrameClock::kGameFrameTime);
     world.SetHooks(nullptr);
     run.score = Planet::Score;
     run.coins = static_cast<int>(PowerUpManager::coinsTaken - coins);

@@ -53,11 +53,11 @@ void GameHooks::PollInput(World& world) {
     if (in.KeyDown(Key::F3))
         overlay_.Toggle(world);
 }
-void GameHooks::Render(World& world) {
-    if (!renderer_ || Away() || !drawing_)
+void GameHooks::Render(World& world, double frameSeconds) {
+    if (!renderer_ || Away())
         return;
     renderer_->Render(world);
     window_->Present();
-    overlay_.Update(world, renderer_->Stats(), world.GetTime().frameDeltaTime);
+    overlay_.Update(world, renderer_->Stats(), static_cast<float>(frameSeconds));
 }
 }  // namespace orbit

@@ -22,13 +22,12 @@ public:
 
     void SetRecorder(ReplayRecorder* recorder) { recorder_ = recorder; }
     void SetPlayer(ReplayPlayer* player) { player_ = player; }
-    /// Draws the frames that follow (a replay watched faster draws only some).
-    void SetDrawing(bool drawing) { drawing_ = drawing; }
 
     void PollInput(World& world) override;
     /// Nobody is looking: nothing to simulate or draw until the player comes back.
     bool Away() const { return away_ && !player_; }
-    void Render(World& world) override;
+    /// Draws the latest state, once per displayed frame of `frameSeconds` of real time.
+    void Render(World& world, double frameSeconds);
     bool Quit() const { return quit_; }
 
 private:
@@ -41,7 +40,6 @@ private:
     DebugOverlay overlay_;
     PauseMenu pause_;
     bool away_ = false;
-    bool drawing_ = true;
     bool quit_ = false;
 };
 

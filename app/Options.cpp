@@ -28,9 +28,11 @@ std::string UsageText() {
            "  --scene NAME        scene to start in: \"Menu 1\", \"Main\", \"Garage\" or\n"
            "                      \"Sandbox\" (default: the menu in a window, \"Main\" headless)\n"
            "  --planet N          choose planet N (0 is the first) and store the choice\n"
-           "  --frames N          frames to run headless (default 600); in a window, quit after N\n"
-           "                      and print the summary\n"
-           "  --frame-time S      seconds per headless frame (default 1/60)\n"
+           "  --frames N          game frames to run headless (default 600; 60 make a second of\n"
+           "                      game time); in a window, quit after N and print the summary\n"
+           "  --display-hz N      drive the game as a display of N frames per second would\n"
+           "                      (default: 60 headless, the display's own in a window); the\n"
+           "                      game runs 60 game frames a second of game time at every rate\n"
            "  --seed N            seed of the random generator (default 1)\n"
            "  --bot               let the bot drive; in the menu it starts a run\n"
            "  --data-dir DIR      folder of the saved game (default: the per-user data folder;\n"
@@ -151,11 +153,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
             o.framesGiven = true;
-        } else if (a == "--frame-time") {
+        } else if (a == "--display-hz") {
             if (!value(v))
                 return std::nullopt;
-            if (!ParseNumber(v, o.frameTime) || !(o.frameTime > 0.0f) || o.frameTime > 1.0f) {
-                error = "--frame-time needs seconds above 0 and at most 1, not \"" + v + "\"";
+            if (!ParseNumber(v, o.displayHz) || o.displayHz < 1 || o.displayHz > 1000) {
+                error =
+                    "--display-hz needs a whole number of frames per second from 1 to 1000, "
+                    "not \"" +
+                    v + "\"";
                 return std::nullopt;
             }
         } else if (a == "--seed") {

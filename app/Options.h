@@ -14,9 +14,11 @@ struct Options {
     bool version = false;
     bool bot = false;
     bool fullscreen = false;
-    int frames = 600;          ///< headless: frames to run
-    bool framesGiven = false;  ///< in a window: quit after `frames` frames
-    float frameTime = 1.0f / 60.0f;
+    int frames = 600;          ///< headless: game frames to run
+    bool framesGiven = false;  ///< in a window: quit after `frames` game frames
+    /// Run as a display of this many frames per second would; 0: headless 60, in a window the
+    /// display's own.
+    int displayHz = 0;
     uint64_t seed = 1;
     std::string scene;    ///< empty: "Menu 1" in a window, "Main" headless
     int planet = -1;      ///< the planet to play, by its place in the catalogue; -1: the stored one

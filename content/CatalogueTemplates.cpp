@@ -13,6 +13,7 @@
 #include "meta/Item.h"
 #include "meta/PlanetSky.h"
 #include "meta/Vehicle.h"
+#include "platform/loop/DataFiles.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/MeshRenderer.h"
 
@@ -229,7 +230,7 @@ std::vector<const Template*> CatalogueTemplates::Vehicles() const {
 }
 
 std::string CatalogueTemplates::Path() {
-    return ORBIT_CATALOGUE_PATH;
+    return DataFilePath("catalogue.json");
 }
 
 bool CatalogueTemplates::Load(std::string& error) {

@@ -16,6 +16,8 @@ packages=(
   # libFuzzer for the fuzz targets (its runtime is only recommended by clang)
   clang libclang-rt-14-dev
   xvfb xauth
+  # the icon is drawn at build time
+  python3
 )
 
 # The browser build and its test: Emscripten, the tools that unpack and prepare Debian's sources,
@@ -23,6 +25,11 @@ packages=(
 if [ "${1:-}" = web ]; then
   packages=(build-essential cmake ninja-build emscripten node-acorn dpkg-dev python3 tcl
             libglm-dev libstb-dev fonts-dejavu-core chromium)
+fi
+
+# The Debian package and its checks.
+if [ "${1:-}" = package ]; then
+  packages+=(dpkg-dev lintian desktop-file-utils appstream)
 fi
 
 missing=()

@@ -13,6 +13,8 @@ fi
 cmake --preset debug >/dev/null
 cmake --build --preset debug
 ctest --preset debug -j "$(nproc)"
+# The installed game and the Debian package.
+bash tests/package/package_test.sh
 # Opening a store file and loading a replay under libFuzzer, where clang is installed: bounded runs
 # from the seed files, with a fixed seed so that every run explores alike.
 if command -v clang++ >/dev/null; then

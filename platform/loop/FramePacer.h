@@ -11,8 +11,8 @@ public:
     virtual void SleepUntil(double when) = 0;
 };
 
-/// Holds a window's frames to at most `rate` per second. The score counts one point a frame, so
-/// a machine that presents faster (no vsync, or a 144 Hz display) must not play faster either.
+/// Holds a window's displayed frames to at most `rate` per second: without vsync the loop would
+/// otherwise draw the same state again and again, and a rate asked for is kept to.
 /// Frames that run late are not made up for: the next one is due one period after this one.
 class FramePacer {
 public:

@@ -388,8 +388,6 @@ void World::Frame(float dt) {
     EndOfFrame();
     for (size_t i = 0; i < systems_.size(); ++i)
         systems_[i].system->OnFrameEnd();
-    if (hooks_)
-        hooks_->Render(*this);
 }
 
 void World::KeepAwake(SceneObject& root) {
@@ -428,8 +426,6 @@ void World::FrozenFrame() {
     EndOfFrame();
     for (size_t i = 0; i < systems_.size(); ++i)
         systems_[i].system->OnFrameEnd();
-    if (hooks_)
-        hooks_->Render(*this);
 }
 
 void World::RunFirstFrames() {

@@ -51,12 +51,12 @@ public:
     virtual double UnixSeconds() const;
 };
 
-/// What the app plugs into the frame: input before the steps, rendering after them.
+/// What the app plugs into the frame: input before the steps. Drawing is the app's loop's, once
+/// per displayed frame, which may run several game frames or none.
 class FrameHooks {
 public:
     virtual ~FrameHooks() = default;
     virtual void PollInput(World&) {}
-    virtual void Render(World&) {}
 };
 
 /// A subsystem of the engine that lives as long as its world: input, audio, haptics, services.
@@ -164,12 +164,12 @@ public:
     const std::vector<std::shared_ptr<SceneObject>>& Objects() const { return objects_; }
 
     // The frame.
-    /// Runs one frame of `dt` seconds in the house plan's order.
+    /// Runs one game frame of `dt` seconds in the house plan's order, up to its end of frame.
     void Frame(float dt);
     /// Runs `n` frames of `dt`.
     void Run(int n, float dt);
 
-    /// A frozen world (the game paused) still polls input, loads scenes, sweeps and renders, but
+    /// A frozen world (the game paused) still polls input, loads scenes and sweeps, but
     /// its time stands: no fixed steps, physics, routines or deferred calls run, and only the
     /// objects under an awake root (the pause screen) get their frame steps.
     void SetFrozen(bool frozen) { frozen_ = frozen; }

@@ -140,6 +140,14 @@ Vec2 Window::DrawableSize() const {
     return Vec2(static_cast<float>(w), static_cast<float>(h));
 }
 
+int Window::RefreshRate() const {
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0)
+        return 0;
+    return mode.refresh_rate;
+}
+
 void Window::SetFullscreen(bool fullscreen) {
     if (fullscreen == fullscreen_)
         return;

@@ -40,6 +40,8 @@ public:
     /// Size of the drawable area in pixels (may differ from the window size on high-density
     /// screens).
     Vec2 DrawableSize() const;
+    /// Refreshes per second of the display the window is on; 0 when the driver does not say.
+    int RefreshRate() const;
     void SetFullscreen(bool fullscreen);
     bool Fullscreen() const { return fullscreen_; }
     /// Shows the frame drawn since the last call.

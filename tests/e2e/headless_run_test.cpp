@@ -46,6 +46,8 @@ TEST(HeadlessRunTest, BadCommandLinesFailClearly) {
     const Case cases[] = {
         {{"--bogus"}, "unknown option \"--bogus\""},
         {{"--frames", "many"}, "--frames needs a whole number"},
+        {{"--display-hz", "0"}, "--display-hz needs a whole number of frames per second"},
+        {{"--display-hz", "59.94"}, "not \"59.94\""},
         {{"--headless", "--scene", "Nowhere", "--data-dir", data.Path()},
          "no scene named \"Nowhere\""},
         {{"--headless", "--data-dir", "/proc/orbit-rush-cannot-be-here"},

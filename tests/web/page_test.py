@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Loads the browser build in headless Chromium, waits for the menu, starts a run with a key,
-checks that the score grows, and takes a screenshot. Only Python's standard library: the page is
+checks that the score grows, that the game runs 60 game frames a second on displays of 30 and
+120 Hz, and takes a screenshot. Only Python's standard library: the page is
 driven through Chromium's DevTools protocol over a small WebSocket client."""
 
 import base64
@@ -104,6 +105,36 @@ class DevTools:
         return result["result"].get("value")
 
 
+# The page's display, as the test drives it: the browser's own until `take()`, then a frame only
+# when `run(n, hz)` asks for one, at a time of its own that the game reads as its clock.
+DISPLAY = """
+(function () {
+  var browserFrame = window.requestAnimationFrame.bind(window);
+  var browserNow = performance.now.bind(performance);
+  var waiting = [];
+  var taken = false;
+  var now = 0;
+  window.requestAnimationFrame = function (callback) {
+    if (!taken) return browserFrame(callback);
+    waiting.push(callback);
+    return waiting.length;
+  };
+  performance.now = function () { return taken ? now : browserNow(); };
+  window.testDisplay = {
+    take: function () { if (!taken) { now = browserNow(); taken = true; } },
+    run: function (frames, hz) {
+      for (var i = 0; i < frames; ++i) {
+        now += 1000 / hz;
+        var due = waiting;
+        waiting = [];
+        due.forEach(function (callback) { callback(now); });
+      }
+    },
+  };
+})();
+"""
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -153,6 +184,7 @@ def main():
         page = DevTools(next(p for p in pages if p["type"] == "page")["webSocketDebuggerUrl"])
         page.call("Page.enable")
         page.call("Runtime.enable")
+        page.call("Page.addScriptToEvaluateOnNewDocument", source=DISPLAY)
 
         loaded = time.time()
         page.call("Page.navigate", url=f"http://127.0.0.1:{port}/index.html")
@@ -187,6 +219,27 @@ def main():
         if not after["score"] > before["score"]:
             print("web test: the score did not grow")
             return 1
+
+        page.evaluate("testDisplay.take()")
+        time.sleep(0.2)  # a frame the browser had already asked for comes in on its own
+
+        def game_frames_per_second(hz):
+            # A second to settle, then two seconds of the page's time measured.
+            page.evaluate(f"testDisplay.run({hz}, {hz})")
+            start = page.evaluate(summary)
+            for _ in range(2):
+                page.evaluate(f"testDisplay.run({hz}, {hz})")
+            end = page.evaluate(summary)
+            return (end["frames"] - start["frames"]) / 2, end["game_time_s"] - start["game_time_s"]
+
+        rates = {}
+        for hz in (30, 120):
+            rates[hz], game_time = game_frames_per_second(hz)
+            print(f"web test: a {hz} Hz display runs {rates[hz]:g} game frames a second "
+                  f"({game_time:.3f} s of game time in 2 s)")
+            if rates[hz] != 60:
+                print(f"web test: a {hz} Hz display must run 60 game frames a second")
+                return 1
         # The saved game lives in the browser's storage: a reload finds the bar this run spent.
         page.call("Page.reload")
         def new_page():
@@ -204,7 +257,8 @@ def main():
             print("web test: the best score was lost in the reload")
             return 1
         print(json.dumps({"first_frame_s": round(first_frame_s, 2), "fps": round(frames / 3),
-                          "score": after["score"], "first_frames": first}))
+                          "score": after["score"], "first_frames": first,
+                          "game_fps_at_30_hz": rates[30], "game_fps_at_120_hz": rates[120]}))
         return 0
     finally:
         chrome.kill()
