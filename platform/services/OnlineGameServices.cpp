@@ -98,7 +98,7 @@ long long OnlineGameServices::Now() {
 }
 
 std::string OnlineGameServices::LocalUserName() const {
-    return device_ ? LocalPlayerName() : std::string();
+    return device_ ? server::DisplayName(LocalPlayerName()) : std::string();
 }
 
 std::string OnlineGameServices::LocalUserId() const {
