@@ -120,6 +120,21 @@ TEST_F(OnlineGameServicesTest, ARunQueuedOfflineSurvivesARestartAndIsAcceptedOnc
     EXPECT_EQ(server.Unauthorised(), 0);
 }
 
+TEST_F(OnlineGameServicesTest, FramesGoOnWhileTheServerTakesItsTime) {
+    test::LeaderboardServer server;
+    Start(server.Url());
+    ASSERT_TRUE(SignIn());
+    server.HoldRuns(true);
+    Services().QueueRun(42, Replay("slow"));
+    ASSERT_TRUE(Until([&] { return server.RunRequests() == 1; }));
+    // A frame that waited for the answer would sit out the hold, and find the run accepted.
+    Frames(120);
+    EXPECT_TRUE(Services().Sending());
+    EXPECT_EQ(Services().GetCounts().accepted, 0);
+    server.HoldRuns(false);
+    ASSERT_TRUE(Until([&] { return Services().GetCounts().accepted == 1; }));
+}
+
 TEST_F(OnlineGameServicesTest, RefusalsAreFinalWhileTooManyRequestsAndFaultsAreTriedAgain) {
     struct Case {
         int status;

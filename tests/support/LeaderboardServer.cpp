@@ -127,6 +127,14 @@ void LeaderboardServer::AnswerRuns(int status, std::string reason) {
     runReason_ = std::move(reason);
 }
 
+void LeaderboardServer::HoldRuns(bool held) {
+    {
+        std::lock_guard lock(mutex_);
+        held_ = held;
+    }
+    released_.notify_all();
+}
+
 void LeaderboardServer::SetClockOffset(long long seconds) {
     std::lock_guard lock(mutex_);
     clockOffset_ = seconds;
@@ -165,8 +173,9 @@ void LeaderboardServer::Routes() {
             "application/json");
     });
     http_->Post("/v1/runs", [this](const httplib::Request& req, httplib::Response& res) {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         ++runRequests_;
+        released_.wait_for(lock, std::chrono::seconds(10), [this] { return !held_; });
         const long long now = std::chrono::duration_cast<std::chrono::seconds>(
                                   std::chrono::system_clock::now().time_since_epoch())
                                   .count() +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +37,8 @@ public:
 
     /// Runs are answered with `status`: 200 accepts them, any other refuses with `reason`.
     void AnswerRuns(int status, std::string reason = "");
+    /// While held, run submissions wait unanswered (10 s at the most), as a slow server's would.
+    void HoldRuns(bool held);
     /// The server's clock runs this far ahead of the machine's.
     void SetClockOffset(long long seconds);
 
@@ -58,6 +61,8 @@ private:
     };
     std::vector<Device> devices_;
     std::vector<Run> accepted_;
+    std::condition_variable released_;
+    bool held_ = false;
     int runStatus_ = 200;
     std::string runReason_;
     long long clockOffset_ = 0;
