@@ -64,6 +64,41 @@ TEST(OnlineRunTest, RunsPlayedOfflineWaitInTheSavedGameForTheNextSession) {
         << online.LastLine();
 }
 
+TEST(OnlineRunTest, ARunKeptWhenTheGameIsKilledIsSubmittedByTheNextSession) {
+    test::LeaderboardServer server;
+    TempDir data;
+    server.GoDown();
+    const std::string db = data.Path() + "/orbit-rush.db";
+    auto runsKept = [&] {
+        sqlite3* handle = nullptr;
+        int runs = 0;
+        if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+            sqlite3_exec(
+                handle, "SELECT count(*) FROM online_runs",
+                [](void* out, int, char** row, char**) {
+                    *static_cast<int*>(out) = std::atoi(row[0]);
+                    return 0;
+                },
+                &runs, nullptr);
+        sqlite3_close(handle);
+        return runs;
+    };
+    const auto killed = test::RunGameBinaryUntil(
+        {"--server", server.Url(), "--headless", "--bot", "--frames", "100000", "--data-dir",
+         data.Path()},
+        [&] { return runsKept() > 0; }, 120);
+    EXPECT_EQ(killed.exitCode, -1) << "killed as soon as a run was kept";
+    ASSERT_GE(runsKept(), 1);
+
+    server.ComeBack();
+    const auto next = RunGameBinary(
+        {"--server", server.Url(), "--headless", "--frames", "1", "--data-dir", data.Path()});
+    ASSERT_EQ(next.exitCode, 0) << next.err;
+    ASSERT_GE(server.Accepted().size(), 1u);
+    EXPECT_GT(server.Accepted()[0].claim, 1) << "the killed session's run, not the one-frame one";
+    EXPECT_EQ(Field(next.LastLine(), "accepted"), std::to_string(server.Accepted().size()));
+}
+
 TEST(OnlineRunTest, SubmitPrintsTheServersAnswerAndSucceedsOnlyWhenAccepted) {
     test::LeaderboardServer server;
     TempDir data;
