@@ -35,6 +35,7 @@ void GameManager::OnCreate() {
 }
 
 void GameManager::EndGame() {
+    over_ = true;
     if (gameOverUI)
         gameOverUI->SetActive(true);
     if (energy::BarsLeft(GetWorld().Store()) >= 1)
@@ -53,6 +54,7 @@ void GameManager::PauseGame() {
 void GameManager::ResumeGame() {
     if (adsBtn)
         adsBtn->SetActive(false);
+    over_ = false;
     is_paused = false;
 }
 

@@ -27,6 +27,8 @@ public:
     void OnCreate() override;
 
     void EndGame();
+    /// Whether the run has ended and has not been revived since.
+    bool RunOver() const { return over_; }
     void PauseGame();
     void ResumeGame();
     void Pause();
@@ -36,6 +38,9 @@ public:
 
     /// Runs started in this process (the run summary).
     static inline int runs = 0;
+
+private:
+    bool over_ = false;
 };
 
 /// The game-over panel: keeps its normal size and restarts only while energy is left.

@@ -10,6 +10,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "services/AudioManager.h"
 #include "services/ScoreUI.h"
+#include "world/Rocket.h"
 
 namespace orbit {
 
@@ -17,6 +18,11 @@ namespace {
 bool IsHazard(const SceneObject& o) {
     return o.CompareTag("Meteor") || o.CompareTag("Rocket") || o.CompareTag("Obstacle") ||
            o.CompareTag("Tree");
+}
+/// An enemy's rocket blows scenery up like the player's but gives and takes no points.
+bool FiredBy(const SceneObject& rocket, const PlayerController* player) {
+    const Rocket* r = rocket.GetComponent<Rocket>();
+    return player && r && r->shooter.Get() == &player->Object();
 }
 }  // namespace
 
@@ -40,9 +46,9 @@ void PlayerCollision::OnContact(const Contact& contact) {
             audio->Play(deathEffect->Name() == "AnimalExplosion" ? "FireExlosion"
                                                                  : deathEffect->Name());
     }
-    if (other.CompareTag("Rocket")) {
-        if (const PlayerController* player = PlayerController::instance.Get())
-            extraPts = player->extraPts;
+    if (const PlayerController* player = PlayerController::instance.Get();
+        other.CompareTag("Rocket") && FiredBy(other, player)) {
+        extraPts = player->extraPts;
         int points = 0;
         if (Object().CompareTag("Obstacle"))
             points = extraPts * 1000;
@@ -59,14 +65,17 @@ void PlayerCollision::OnContact(const Contact& contact) {
         }
     }
     if (Object().CompareTag("Player")) {
-        ++crashes;
-        lastCrashTag = other.Tag();
-        lastCrashName = other.Name();
+        GameManager* gm = GameManager::instance.Get();
+        if (!gm || !gm->RunOver()) {
+            ++crashes;
+            lastCrashTag = other.Tag();
+            lastCrashName = other.Name();
+        }
         StartRoutine(DestroyObj());
         if (vib_enabled == 0)
             if (Haptics* h = w.FindSystem<Haptics>())
                 h->Peek();
-        if (GameManager* gm = GameManager::instance.Get())
+        if (gm)
             gm->EndGame();
         if (SceneObject* driver = w.Find("Driver"))
             driver->SetActive(false);

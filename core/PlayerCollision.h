@@ -21,8 +21,8 @@ public:
     void OnFirstFrame() override;
     void OnContact(const Contact& contact) override;
 
-    /// Crashes of player vehicles and points won or lost by rocket hits in this process (the run
-    /// summary).
+    /// Ends of runs by a crash (a second hazard before the wreck is pinned adds none) and points
+    /// won or lost by the player's rockets, in this process (the run summary).
     static inline int crashes = 0;
     static inline long long rocketPoints = 0;
     /// What the player's vehicle last crashed into: its tag and its name (balance reports).

@@ -208,6 +208,8 @@ Routine PlayerController::SpawnRocket(const Template* prefab) {
     const Transform& self = GetTransform();
     SceneObject& copy = w.Instantiate(*prefab, self.Position() + self.Up() * 0.5f, Identity());
     Ref<SceneObject> rocket = copy.Handle();
+    if (auto* r = copy.GetComponent<Rocket>())
+        r->shooter = Object().Handle();
     if (auto* body = copy.GetComponent<RigidBody>())
         body->AddForce(self.Forward() * Planet::Size() * 510.0f);
     if (planet)

@@ -15,6 +15,9 @@ namespace {
 
 using nlohmann::json;
 
+/// Lists and objects inside each other, at the most; the game's own catalogue nests seven deep.
+constexpr int kMaxDepth = 32;
+
 /// A number that fits a 32-bit float (JSON's numbers may not).
 bool IsFloat(const json& v) {
     return v.is_number() && std::fabs(v.get<double>()) <= std::numeric_limits<float>::max();
@@ -57,9 +60,14 @@ public:
             return;
         }
         const double d = v->get<double>();
-        if (d < min || d > std::numeric_limits<float>::max()) {
+        const bool tooLarge = std::fabs(d) > std::numeric_limits<float>::max();
+        if (tooLarge || d < min) {
             std::ostringstream s;
-            s << '"' << key << "\" is " << d << ", below " << min;
+            s << '"' << key << "\" is " << d;
+            if (tooLarge)
+                s << ", too large";
+            else
+                s << ", below " << min;
             Fail(where, s.str());
             return;
         }
@@ -167,6 +175,8 @@ public:
         if (v.contains("box")) {
             out.kind = Shape::Kind::Box;
             Vector(v, "box", where, out.size);
+            if (glm::any(glm::lessThan(out.size, Vec3(0.0f))))
+                Fail(where, "\"box\" must not have a size below 0");
         } else if (v.contains("sphere")) {
             out.kind = Shape::Kind::Sphere;
             Number(v, "sphere", where, r, true, 0.0f);
@@ -181,6 +191,9 @@ public:
                 return;
             }
             out.size = Vec3(size[0].get<float>(), size[1].get<float>(), 0.0f);
+            if (out.size.x < 0.0f || out.size.y < 0.0f)
+                Fail(where, std::string("\"") + (cone ? "cone" : "cylinder") +
+                                "\" must not have a radius or height below 0");
         } else {
             Fail(where, "a shape needs one of \"box\", \"sphere\", \"cylinder\" or \"cone\"");
             return;
@@ -326,7 +339,22 @@ std::optional<Catalogue> ParseCatalogue(std::string_view text,
                                         const std::vector<std::string>& scenery,
                                         std::string& error) {
     error.clear();
-    json doc = json::parse(text, nullptr, false);
+    // Reading the catalogue recurses through its lists and objects: a file nested thousands deep
+    // would overflow the stack.
+    bool tooDeep = false;
+    const json::parser_callback_t depthLimit = [&tooDeep](int depth, json::parse_event_t event,
+                                                          json&) {
+        // `depth` counts the lists and objects around the one that starts.
+        const bool opens =
+            event == json::parse_event_t::array_start || event == json::parse_event_t::object_start;
+        tooDeep = tooDeep || (opens && depth >= kMaxDepth);
+        return !tooDeep;
+    };
+    json doc = json::parse(text, depthLimit, false);
+    if (tooDeep) {
+        error = "lists and objects are nested more than " + std::to_string(kMaxDepth) + " deep";
+        return std::nullopt;
+    }
     if (doc.is_discarded()) {
         // Parse again for the message: the library tells the line and column of a syntax error
         // only through its exception.

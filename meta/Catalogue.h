@@ -80,10 +80,11 @@ struct Catalogue {
     const PartEntry* Part(size_t kind, int32_t id) const;
 };
 
-/// Reads and checks a catalogue. On damage (not JSON, a missing or mistyped field, a duplicate id,
-/// a part id 0 outside the tire sets, a price below 0, an empty or unknown part list, a vehicle id
-/// that is not its position, a scenery name outside `scenery`) returns nothing and sets `error` to
-/// a message naming the entry.
+/// Reads and checks a catalogue. On damage (not JSON, lists and objects nested more than 32 deep,
+/// a missing or mistyped field, a number beyond a 32-bit float, a duplicate id, a part id 0
+/// outside the tire sets, a price below 0, a size below 0, an empty or unknown part list, a
+/// vehicle id that is not its position, a scenery name outside `scenery`) returns nothing and sets
+/// `error` to a message naming the entry.
 std::optional<Catalogue> ParseCatalogue(std::string_view text,
                                         const std::vector<std::string>& scenery,
                                         std::string& error);

@@ -12,12 +12,12 @@
 namespace orbit::energy {
 
 int32_t BarsLeft(const KeyValueStore& store) {
-    return store.GetInt(keys::kBar, kMaxBars);
+    // A count outside 0..5 (a damaged or edited store) would name a slot that does not exist.
+    return std::clamp(store.GetInt(keys::kBar, kMaxBars), 0, kMaxBars);
 }
 
 void SpendBar(KeyValueStore& store, int32_t now) {
-    // A count outside 0..5 (a damaged or edited store) would name a slot that does not exist.
-    int32_t c = std::clamp(BarsLeft(store), 0, kMaxBars);
+    int32_t c = BarsLeft(store);
     if (c > 0)
         --c;
     const std::string slot = keys::TimeBar(kMaxBars - c);

@@ -18,11 +18,12 @@ inline constexpr float kDeferredDelay = 5.0f;
 inline const Vec4 kFullColor{74 / 255.0f, 206 / 255.0f, 190 / 255.0f, 1.0f};
 inline const Vec4 kEmptyColor{200 / 255.0f, 105 / 255.0f, 97 / 255.0f, 1.0f};
 
-/// Bars left, as the run manager and the game-over panel read them (5 when absent).
+/// Bars left, as the run manager and the game-over panel read them: 5 when absent, a stored count
+/// outside 0..5 taken as the nearest of the two.
 int32_t BarsLeft(const KeyValueStore& store);
 
-/// Spends one bar for a run that starts at `now`, in one commit: the count, taken as 0..5, drops
-/// (never below 0) and the slot chosen from the count is stamped.
+/// Spends one bar for a run that starts at `now`, in one commit: the count drops (never below 0)
+/// and the slot chosen from the count is stamped.
 void SpendBar(KeyValueStore& store, int32_t now);
 
 /// A spent slot (non-zero stamp) refills once more than the refill delay has passed.

@@ -1,5 +1,7 @@
 #include "meta/Menu.h"
 
+#include <algorithm>
+
 #include "meta/EnergyBars.h"
 #include "meta/StoredKeys.h"
 #include "meta/UnixTime.h"
@@ -28,7 +30,7 @@ void Menu::OnFirstFrame() {
 void Menu::Recount() {
     KeyValueStore& store = GetWorld().Store();
     const int n = static_cast<int>(bars.size());
-    index = store.GetInt(keys::kBar, n);
+    index = std::clamp(store.GetInt(keys::kBar, n), 0, n);
     int found = 0;
     for (int j = 1; j <= n; ++j) {
         const int32_t now = GetUnixTime();

@@ -5,6 +5,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/NavigationAgent.h"
+#include "world/Rocket.h"
 
 namespace orbit {
 
@@ -49,6 +50,8 @@ Routine Enemy::SpawnRocket() {
     const Vec3 start = firePoint ? firePoint->GetTransform().Position() : GetTransform().Position();
     SceneObject& copy = w.Instantiate(*rocketPrefab, start, Identity());
     Ref<SceneObject> rocket = copy.Handle();
+    if (auto* r = copy.GetComponent<Rocket>())
+        r->shooter = Object().Handle();
     if (auto* body = copy.GetComponent<RigidBody>())
         body->AddForce(GetTransform().Forward() * 5000.0f);
     co_await WaitSeconds{0.2f};

@@ -17,6 +17,8 @@ public:
     Ref<RawImage> rocketNotifier;
     const Template* rocketNotifierPrefab = nullptr;
     bool isTrageted = false;
+    /// Who launched it: only the player's own rockets give or take points.
+    Ref<SceneObject> shooter;
 
 private:
     Ref<SceneObject> target;

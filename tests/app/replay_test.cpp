@@ -9,6 +9,7 @@
 #include "app/BotRuns.h"
 #include "app/GameHooks.h"
 #include "content/Content.h"
+#include "meta/StoredKeys.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/services/RecordingGameServices.h"
 #include "platform/services/RecordingHaptics.h"
@@ -32,8 +33,15 @@ struct Game {
     World world;
 };
 
-Replay Record(uint64_t seed, int frames) {
+/// Records `frames` frames of the bot playing "Main", from the saved game `saved`.
+Replay Record(uint64_t seed, int frames, const std::vector<StoredEntry>& saved = {}) {
     Game g(seed);
+    for (const StoredEntry& e : saved) {
+        if (e.isFloat)
+            g.world.Store().SetFloat(e.key, e.floatValue);
+        else
+            g.world.Store().SetInt(e.key, e.intValue);
+    }
     ReplayRecorder recorder(g.world, seed, "Main", {});
     Bot bot;
     GameHooks hooks(nullptr, &bot, nullptr, nullptr);
@@ -62,7 +70,7 @@ Played Play(const Replay& replay) {
     hooks.SetPlayer(&player);
     g.world.SetHooks(&hooks);
     g.world.LoadScene(replay.scene);
-    while (player.HasFrame()) {
+    for (uint32_t f = 0; f < replay.frameCount && player.HasFrame(); ++f) {
         const float dt = player.BeginFrame();
         g.world.Frame(dt);
         player.EndFrame();
@@ -80,6 +88,31 @@ TEST(ReplayTest, TheSameSeedInputsAndStoreGiveTheSameRunEveryTime) {
         ASSERT_TRUE(p.verified) << "replay " << i << " diverged at frame " << p.divergedAt;
         EXPECT_EQ(p.hash, first.finalHash);
     }
+}
+
+TEST(ReplayTest, ARunFromAPlayersSavedGameReplaysFromAnEmptyOne) {
+    // A chosen planet, spent bars, coins, and a vehicle with a part bought and fitted: the replay
+    // carries them all into the world that plays it back.
+    const int32_t start = 1700000000;
+    const auto integer = [](std::string key, int32_t v) {
+        return StoredEntry{key, false, v, 0.0f};
+    };
+    const auto real = [](std::string key, float v) { return StoredEntry{key, true, 0, v}; };
+    const std::vector<StoredEntry> saved = {real(std::string(keys::kHighScore), 20000.0f),
+                                            integer(std::string(keys::kPlanet), 1),
+                                            integer(std::string(keys::kBar), 3),
+                                            integer(keys::TimeBar(1), start - 600),
+                                            integer(keys::TimeBar(2), start - 60),
+                                            real(std::string(keys::kCoin), 750.0f),
+                                            integer(keys::VehicleItem(1), 1),
+                                            integer(std::string(keys::kVehicle), 1),
+                                            integer(keys::RoofItem(4), 1),
+                                            integer(keys::Roof(1), 4)};
+    const Replay recorded = Record(5, 300, saved);
+    const Played p = Play(recorded);
+    EXPECT_TRUE(p.verified) << "diverged at frame " << p.divergedAt;
+    EXPECT_EQ(p.hash, recorded.finalHash);
+    EXPECT_NE(recorded.finalHash, Record(5, 300).finalHash) << "the saved game plays no part";
 }
 
 TEST(ReplayTest, AChangedInputDivergesAndNamesTheFrame) {

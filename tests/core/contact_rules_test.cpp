@@ -16,6 +16,7 @@
 #include "services/ScoreUI.h"
 #include "tests/support/TestScene.h"
 #include "tests/support/TestWorld.h"
+#include "world/Rocket.h"
 
 namespace orbit {
 namespace {
@@ -118,14 +119,18 @@ TEST_F(ContactRulesTest, PlayerCrashesOnHazardsOnly) {
 
 TEST_F(ContactRulesTest, CrashSequencePinsTheWreckAfterAFewTenths) {
     const int peeks = haptics->peekCount;
+    const int crashesBefore = PlayerCollision::crashes;
     Touch(PlayerBox(), Thing("Meteor"));
     EXPECT_EQ(haptics->peekCount, peeks + 1);
+    EXPECT_EQ(PlayerCollision::crashes, crashesBefore + 1);
     Seconds(0.28);
     EXPECT_TRUE(PlayerBox().Enabled());
-    // A second hazard within the 0.3 s repeats the whole sequence.
+    // A second hazard within the 0.3 s repeats the whole sequence, but the run ends once.
+    const int crashes = PlayerCollision::crashes;
     Touch(PlayerBox(), Thing("Tree"));
     EXPECT_EQ(Copies("PlayerExplosion"), 2);
     EXPECT_EQ(haptics->peekCount, peeks + 2);
+    EXPECT_EQ(PlayerCollision::crashes, crashes);
     Seconds(0.05);
     EXPECT_FALSE(PlayerBox().Enabled());
     EXPECT_TRUE(Player().GetComponent<FauxGravityBody>()->placeOnSurface);
@@ -145,21 +150,40 @@ TEST_F(ContactRulesTest, NoVibrationWhenSwitchedOff) {
     EXPECT_EQ(haptics->peekCount, peeks);
 }
 
-TEST_F(ContactRulesTest, RocketHitsOnSceneryScoreWithThePopup) {
+TEST_F(ContactRulesTest, ThePlayersRocketHitsOnSceneryScoreWithThePopup) {
+    enum class Shooter { Player, Enemy, Nobody };
     struct Case {
         const char* tag;
         int multiplier;
+        Shooter shooter;
         int points;
         const char* popup;
     };
-    for (const Case c : {Case{"Obstacle", 1, 1000, "+ 1,000"}, Case{"Tree", 2, 20000, "+ 20,000"},
-                         Case{"Animal", 1, -5000, "-5,000"}, Case{"Car", 1, 0, nullptr}}) {
+    const Case cases[] = {
+        {"Obstacle", 1, Shooter::Player, 1000, "+ 1,000"},
+        {"Tree", 2, Shooter::Player, 20000, "+ 20,000"},
+        {"Animal", 1, Shooter::Player, -5000, "-5,000"},
+        {"Car", 1, Shooter::Player, 0, nullptr},
+        // Another's rocket still blows the scenery up, but the player earns and loses nothing.
+        {"Tree", 1, Shooter::Enemy, 0, nullptr},
+        {"Animal", 1, Shooter::Enemy, 0, nullptr},
+        {"Obstacle", 1, Shooter::Nobody, 0, nullptr},
+    };
+    for (const Case& c : cases) {
         SetUp();
         PlayerController::instance->extraPts = c.multiplier;
         Collider& target = Thing(c.tag, &treeExplosion);
+        Collider& rocket = Thing("Rocket");
+        if (c.shooter != Shooter::Nobody) {
+            SceneObject& shooter =
+                c.shooter == Shooter::Player ? Player() : Thing("Obstacle").Object();
+            rocket.Object().AddComponent<Rocket>().shooter = shooter.Handle();
+        }
         const float before = Planet::Score;
-        Touch(target, Thing("Rocket"));
+        const long long pointsBefore = PlayerCollision::rocketPoints;
+        Touch(target, rocket);
         EXPECT_EQ(Planet::Score - before, static_cast<float>(c.points)) << c.tag;
+        EXPECT_EQ(PlayerCollision::rocketPoints - pointsBefore, c.points) << c.tag;
         const auto texts = PopupTexts();
         if (c.popup) {
             ASSERT_EQ(texts.size(), 1u) << c.tag;
@@ -170,6 +194,18 @@ TEST_F(ContactRulesTest, RocketHitsOnSceneryScoreWithThePopup) {
         EXPECT_TRUE(target.Object().IsDestroyed()) << c.tag;
         EXPECT_EQ(Copies("TreeExplosion"), 1) << c.tag;
     }
+}
+
+TEST_F(ContactRulesTest, ARevivedRunThatCrashesAgainCountsAgain) {
+    const int crashes = PlayerCollision::crashes;
+    Touch(PlayerBox(), Thing("Meteor"));
+    GameManager::instance->PauseGame();   // the video starts
+    GameManager::instance->ResumeGame();  // watched to the end
+    EXPECT_FALSE(GameManager::instance->RunOver());
+    Touch(PlayerBox(), Thing("Obstacle"));
+    EXPECT_EQ(PlayerCollision::crashes, crashes + 2);
+    GameManager::instance->EndGame();  // a skipped video ends the same run again
+    EXPECT_EQ(PlayerCollision::crashes, crashes + 2);
 }
 
 TEST_F(ContactRulesTest, SceneryHitByMeteorOrSceneryIsDestroyedWithoutPoints) {

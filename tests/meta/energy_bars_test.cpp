@@ -146,6 +146,27 @@ TEST_F(EnergyTest, NoFullSlotLeavesCountAlone) {
     EXPECT_EQ(Picture(), "EEEEE");
 }
 
+// With no slot full the recount keeps the stored count, taken as the nearest of 0 and 5.
+TEST_F(EnergyTest, NoFullSlotAndACountOutOfRangeShowsTheNearestCount) {
+    struct Case {
+        int32_t bar;
+        int counted;
+        const char* picture;
+    };
+    const Case cases[] = {{std::numeric_limits<int32_t>::min(), 0, "EEEEE"},
+                          {-3, 0, "EEEEE"},
+                          {9, 5, "-----"},
+                          {std::numeric_limits<int32_t>::max(), 5, "-----"}};
+    for (int i = 0; i < 5; ++i)
+        Spend();
+    for (const Case& c : cases) {
+        Store().SetInt("Bar", c.bar);
+        EXPECT_EQ(Recount().BarsCounted(), c.counted) << c.bar;
+        EXPECT_EQ(Picture(), c.picture) << c.bar;
+        EXPECT_EQ(energy::BarsLeft(Store()), c.counted) << c.bar;
+    }
+}
+
 TEST_F(EnergyTest, SpentSlotChosenFromTheCount) {
     Spend();  // slot 1
     now += 100;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace orbit {
 namespace {
@@ -15,15 +16,15 @@ public:
     double now = 100.0;
 };
 
-/// Frames presented in one second: each costs `work` seconds, and with a display refresh of
-/// `refreshHz` the present waits for the next refresh.
-int FramesInOneSecond(double refreshHz, double work) {
+/// Frames presented in one second: they cost the seconds of `work` in turn, and with a display
+/// refresh of `refreshHz` the present waits for the next refresh.
+int FramesInOneSecond(double refreshHz, std::vector<double> work) {
     FakeClock clock;
     FramePacer pacer(clock);
     const double end = clock.now + 1.0;
     int frames = 0;
     while (true) {
-        clock.now += work;
+        clock.now += work[static_cast<size_t>(frames) % work.size()];
         if (refreshHz > 0.0)
             clock.now = std::ceil(clock.now * refreshHz - 1e-9) / refreshHz;
         if (clock.now > end)
@@ -37,11 +38,17 @@ TEST(FramePacerTest, HoldsEveryDisplayToSixtyFramesASecond) {
     struct Case {
         const char* name;
         double refreshHz;
-        double work;
+        std::vector<double> work;
     };
-    for (const Case& c :
-         {Case{"no vsync, a fast machine", 0.0, 0.001}, Case{"144 Hz vsync", 144.0, 0.002},
-          Case{"60 Hz vsync", 60.0, 0.004}, Case{"no vsync, frames of 10 ms", 0.0, 0.010}}) {
+    const Case cases[] = {
+        {"no vsync, a fast machine", 0.0, {0.001}},
+        {"144 Hz vsync", 144.0, {0.002}},
+        {"60 Hz vsync", 60.0, {0.004}},
+        {"no vsync, frames of 10 ms", 0.0, {0.010}},
+        // Every other frame is late, but the two together fit two periods: none is dropped.
+        {"no vsync, frames of 10 and 22 ms in turn", 0.0, {0.010, 0.022}},
+    };
+    for (const Case& c : cases) {
         const int frames = FramesInOneSecond(c.refreshHz, c.work);
         EXPECT_GE(frames, 59) << c.name;
         EXPECT_LE(frames, 61) << c.name;
@@ -49,7 +56,8 @@ TEST(FramePacerTest, HoldsEveryDisplayToSixtyFramesASecond) {
 }
 
 TEST(FramePacerTest, ASlowMachineIsNotMadeToCatchUp) {
-    EXPECT_EQ(FramesInOneSecond(0.0, 0.039), 25) << "25 frames of 39 ms, no sleeping and no burst";
+    EXPECT_EQ(FramesInOneSecond(0.0, {0.039}), 25)
+        << "25 frames of 39 ms, no sleeping and no burst";
 
     FakeClock clock;
     FramePacer pacer(clock);

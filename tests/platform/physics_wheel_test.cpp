@@ -84,6 +84,19 @@ TEST_F(WheelColliderTest, ACarAtRestSettlesOnItsSuspensionAtTheExpectedHeight) {
     }
 }
 
+TEST_F(WheelColliderTest, ASuspensionExtendingFastNeverPullsTheCarDown) {
+    // A rebound: the car leaps up off its settled springs, its wheels still on the ground.
+    SceneObject& car = Car(Vec3(0, 0.6f, 0));
+    Steps(200);
+    ASSERT_TRUE(wheels[0]->IsGrounded());
+    const float up = 3.0f;
+    car.Body()->SetVelocity(Vec3(0, up, 0));
+    Steps(1);
+    ASSERT_TRUE(wheels[0]->IsGrounded()) << "the step should start on the ground";
+    // Gravity slows it; the springs may push it on, but the damper must not hold it back.
+    EXPECT_GE(car.Body()->Velocity().y, up - kG * kStep - 1e-3f);
+}
+
 TEST_F(WheelColliderTest, AWheelOffTheGroundReportsNoContact) {
     SceneObject& car = Car(Vec3(0, 5, 0));
     car.Body()->SetUseGravity(false);

@@ -435,6 +435,46 @@ TEST_F(KeyValueStoreTest, AShortLockByAnotherConnectionIsWaitedFor) {
     EXPECT_EQ(Errors(), 0);
 }
 
+// A grouped write that fails half way leaves its transaction open: the writes after it must still
+// reach the file, where other connections (the next start of the game) read them. A busy failure
+// ends the transaction itself; a refusal by a rule that another program added to the file does
+// not.
+TEST_F(KeyValueStoreTest, WritesAfterAFailedGroupedWriteReachOtherConnections) {
+    const std::string path = File("store.db");
+    StoreOpenResult opened = Open(path);
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    KeyValueStore& store = *opened.store;
+    const KeyValueStore::IntEntry spend[] = {{"Bar", 3}, {"TimeBar-2", 1767225600}};
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 100);
+    const auto otherRuns = [&](const char* sql) {
+        return sqlite3_exec(other, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+
+    ASSERT_TRUE(otherRuns("BEGIN IMMEDIATE"));
+    store.SetInts(spend);
+    EXPECT_EQ(store.LastWriteFailure(), StoreFailure::Busy);
+    ASSERT_TRUE(otherRuns("COMMIT"));
+    store.SetInt("coins", 7);
+
+    ASSERT_TRUE(
+        otherRuns("CREATE TRIGGER refuse BEFORE INSERT ON entries WHEN NEW.key = "
+                  "'TimeBar-2' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    store.SetInts(spend);  // "Bar" lands in the transaction, "TimeBar-2" is refused
+    EXPECT_NE(store.LastWriteFailure(), StoreFailure::None);
+    EXPECT_TRUE(otherRuns("DROP TRIGGER refuse")) << "the failed write still holds the file";
+    sqlite3_close(other);
+    store.SetInt("Bar", 2);
+    EXPECT_EQ(store.LastWriteFailure(), StoreFailure::None);
+
+    StoreOpenResult reader = Open(path);
+    ASSERT_NE(reader.store, nullptr) << reader.error;
+    EXPECT_EQ(reader.store->GetInt("coins"), 7);
+    EXPECT_EQ(reader.store->GetInt("Bar"), 2);
+    EXPECT_FALSE(reader.store->HasKey("TimeBar-2"));
+}
+
 // A child counts up, telling the parent each value once its write has returned; the parent kills
 // it at a random moment, then checks that the file is whole and holds at least that value.
 TEST_F(KeyValueStoreTest, AHundredKillsAtRandomMomentsLoseNoCommittedValue) {

@@ -26,19 +26,26 @@ protected:
 TEST_F(TextSizeTest, EachSizeIsStoredAndScalesTheLabelsLayout) {
     const Vec2 normal = label->PreferredSize();
     EXPECT_FLOAT_EQ(normal.y, 30.0f);
-    textsize::Set(world, textsize::kLarge);
-    EXPECT_EQ(world.Store().GetInt("TextSize"), 2);
-    EXPECT_FLOAT_EQ(label->PreferredSize().y, 30.0f * textsize::Scale(textsize::kLarge));
-    EXPECT_NEAR(label->PreferredSize().x, normal.x * textsize::Scale(textsize::kLarge), 2.0f);
-    EXPECT_FLOAT_EQ(label->fontSize, 30.0f) << "the label's own size stays as the screen set it";
-    textsize::Set(world, textsize::kSmall);
-    EXPECT_LT(label->PreferredSize().x, normal.x);
+    struct Case {
+        int size;
+        float scale;
+    };
+    for (const Case c : {Case{textsize::kLarge, 1.3f}, Case{textsize::kSmall, 0.85f},
+                         Case{textsize::kNormal, 1.0f}}) {
+        SCOPED_TRACE(c.size);
+        textsize::Set(world, c.size);
+        EXPECT_EQ(world.Store().GetInt("TextSize"), c.size);
+        EXPECT_FLOAT_EQ(label->PreferredSize().y, 30.0f * c.scale);
+        EXPECT_NEAR(label->PreferredSize().x, normal.x * c.scale, 2.0f);
+        EXPECT_FLOAT_EQ(label->fontSize, 30.0f)
+            << "the label's own size stays as the screen set it";
+    }
 }
 
 TEST_F(TextSizeTest, TheStoredSizeAppliesInTheNextRunAndAnUnknownOneIsNormal) {
     world.Store().SetInt("TextSize", 2);
     textsize::Apply(world);
-    EXPECT_FLOAT_EQ(world.System<FontLibrary>().TextScale(), textsize::Scale(textsize::kLarge));
+    EXPECT_FLOAT_EQ(world.System<FontLibrary>().TextScale(), 1.3f);
     world.Store().SetInt("TextSize", 7);
     textsize::Apply(world);
     EXPECT_FLOAT_EQ(world.System<FontLibrary>().TextScale(), 1.0f);

@@ -18,6 +18,7 @@
 #include "world/Animal.h"
 #include "world/AnimationControl.h"
 #include "world/MeteorSpawner.h"
+#include "world/Rocket.h"
 
 namespace orbit {
 namespace {
@@ -227,11 +228,12 @@ TEST_F(AnimalOnPlanetTest, ARocketThatHitsAnAnimalCostsFiveThousand) {
     SceneObject& pig = Ahead(Library::Get().pig, 4.0f);
     Ref<SceneObject> pigRef = pig.Handle();
     world.Frame(1.0f / 60);
-    // A rocket flying in low from behind the pig, armed.
+    // The player's rocket flying in low from behind the pig, armed.
     const Transform& p = pig.GetTransform();
     SceneObject& rocket =
         world.Instantiate(Library::Get().rocket, p.Position() + p.Up() * 0.4f - p.Forward() * 1.5f,
                           LookRotation(p.Forward(), p.Up()));
+    rocket.GetComponent<Rocket>()->shooter = Player().Object().Handle();
     rocket.GetComponent<SphereCollider>()->SetEnabled(true);
     rocket.GetComponent<RigidBody>()->SetVelocity(p.Forward() * 15.0f);
     const float before = Planet::Score;

@@ -179,14 +179,17 @@ TEST_F(CarModelTest, GearsShiftOneAtATimeAcrossBandsOfAFifthOfTheTopSpeed) {
 TEST_F(CarModelTest, RevsRunFromTheGearsCurveFactorToOneAcrossEachBand) {
     Start();
     EXPECT_EQ(car->m_RevRangeBoundary, 1.0f);
+    // 1 - (1 - x)^2 at the gear's fifth of the range: a curve, not a straight line.
+    constexpr float kRevsAtTheBottom[] = {0.0f, 0.36f, 0.64f, 0.84f, 0.96f};
+    ASSERT_EQ(MultiPlayerController::NoOfGears, 5);
     for (int gear = 0; gear < MultiPlayerController::NoOfGears; ++gear) {
         SCOPED_TRACE(gear);
         const float bottom = 0.2f * static_cast<float>(gear);
         // The bottom of the band (the gear factor 0) then its top (1), each in one call.
         Ratio(std::fmax(bottom - 0.01f, 0.0f));
         car->Move(0, 0, 0, 0);
-        EXPECT_NEAR(car->Revs(), MultiPlayerController::CurveFactor(bottom), 1e-5f);
-        while (car->GearNum() < gear) {
+        EXPECT_NEAR(car->Revs(), kRevsAtTheBottom[gear], 1e-5f);
+        for (int shifts = 0; shifts < 5 && car->GearNum() < gear; ++shifts) {
             Ratio(bottom + 0.01f);
             car->Move(0, 0, 0, 0);
         }

@@ -107,8 +107,9 @@ TEST_F(CraterTest, ShrinksUniformlyThenVanishesOnce) {
     world.Frame(0.1f);
     EXPECT_NEAR(c.GetTransform().LocalScale().x, 0.995f, 1e-5f);
     EXPECT_EQ(c.GetTransform().LocalScale().x, c.GetTransform().LocalScale().z);
-    while (!c.IsVanishing())
+    for (int i = 0; i < 300 && !c.IsVanishing(); ++i)  // half a minute at the most
         world.Frame(0.1f);
+    ASSERT_TRUE(c.IsVanishing());
     EXPECT_NEAR(world.GetTime().time, 13.9, 0.15);  // about ln 2 / 0.05 seconds
     EXPECT_LE(c.GetTransform().LocalScale().x, 0.5f);
     EXPECT_TRUE(c.Object().GetComponent<Animator>()->IsInState("Vanish"));
