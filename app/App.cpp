@@ -12,15 +12,19 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include "app/Bot.h"
 #include "app/BotRuns.h"
 #include "app/GameHooks.h"
 #include "app/Replay.h"
 #include "app/RunSummary.h"
+#include "app/RunUploads.h"
+#include "app/SubmitReplay.h"
 #include "content/CatalogueTemplates.h"
 #include "content/Content.h"
 #include "content/Textures.h"
+#include "core/Planet.h"
 #include "core/PlayerController.h"
 #include "meta/StoredKeys.h"
 #include "platform/audio/AudioSystem.h"
@@ -30,10 +34,12 @@
 #include "platform/loop/GameFrameClock.h"
 #include "platform/loop/LogFile.h"
 #include "platform/loop/World.h"
+#include "platform/net/HttpClient.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/services/LocalGameServices.h"
 #include "platform/services/LocalRewardedVideo.h"
+#include "platform/services/OnlineGameServices.h"
 #include "platform/services/SdlHaptics.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/store/KeyValueStore.h"
@@ -167,18 +173,33 @@ bool SaveScreenshot(World& world, const Options& options, std::ostream& out, std
     return true;
 }
 
-/// Sound, vibration and game services: the device's in a window, silent ones headless.
-void InstallDevices(World& world, const Options& options, const std::string& savePath) {
+/// The local rewarded videos, answering as `options.ads` says.
+void InstallRewardedVideo(World& world, const Options& options) {
+    world.SetSystem<RewardedVideo>(std::make_unique<LocalRewardedVideo>(
+        world, *LocalRewardedVideo::ParseMode(options.ads),
+        LocalRewardedVideo::Look{textures::RoundedBox(), textures::Ring()}));
+}
+
+/// Sound, vibration and game services: the device's in a window, silent ones headless; the
+/// leaderboard server's services when `serverUrl` names one. Returns those, or null.
+OnlineGameServices* InstallDevices(World& world, const Options& options,
+                                   const std::string& savePath, const std::string& serverUrl) {
     world.SetSystem(std::make_unique<AudioSystem>(
         world, options.headless ? AudioBackend::Silent : AudioBackend::Device));
     if (!options.headless)
         world.SetSystem<Haptics>(std::make_unique<SdlHaptics>(world));
-    auto services = std::make_unique<LocalGameServices>(world, savePath);
-    world.SetSystem<GameServices>(std::move(services));
+    OnlineGameServices* online = nullptr;
+    if (serverUrl.empty()) {
+        world.SetSystem<GameServices>(std::make_unique<LocalGameServices>(world, savePath));
+    } else {
+        auto services =
+            std::make_unique<OnlineGameServices>(world, serverUrl, savePath, HttpClient::Make());
+        online = services.get();
+        world.SetSystem<GameServices>(std::move(services));
+    }
     world.SetSystem(std::make_unique<ServiceSettings>()).adsGameId = options.adsGameId;
-    world.SetSystem<RewardedVideo>(std::make_unique<LocalRewardedVideo>(
-        world, *LocalRewardedVideo::ParseMode(options.ads),
-        LocalRewardedVideo::Look{textures::RoundedBox(), textures::Ring()}));
+    InstallRewardedVideo(world, options);
+    return online;
 }
 
 /// A state hash as the summary shows it: a JSON string of 16 hex digits.
@@ -218,17 +239,21 @@ double HeadlessDisplayFrame(const Options& options) {
 }
 
 /// Runs the game frames that a displayed frame of `realSeconds` makes due, `limit` at the most,
-/// recording each when recording; returns how many ran.
+/// recording each when recording (and each online run); returns how many ran.
 int RunGameFrames(World& world, const GameHooks& hooks, GameFrameClock& clock, double realSeconds,
-                  int limit, ReplayRecorder* recorder) {
+                  int limit, ReplayRecorder* recorder, RunUploads* uploads) {
     const int due = std::min(clock.Advance(realSeconds), limit);
     int ran = 0;
     for (; ran < due && !hooks.Quit() && !world.QuitRequested(); ++ran) {
         if (recorder)
             recorder->BeginFrame(GameFrameClock::kGameFrameTime);
+        if (uploads)
+            uploads->BeginFrame(GameFrameClock::kGameFrameTime);
         world.Frame(GameFrameClock::kGameFrameTime);
         if (recorder)
             recorder->EndFrame();
+        if (uploads)
+            uploads->EndFrame();
     }
     return ran;
 }
@@ -241,22 +266,39 @@ void PlayGameFrames(World& world, ReplayPlayer& player, int n) {
     }
 }
 
+/// The end of an online headless run: its last run queued, then up to 10 s for the server's
+/// answers still to come.
+void FinishUploads(RunUploads& uploads, OnlineGameServices& online) {
+    uploads.Finish();
+    const auto end = StartClock::now() + std::chrono::seconds(10);
+    for (online.OnFrameEnd(); online.Sending() && StartClock::now() < end; online.OnFrameEnd())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 int RunHeadless(World& world, const Options& options, StartClock::time_point start,
-                ReplayRecorder* recorder, std::ostream& out, std::ostream& err) {
+                ReplayRecorder* recorder, OnlineGameServices* online, std::ostream& out,
+                std::ostream& err) {
     Bot bot;
     GameHooks hooks(nullptr, options.bot ? &bot : nullptr, nullptr, nullptr);
     hooks.SetRecorder(recorder);
     world.SetHooks(&hooks);
+    std::optional<RunUploads> uploads;
+    if (online && !recorder)
+        uploads.emplace(
+            world, *online, options.ads,
+            [&world, &options] { InstallRewardedVideo(world, options); }, &hooks);
     GameFrameClock clock;
     std::string startupMs = "0.0";
     int frames = 0;
     while (frames < options.frames && !hooks.Quit() && !world.QuitRequested()) {
         const bool first = frames == 0;
         frames += RunGameFrames(world, hooks, clock, HeadlessDisplayFrame(options),
-                                options.frames - frames, recorder);
+                                options.frames - frames, recorder, uploads ? &*uploads : nullptr);
         if (first && frames > 0)
             startupMs = MillisecondsSince(start);
     }
+    if (uploads)
+        FinishUploads(*uploads, *online);
     world.SetHooks(nullptr);
     const bool saved = SaveRecording(recorder, options, out, err);
     const bool shot = options.screenshot.empty() || SaveScreenshot(world, options, out, err);
@@ -264,6 +306,12 @@ int RunHeadless(World& world, const Options& options, StartClock::time_point sta
     summary.Add("startup_ms", startupMs);
     if (recorder)
         summary.Add("replay_hash", HashJson(recorder->Finish().finalHash));
+    if (online) {
+        const OnlineGameServices::Counts& counts = online->GetCounts();
+        summary.Add("submitted", std::to_string(counts.submitted));
+        summary.Add("accepted", std::to_string(counts.accepted));
+        summary.Add("refused", std::to_string(counts.refused));
+    }
     summary.Print(out, frames);
     return shot && saved ? 0 : 1;
 }
@@ -352,7 +400,7 @@ double DisplayRate(const Options& options, const Window& window) {
 
 int RunWindow(World& world, const Options& options, StartClock::time_point start,
               const std::string& folder, ReplayRecorder* recorder, ReplayPlayer* player,
-              std::ostream& out, std::ostream& err) {
+              OnlineGameServices* online, std::ostream& out, std::ostream& err) {
     WindowSettings ws;
     ws.width = options.width;
     ws.height = options.height;
@@ -373,6 +421,11 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
     hooks.SetRecorder(recorder);
     hooks.SetPlayer(player);
     world.SetHooks(&hooks);
+    std::optional<RunUploads> uploads;
+    if (online && !recorder && !player)
+        uploads.emplace(
+            world, *online, options.ads,
+            [&world, &options] { InstallRewardedVideo(world, options); }, &hooks);
     const double displayRate = DisplayRate(options, *window);
     world.GetLog().Info(std::string("render: ") + window->ContextDescription() + ", " +
                             (window->SwapInterval() < 0   ? "adaptive vsync"
@@ -398,19 +451,25 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
         World& world;
         GameHooks& hooks;
         GameFrameClock clock;
+        RunUploads* uploads;
         double last;
         static void Step(void* self) {
             auto& loop = *static_cast<BrowserLoop*>(self);
             const double now = emscripten_get_now() / 1000.0;
             const double seconds = std::fmax(now - loop.last, 0.0);
             loop.last = now;
-            RunGameFrames(loop.world, loop.hooks, loop.clock, seconds, INT_MAX, nullptr);
+            RunGameFrames(loop.world, loop.hooks, loop.clock, seconds, INT_MAX, nullptr,
+                          loop.uploads);
             loop.hooks.Render(loop.world, seconds);
             if (loop.hooks.Quit())
                 emscripten_cancel_main_loop();
         }
     };
-    BrowserLoop loop{world, hooks, {}, emscripten_get_now() / 1000.0 - GameFrameClock::kGameFrame};
+    BrowserLoop loop{world,
+                     hooks,
+                     {},
+                     uploads ? &*uploads : nullptr,
+                     emscripten_get_now() / 1000.0 - GameFrameClock::kGameFrame};
     emscripten_set_main_loop_arg(&BrowserLoop::Step, &loop, 0, true);
 #endif
     GameFrameClock clock;
@@ -422,7 +481,8 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
         const double seconds = timer.Next();
         const bool first = frame == 0;
         frame += RunGameFrames(world, hooks, clock, seconds,
-                               options.framesGiven ? options.frames - frame : INT_MAX, recorder);
+                               options.framesGiven ? options.frames - frame : INT_MAX, recorder,
+                               uploads ? &*uploads : nullptr);
         if (first && frame > 0)
             startupMs = MillisecondsSince(start);
         hooks.Render(world, seconds);
@@ -431,6 +491,8 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
         else
             pacer.Pace();
     }
+    if (uploads)
+        uploads->Finish();
     world.SetHooks(nullptr);
     bool shot = true;
     if (!options.screenshot.empty()) {
@@ -494,13 +556,16 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     if (options.botRuns > 0)
         return RunBotRuns(options, out, err);
     Options run = options;
-    const bool fallBack = !run.headless && !HasDisplay();
+    const bool fallBack = !run.headless && !HasDisplay() && run.submit.empty();
     if (fallBack) {
         run.headless = true;
         run.bot = true;
         err << "orbit-rush: no display found; running headless with the bot and writing a "
                "screenshot\n";
     }
+    // Without --claim a submitted replay is played first, for its own score.
+    if (!run.submit.empty() && run.claim < 0)
+        run.replay = run.submit;
     std::optional<Replay> replay;
     if (!run.replay.empty()) {
         std::string error;
@@ -532,7 +597,19 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     SavedGame saved = OpenPlayersGame(run, replay.has_value(), bootLog, err, folder);
     if (!saved.store)
         return 2;
-    const std::string savePath = saved.tablesPath;
+    // A submission plays its replay on the replay's own saved game, but signs in with the
+    // device kept in the player's.
+    std::string savePath = saved.tablesPath;
+    SavedGame playersGame;
+    if (!run.submit.empty() && replay && !(run.headless && run.dataDir.empty())) {
+        const std::string dir = DataFolder(run, err);
+        if (dir.empty())
+            return 2;
+        playersGame = OpenSavedGame(dir, bootLog);
+        if (!playersGame.store)
+            return 2;
+        savePath = playersGame.tablesPath;
+    }
     if (run.planet >= 0)
         saved.store->SetInt(keys::kPlanet, run.planet);
     // Beside the saved game, for bug reports; it outlives the world, whose log writes to it. A
@@ -546,7 +623,17 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     world.GetLog().SetFile(&logFile);
     for (const LogLine& l : bootLog.Lines())
         world.GetLog().Write(l.level, l.text);
-    InstallDevices(world, run, savePath);
+    // Replays play offline; a submission needs a server.
+    std::string serverUrl = run.server;
+    if (serverUrl.empty() && savePath != kInMemory)
+        serverUrl = OnlineGameServices::StoredServerUrl(savePath);
+    if (replay && run.submit.empty())
+        serverUrl.clear();
+    if (!run.submit.empty() && serverUrl.empty()) {
+        err << "orbit-rush: --submit needs a server: give --server URL\n";
+        return 2;
+    }
+    OnlineGameServices* online = InstallDevices(world, run, savePath, serverUrl);
     SaveNotice& notice = world.System<SaveNotice>();
     if (!saved.told.empty())
         notice.Tell(saved.told);
@@ -573,12 +660,23 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     }
     // Headless, the screen is the screenshot's size, so the user interface lays out as it is drawn.
     world.SetScreenSize(Vec2(static_cast<float>(run.width), static_cast<float>(run.height)));
+    if (!run.submit.empty()) {
+        long long claim = run.claim;
+        if (replay) {
+            ReplayPlayer player(world, std::move(*replay));
+            Planet::Score = 0.0f;
+            world.LoadScene(scene);
+            claim = ReplayScore(world, player);
+        }
+        return SubmitReplay(world, *online, claim, run.submit, out, err);
+    }
     if (replay) {
         ReplayPlayer player(world, std::move(*replay));
         // Loaded inside the first frame, as when it was recorded.
         world.LoadScene(scene);
-        return run.headless ? VerifyReplay(world, player, run, out, err)
-                            : RunWindow(world, run, start, folder, nullptr, &player, out, err);
+        return run.headless
+                   ? VerifyReplay(world, player, run, out, err)
+                   : RunWindow(world, run, start, folder, nullptr, &player, nullptr, out, err);
     }
     std::unique_ptr<ReplayRecorder> recorder;
     if (!run.record.empty()) {
@@ -586,11 +684,19 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
             world, run.seed, scene,
             std::vector<std::pair<std::string, std::string>>{{"ads", run.ads}});
         world.LoadScene(scene);
+        if (online)
+            world.GetLog().Warning(
+                "services: a session recorded with --record is not submitted "
+                "run by run; submit its file with --submit");
+    } else if (online) {
+        // Inside the first frame, so that the first run is recorded from its load too.
+        world.LoadScene(scene);
     } else {
         world.LoadSceneNow(scene);
     }
-    return run.headless ? RunHeadless(world, run, start, recorder.get(), out, err)
-                        : RunWindow(world, run, start, folder, recorder.get(), nullptr, out, err);
+    return run.headless
+               ? RunHeadless(world, run, start, recorder.get(), online, out, err)
+               : RunWindow(world, run, start, folder, recorder.get(), nullptr, online, out, err);
 }
 
 }  // namespace orbit

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/net/ServerApi.h"
 #include "platform/services/LocalRewardedVideo.h"
 
 namespace orbit {
@@ -48,6 +49,11 @@ std::string UsageText() {
            "  --ads MODE          how rewarded videos end: watch (the default: watch or skip),\n"
            "                      finish, skip, fail, never (never ready)\n"
            "  --ads-game-id ID    the game's identifier with the advertising service\n"
+           "  --server URL        play online with the leaderboard server at URL (default: the\n"
+           "                      saved game's setting \"ServerUrl\"; none: offline)\n"
+           "  --submit FILE       submit the replay FILE to the server, print its answer and\n"
+           "                      exit 0 only when it was accepted\n"
+           "  --claim N           with --submit: the score to claim (default: the replay's own)\n"
            "  -h, --help          show this text\n"
            "  -v, --version       show the version\n"
            "\n"
@@ -111,6 +117,23 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--ads-game-id") {
             if (!value(o.adsGameId))
                 return std::nullopt;
+        } else if (a == "--server") {
+            if (!value(o.server))
+                return std::nullopt;
+            if (!server::ValidUrl(o.server)) {
+                error = "--server needs an http:// or https:// URL, not \"" + o.server + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--submit") {
+            if (!value(o.submit))
+                return std::nullopt;
+        } else if (a == "--claim") {
+            if (!value(v))
+                return std::nullopt;
+            if (!ParseNumber(v, o.claim) || o.claim < 0) {
+                error = "--claim needs a whole number of 0 or more, not \"" + v + "\"";
+                return std::nullopt;
+            }
         } else if (a == "--record") {
             if (!name(o.record))
                 return std::nullopt;
@@ -183,6 +206,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         error =
             "--bot-runs plays its runs headless in \"Main\": it takes no --replay, --record, "
             "--scene or --screenshot";
+        return std::nullopt;
+    }
+    if (o.claim >= 0 && o.submit.empty()) {
+        error = "--claim goes with --submit FILE";
+        return std::nullopt;
+    }
+    if (!o.server.empty() && !o.record.empty()) {
+        error = "--server records and submits every run itself; it takes no --record";
         return std::nullopt;
     }
     if (!o.report.empty() && o.botRuns == 0) {

@@ -33,6 +33,10 @@ struct Options {
 
     std::string ads = "watch";  ///< how the local rewarded videos end (see `UsageText`)
     std::string adsGameId;      ///< the game's identifier with the advertising service
+
+    std::string server;    ///< the leaderboard server's URL; empty: the stored one, or none
+    std::string submit;    ///< submit this replay file to the server and print its answer
+    long long claim = -1;  ///< with `submit`: the score claimed; -1: the replay's own
 };
 
 /// Parses `args` (without the program name); on failure returns nothing and sets `error`.

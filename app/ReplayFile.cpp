@@ -262,8 +262,8 @@ std::string BuildId() {
     return ORBIT_BUILD_ID;
 }
 
-bool SaveReplay(const Replay& replay, const std::string& path, std::string& error) {
-    std::vector<uint8_t> bytes;
+bool EncodeReplay(const Replay& replay, std::vector<uint8_t>& bytes, std::string& error) {
+    bytes.clear();
     Writer w(bytes);
     w.Bytes(kMagic, sizeof kMagic);
     w.U32(replay.formatVersion);
@@ -300,7 +300,13 @@ bool SaveReplay(const Replay& replay, const std::string& path, std::string& erro
     }
     w.U64(replay.finalHash);
     w.U32(static_cast<uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size()))));
+    return true;
+}
 
+bool SaveReplay(const Replay& replay, const std::string& path, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!EncodeReplay(replay, bytes, error))
+        return false;
     const std::string temporary = path + ".part";
     {
         std::ofstream f(temporary, std::ios::binary | std::ios::trunc);

@@ -31,7 +31,6 @@ std::string JsonNumber(double v, int decimals) {
     return buf;
 }
 
-namespace {
 std::string JsonString(const std::string& s) {
     std::string r = "\"";
     for (char c : s) {
@@ -43,6 +42,8 @@ std::string JsonString(const std::string& s) {
     }
     return r + "\"";
 }
+
+namespace {
 /// Name of the catalogue entry at the stored index, or "" when the index is not one of them.
 template <typename Entries>
 std::string NameAt(const Entries& entries, int index) {

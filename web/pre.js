@@ -11,6 +11,12 @@ Module.preRun.push(function () {
   });
 });
 
+// "?server=URL" in the page's address plays online against that leaderboard server.
+(function () {
+  var server = new URLSearchParams(location.search).get('server');
+  if (server) Module.arguments = ['--server', server];
+})();
+
 // The store calls this after every write: the files go back to IndexedDB, one sync at a time,
 // and a write during a sync is synced again after it.
 (function () {

@@ -127,6 +127,8 @@ public:
     /// Loads at once (start-up and tests), instead of at the next frame.
     bool LoadSceneNow(std::string_view name);
     const std::string& ActiveSceneName() const { return activeScene_; }
+    /// The scene the next frame loads, or null when none is due.
+    const std::string* PendingScene() const { return SceneName(pendingScene_); }
     int ActiveSceneIndex() const { return activeIndex_; }
 
     // Objects.
