@@ -26,7 +26,7 @@ void LeaderboardScreen::Show(const std::string& leaderboardId) {
                                FormatN0(static_cast<double>(row.score));
             if (row.isLocalPlayer)
                 line = "<color=#ffd75a><b>" + line + "</b></color>";
-            text += line + "\n";
+            text += (place > 1 ? "\n" : "") + line;
         }
     }
     if (place == 0)

@@ -1,6 +1,7 @@
 #include "platform/ui/Flow.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/RectTransform.h"
@@ -43,18 +44,9 @@ void Flow::Apply() {
     if (!own)
         return;
     const std::vector<SceneObject*>& children = Object().Children();
-    const float width = own->Size().x;
-    float height = 0.0f;
-    int rows = 0;
-    for (size_t i = 0; i < children.size();) {
-        const Row row = RowFrom(children, i, width, spacing.x);
-        height += row.size.y;
-        rows += row.size.x > 0.0f ? 1 : 0;
-        i = row.end;
-    }
-    height += spacing.y * static_cast<float>(std::max(rows - 1, 0));
-
-    float top = 0.5f * height;
+    const Vec2 size = own->Size();
+    const float width = size.x;
+    float top = 0.5f * size.y;
     for (size_t i = 0; i < children.size();) {
         const Row row = RowFrom(children, i, width, spacing.x);
         float left = -0.5f * row.size.x;

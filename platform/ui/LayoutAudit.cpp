@@ -1,6 +1,7 @@
 #include "platform/ui/LayoutAudit.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "platform/loop/World.h"
@@ -118,9 +119,12 @@ private:
 
 }  // namespace
 
-std::vector<LayoutProblem> AuditLayout(const SceneObject& root, float pixelsPerPoint) {
-    Auditor auditor(*root.GetWorld(), pixelsPerPoint);
-    auditor.Walk(root, UiFrameOf(root), root.Name());
+std::vector<LayoutProblem> AuditLayout(const std::vector<const SceneObject*>& roots,
+                                       float pixelsPerPoint) {
+    assert(!roots.empty() && "a screen to audit");
+    Auditor auditor(*roots.front()->GetWorld(), pixelsPerPoint);
+    for (const SceneObject* root : roots)
+        auditor.Walk(*root, UiFrameOf(*root), root->Name());
     return auditor.Finish();
 }
 

@@ -34,7 +34,7 @@ protected:
     }
     std::string Problems() {
         std::string all;
-        for (const LayoutProblem& p : AuditLayout(canvasObject))
+        for (const LayoutProblem& p : AuditLayout({&canvasObject}))
             all += p.control + ": " + p.what + "\n";
         return all;
     }
@@ -73,18 +73,18 @@ TEST_F(LayoutTest, AFlowIsARowOnAWideElementAndAColumnOnANarrowOne) {
     flow.Apply();
     EXPECT_FLOAT_EQ(items[0]->ScreenRect().min.x, 640 - 320);
     EXPECT_FLOAT_EQ(items[2]->ScreenRect().max.x, 640 + 320);
-    EXPECT_FLOAT_EQ(items[1]->ScreenRect().min.y, 360 - 50);
+    EXPECT_FLOAT_EQ(items[1]->ScreenRect().max.y, 360 + 300) << "from the top";
 
     box.sizeDelta = Vec2(300, 600);
     flow.Apply();
     for (int i = 0; i < 3; ++i) {
         EXPECT_FLOAT_EQ(items[i]->ScreenRect().min.x, 540);
-        EXPECT_FLOAT_EQ(items[i]->ScreenRect().max.y, 360 + 170 - 120.0f * i) << i;
+        EXPECT_FLOAT_EQ(items[i]->ScreenRect().max.y, 360 + 300 - 120.0f * i) << i;
     }
 
     items[1]->Object().SetActive(false);
     flow.Apply();
-    EXPECT_FLOAT_EQ(items[2]->ScreenRect().min.y, 360 - 110) << "the hidden one leaves no gap";
+    EXPECT_FLOAT_EQ(items[2]->ScreenRect().max.y, 360 + 180) << "the hidden one leaves no gap";
 }
 
 TEST_F(LayoutTest, TheAuditNamesEachFaultAndTheControlAtFault) {

@@ -166,7 +166,7 @@ TEST_F(LeaderboardScreenTest, OpensWithTopScoresAndThePlayersOwnHighlighted) {
     world.Frame(1.0f / 60);
     EXPECT_TRUE(board.ActiveSelf());
     EXPECT_EQ(screen.rows->text,
-              "1.  Ada   120,000\n<color=#ffd75a><b>2.  Tester   90,500</b></color>\n");
+              "1.  Ada   120,000\n<color=#ffd75a><b>2.  Tester   90,500</b></color>");
 }
 
 }  // namespace
