@@ -45,6 +45,10 @@ namespace {
 
 constexpr const char* kInMemory = ":memory:";
 
+#ifdef __EMSCRIPTEN__
+World::Insets pageInsets;
+#endif
+
 /// The folder of the saved game, created when missing; reports and returns empty when that
 /// cannot be done.
 std::string DataFolder(const Options& options, std::ostream& err) {
@@ -293,6 +297,7 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
                             ", at most 60 frames per second",
                         LogEcho::FileOnly);
     world.SetScreenSize(window->DrawableSize());
+    world.SetSafeInsets(options.safeArea);
     device.LoadGamepadMappings(
         (std::filesystem::path(savePath).parent_path() / "gamecontrollerdb.txt").string(),
         world.GetLog());
@@ -318,6 +323,7 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
                 return;
             const float dt = static_cast<float>(std::fmin(now - loop.last, 0.25));
             loop.last = now;
+            loop.world.SetSafeInsets(pageInsets);
             loop.world.Frame(dt);
             if (loop.hooks.Quit())
                 emscripten_cancel_main_loop();
@@ -379,6 +385,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* orbit_summary() {
     line.pop_back();
     line = line.substr(line.rfind('\n') + 1);
     return line.c_str();
+}
+
+/// The page's safe-area insets in the canvas's pixels; the page calls it when it starts and
+/// whenever its shape changes, and the next frame takes them.
+extern "C" EMSCRIPTEN_KEEPALIVE void orbit_set_safe_insets(float left, float top, float right,
+                                                           float bottom) {
+    orbit::pageInsets = {.left = left, .right = right, .top = top, .bottom = bottom};
 }
 #endif
 
@@ -489,6 +502,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     }
     // Headless, the screen is the screenshot's size, so the user interface lays out as it is drawn.
     world.SetScreenSize(Vec2(static_cast<float>(run.width), static_cast<float>(run.height)));
+    world.SetSafeInsets(run.safeArea);
     if (replay) {
         ReplayPlayer player(world, std::move(*replay));
         // Loaded inside the first frame, as when it was recorded.
