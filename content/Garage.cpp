@@ -216,7 +216,7 @@ void BuildGarage(World& w) {
                    Vec2(0, 0));
     SceneObject& hint = ui::Element(canvas, "Hint", Vec2(0, 0), Vec2(24, 124), Vec2(340, 60));
     Text& hintText = ui::Label(hint, "Drag to turn the car", 24, Vec4(1, 1, 1, 0.6f));
-    hintText.alignment = TextAlignment::MiddleCenter;
+    hintText.alignment = TextAlignment::MiddleLeft;
 
     Animator& success = Notice(canvas, "Success", "Bought!", Rgb(60, 170, 90, 235));
     Animator& failure = Notice(canvas, "Failure", "Not enough coins", Rgb(200, 80, 70, 235));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <string>
 
 #include "platform/loop/World.h"
 #include "platform/scene/SceneObject.h"
@@ -94,7 +95,9 @@ private:
     void AddTarget(const SceneObject& obj, const UiFrame& frame, const std::string& path) {
         const UiRect r = OnScreen(frame, frame.rect);
         if (std::min(r.Size().x, r.Size().y) < minTarget_ - kTolerancePixels)
-            problems_.push_back({path, "touch target smaller than 44 points"});
+            problems_.push_back({path, "touch target smaller than " +
+                                           std::to_string(static_cast<int>(kMinTargetPoints)) +
+                                           " points"});
         Add(obj, r, path);
     }
 
