@@ -13,6 +13,7 @@
 #include "platform/render/Animator.h"
 #include "platform/scene/Template.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Flow.h"
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/HorizontalSelector.h"
@@ -47,7 +48,7 @@ std::shared_ptr<const AnimationClip> PanelOpening() {
         auto c = std::make_shared<AnimationClip>("Main Panel Opening", 0.22f);
         c->Scale("Window", {{0.0f, Vec3(0.85f, 0.85f, 1)}, {0.22f, Vec3(1)}}, Ease::InOut);
         c->Alpha("Window", {{0.0f, 0.0f}, {0.16f, kPanelColor.w}});
-        c->Alpha("", {{0.0f, 0.0f}, {0.22f, kBackdrop.w}});
+        c->Alpha("Backdrop", {{0.0f, 0.0f}, {0.22f, kBackdrop.w}});
         return c;
     }();
     return clip;
@@ -296,11 +297,14 @@ void KeysPanel(SceneObject& panel, SceneObject& root) {
 void Build(SceneObject& root) {
     auto& settings = root.AddChild("SettingController").AddComponent<SettingController>();
     const Ref<SettingController> ref = settings.Object().HandleTo(&settings);
+    // A card of its own over the screen it opens from: it takes every touch while it shows.
+    root.AddComponent<Canvas>().modal = true;
     // A dimmed screen behind the window shows that the screen below waits for the panel to close.
-    auto& cover = root.AddComponent<RectTransform>();
+    SceneObject& backdrop = root.AddChild("Backdrop");
+    auto& cover = backdrop.AddComponent<RectTransform>();
     cover.Stretch();
     cover.bleed = true;
-    ui::Picture(root, nullptr, kBackdrop);
+    ui::Picture(backdrop, nullptr, kBackdrop);
     root.AddComponent<Animator>().AddState("Main Panel Opening", PanelOpening());
     settings.mainPanels = root.Handle();
     // Fits the safe area of a phone held either way.

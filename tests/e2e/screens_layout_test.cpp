@@ -83,6 +83,12 @@ protected:
             Frames(30);
             ExpectFits(screen + ", " + tabs[tab] + " tab", {panel});
         }
+        // Waiting for a key: its prompt covers the panel and takes every touch.
+        world.Find("Steer right Key")->GetComponent<Button>()->Submit();
+        const SceneObject* capture = panel->Child("KeyCapture");
+        ASSERT_TRUE(capture->ActiveSelf());
+        ExpectFits(screen + ", choosing a key", {capture});
+        capture->GetComponent<Button>()->Submit();
         SettingController::instance->hideSetting();
         Frames(1);
     }
