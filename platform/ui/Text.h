@@ -26,9 +26,9 @@ enum class TextAlignment {
 /// A text label in the world's font (see `FontLibrary`) that fits its rectangle: lines break at
 /// '\n' and, where a line would run past the rectangle's width, at its last space; a text still
 /// too big for the rectangle is drawn smaller, down to `kShrinkFloor` of its size (and past the
-/// rectangle beyond that). With
-/// `richText`, the tags <b>, <i> and <color=#rrggbb> or <color=#rrggbbaa> (each closed by </b>,
-/// </i>, </color>) style the text and are not drawn. Without a font it draws nothing.
+/// rectangle beyond that, which `AuditLayout` reports). With `richText`, the tags <b>, <i> and
+/// <color=#rrggbb> or <color=#rrggbbaa> (each closed by </b>, </i>, </color>) style the text and
+/// are not drawn. Without a font it draws nothing.
 class Text : public Graphic {
 public:
     /// The smallest a label shrinks to fit, as a fraction of its size at the player's text size.
