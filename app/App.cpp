@@ -54,6 +54,10 @@ namespace {
 
 constexpr const char* kInMemory = ":memory:";
 
+#ifdef __EMSCRIPTEN__
+World::Insets pageInsets;
+#endif
+
 /// The folder of the saved game, created when missing; reports and returns empty when that
 /// cannot be done.
 std::string DataFolder(const Options& options, std::ostream& err) {
@@ -435,6 +439,7 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
                             " frames per second, 60 game frames per second",
                         LogEcho::FileOnly);
     world.SetScreenSize(window->DrawableSize());
+    world.SetSafeInsets(options.safeArea);
     device.LoadGamepadMappings((std::filesystem::path(folder) / "gamecontrollerdb.txt").string(),
                                world.GetLog());
     SteadyPacerClock pacerClock;
@@ -458,6 +463,7 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
             const double now = emscripten_get_now() / 1000.0;
             const double seconds = std::fmax(now - loop.last, 0.0);
             loop.last = now;
+            loop.world.SetSafeInsets(pageInsets);
             RunGameFrames(loop.world, loop.hooks, loop.clock, seconds, INT_MAX, nullptr,
                           loop.uploads);
             loop.hooks.Render(loop.world, seconds);
@@ -524,6 +530,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* orbit_summary() {
     line.pop_back();
     line = line.substr(line.rfind('\n') + 1);
     return line.c_str();
+}
+
+/// The page's safe-area insets in the canvas's pixels; the page calls it when it starts and
+/// whenever its shape changes, and the next frame takes them.
+extern "C" EMSCRIPTEN_KEEPALIVE void orbit_set_safe_insets(float left, float top, float right,
+                                                           float bottom) {
+    orbit::pageInsets = {.left = left, .right = right, .top = top, .bottom = bottom};
 }
 #endif
 
@@ -660,6 +673,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     }
     // Headless, the screen is the screenshot's size, so the user interface lays out as it is drawn.
     world.SetScreenSize(Vec2(static_cast<float>(run.width), static_cast<float>(run.height)));
+    world.SetSafeInsets(run.safeArea);
     if (!run.submit.empty()) {
         long long claim = run.claim;
         if (replay) {

@@ -14,6 +14,24 @@ bool ParseNumber(const std::string& text, T& out) {
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && ptr == end;
 }
+
+// "L,T,R,B": four whole numbers of pixels.
+bool ParseInsets(const std::string& text, World::Insets& out) {
+    int v[4];
+    size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = i < 3 ? text.find(',', at) : text.size();
+        if (comma == std::string::npos || !ParseNumber(text.substr(at, comma - at), v[i]) ||
+            v[i] < 0 || v[i] > 4096)
+            return false;
+        at = comma + 1;
+    }
+    out = {.left = static_cast<float>(v[0]),
+           .right = static_cast<float>(v[2]),
+           .top = static_cast<float>(v[1]),
+           .bottom = static_cast<float>(v[3])};
+    return true;
+}
 }  // namespace
 
 std::string UsageText() {
@@ -45,6 +63,9 @@ std::string UsageText() {
            "                      print a balance report\n"
            "  --report FILE       with --bot-runs: write a histogram of the scores as a PNG\n"
            "  --size WxH          window or screenshot size (default 1280x720)\n"
+           "  --safe-area L,T,R,B pixels a notch, a rounded corner or a system bar covers at the\n"
+           "                      left, top, right and bottom edges; no control is placed there\n"
+           "                      (default 0,0,0,0; the page takes the browser's)\n"
            "  --fullscreen        open the window full screen\n"
            "  --ads MODE          how rewarded videos end: watch (the default: watch or skip),\n"
            "                      finish, skip, fail, never (never ready)\n"
@@ -187,6 +208,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 !ParseNumber(v.substr(x + 1), o.height) || o.width < 16 || o.height < 16 ||
                 o.width > 8192 || o.height > 8192) {
                 error = "--size needs WIDTHxHEIGHT between 16 and 8192, not \"" + v + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--safe-area") {
+            if (!value(v))
+                return std::nullopt;
+            if (!ParseInsets(v, o.safeArea)) {
+                error = "--safe-area needs LEFT,TOP,RIGHT,BOTTOM in pixels from 0 to 4096, not \"" +
+                        v + "\"";
                 return std::nullopt;
             }
         } else {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/loop/World.h"
+
 namespace orbit {
 
 /// The command line of the game.
@@ -30,6 +32,7 @@ struct Options {
     std::string report;  ///< the balance report's histogram of scores, a PNG
     int width = 1280;
     int height = 720;
+    World::Insets safeArea;  ///< pixels a notch or a system bar covers at each edge
 
     std::string ads = "watch";  ///< how the local rewarded videos end (see `UsageText`)
     std::string adsGameId;      ///< the game's identifier with the advertising service

@@ -42,12 +42,12 @@ void LeaderboardScreen::Fill(const GameServices::BoardView& view) {
         if (row.isLocalPlayer)
             line = "<color=#ffd75a><b>" + line + "</b></color>";
         ownShown = ownShown || row.isLocalPlayer;
-        text += line + "\n";
+        text += (text.empty() ? "" : "\n") + line;
     }
     if (view.rows.empty())
-        text = "No scores yet\n";
+        text = "No scores yet";
     if (view.localRank > 0 && !ownShown)
-        text += "\nYour rank: " + FormatN0(view.localRank) + "\n";
+        text += "\n\nYour rank: " + FormatN0(view.localRank);
     if (view.offline)
         text = "offline";
     if (rows)

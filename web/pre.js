@@ -38,3 +38,23 @@ Module.preRun.push(function () {
     });
   };
 })();
+
+// The page's safe-area insets (a notch, rounded corners, a home bar), in the canvas's pixels: the
+// game keeps its controls out of them. Sent before the first frame and after every change of the
+// page's shape.
+(function () {
+  var changed = true;
+  function change() { changed = true; }
+  window.addEventListener('resize', change);
+  window.addEventListener('orientationchange', change);
+  Module.preMainLoop = function () {
+    var probe = document.getElementById('safe-area');
+    if (!changed || !probe || !Module.canvas) return;
+    changed = false;
+    var css = getComputedStyle(probe);
+    var canvas = Module.canvas;
+    var k = canvas.clientWidth > 0 ? canvas.width / canvas.clientWidth : 1;
+    Module._orbit_set_safe_insets(parseFloat(css.paddingLeft) * k, parseFloat(css.paddingTop) * k,
+                                  parseFloat(css.paddingRight) * k, parseFloat(css.paddingBottom) * k);
+  };
+})();

@@ -179,7 +179,7 @@ TEST_F(LeaderboardScreenTest, OpensWithTopScoresAndThePlayersOwnHighlighted) {
     world.Frame(1.0f / 60);
     EXPECT_TRUE(board.ActiveSelf());
     EXPECT_EQ(screen.rows->text,
-              "1.  Ada   120,000\n<color=#ffd75a><b>2.  Tester   90,500</b></color>\n");
+              "1.  Ada   120,000\n<color=#ffd75a><b>2.  Tester   90,500</b></color>");
 }
 
 TEST_F(LeaderboardScreenTest, AnOnlineBoardShowsItsRanksThePlayersOwnRankOrOffline) {
@@ -190,7 +190,7 @@ TEST_F(LeaderboardScreenTest, AnOnlineBoardShowsItsRanksThePlayersOwnRankOrOffli
     board.localRank = 1234;
     services.fetchedBoard = board;
     EXPECT_EQ(Open().rows->text,
-              "1.  Ada   120,000\n1.  Bo   90,500\n3.  Cy   80,000\n\nYour rank: 1,234\n");
+              "1.  Ada   120,000\n1.  Bo   90,500\n3.  Cy   80,000\n\nYour rank: 1,234");
 
     services.fetchedBoard = GameServices::BoardView{{}, 0, true};
     EXPECT_EQ(Open().rows->text, "offline");
