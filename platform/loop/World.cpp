@@ -173,7 +173,14 @@ SceneObject& World::Instantiate(const Template& t, Vec3 position, Quat rotation,
 }
 
 void World::ComponentAdded(SceneObject& obj, Component& c) {
-    ++componentGeneration_;
+    // The newest component of its object: after every listed one of the same object.
+    for (TypeCache& cache : typeCaches_)
+        if (void* found = cache.cast(c)) {
+            const auto at = std::upper_bound(
+                cache.entries.begin(), cache.entries.end(), obj.serial_,
+                [](long long serial, const TypeCache::Entry& e) { return serial < e.serial; });
+            cache.entries.insert(at, {obj.serial_, &c, found});
+        }
     auto* b = dynamic_cast<Behaviour*>(&c);
     if (constructionDepth_ > 0) {
         pendingEnter_.push_back(&c);
@@ -365,7 +372,7 @@ void World::Frame(float dt) {
         const size_t n = behaviours_.size();
         for (size_t i = 0; i < n; ++i) {
             Behaviour* b = behaviours_[i];
-            if (Runnable(b) && b->started_ && b->wantsPhysicsStep_)
+            if (b->wantsPhysicsStep_ && b->started_ && Runnable(b))
                 b->OnPhysicsStep();
         }
         physics_->Step(kFixedStep, contactEvents_);
@@ -380,7 +387,7 @@ void World::Frame(float dt) {
     const size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (Runnable(b) && b->started_ && b->wantsFrame_)
+        if (b->wantsFrame_ && b->started_ && Runnable(b))
             b->OnFrame();
     }
     RunRoutines();
@@ -415,7 +422,7 @@ void World::FrozenFrame() {
     const size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (Runnable(b) && b->wantsFrame_ && Awake(b->Object())) {
+        if (b->wantsFrame_ && Runnable(b) && Awake(b->Object())) {
             if (!b->started_) {
                 b->started_ = true;
                 b->OnFirstFrame();
@@ -622,7 +629,15 @@ void World::EndOfFrame() {
 
 void World::RemoveObject(SceneObject& obj) {
     obj.inScene_ = false;
-    ++componentGeneration_;
+    for (TypeCache& cache : typeCaches_) {
+        const auto from = std::lower_bound(
+            cache.entries.begin(), cache.entries.end(), obj.serial_,
+            [](const TypeCache::Entry& e, long long serial) { return e.serial < serial; });
+        auto to = from;
+        while (to != cache.entries.end() && to->serial == obj.serial_)
+            ++to;
+        cache.entries.erase(from, to);
+    }
     Unindex(obj, obj.tag_);
     for (auto& c : obj.components_) {
         c->OnLeaveWorld();
