@@ -14,8 +14,11 @@ void ScoreUI::OnFirstFrame() {
 }
 
 void ScoreUI::OnFrame() {
-    if (text)
-        text->text = FormatN0(Planet::Score);
+    if (text && (Planet::Score != shownScore_ || text->text != shownText_)) {
+        shownScore_ = Planet::Score;
+        shownText_ = FormatN0(shownScore_);
+        text->text = shownText_;
+    }
     if (rt)
         rt->anchoredPosition = startPos;
 }
