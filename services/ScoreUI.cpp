@@ -1,5 +1,7 @@
 #include "services/ScoreUI.h"
 
+#include <cmath>
+
 #include "core/Planet.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/RectTransform.h"
@@ -14,9 +16,11 @@ void ScoreUI::OnFirstFrame() {
 }
 
 void ScoreUI::OnFrame() {
-    if (text && (Planet::Score != shownScore_ || text->text != shownText_)) {
-        shownScore_ = Planet::Score;
-        shownText_ = FormatN0(shownScore_);
+    // The label shows whole points: a score that creeps up within one keeps its text.
+    const double whole = std::round(double{Planet::Score});
+    if (text && (whole != shownScore_ || text->text != shownText_)) {
+        shownScore_ = whole;
+        shownText_ = FormatN0(whole);
         text->text = shownText_;
     }
     if (rt)

@@ -20,7 +20,7 @@ private:
     RectTransform* rt = nullptr;
     Vec2 startPos{0.0f};
     // The score last shown and its text: the number is formatted again only when either changed.
-    float shownScore_ = std::numeric_limits<float>::quiet_NaN();
+    double shownScore_ = std::numeric_limits<double>::quiet_NaN();
     std::string shownText_;
 
 public:
