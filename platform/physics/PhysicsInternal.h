@@ -111,16 +111,8 @@ struct RigidBody::Internal {
 
 struct PhysicsWorld::Impl {
     Impl();
-    /// Pools for the contacts of a scene's busiest moments; Bullet's default of 4,096 each costs
-    /// every scene load megabytes to clear, and more come from the heap if ever needed.
-    static btDefaultCollisionConstructionInfo PoolSizes() {
-        btDefaultCollisionConstructionInfo info;
-        info.m_defaultMaxPersistentManifoldPoolSize = 1024;
-        info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
-        return info;
-    }
 
-    btDefaultCollisionConfiguration config{PoolSizes()};
+    btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
