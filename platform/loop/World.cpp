@@ -34,10 +34,7 @@ std::suspend_always Routine::promise_type::await_transform(NextFrame) {
 }
 
 World::World(std::unique_ptr<KeyValueStore> store, uint64_t seed)
-    : random_(seed),
-      store_(std::move(store)),
-      clock_(std::make_unique<Clock>()),
-      physics_(std::make_unique<PhysicsWorld>()) {
+    : random_(seed), store_(std::move(store)), clock_(std::make_unique<Clock>()) {
     if (!store_) {
         StoreOpenResult r = OpenSqliteStore(":memory:", log_);
         assert(r.store && "an in-memory store always opens");
@@ -145,6 +142,13 @@ void World::CarryOutSceneLoad() {
     BeginConstruction();
     scenes_[index].build(*this);
     EndConstruction();
+}
+
+PhysicsWorld& World::Physics() {
+    // Made when first needed: a world that loads its first scene at once makes no spare one.
+    if (!physics_)
+        physics_ = std::make_unique<PhysicsWorld>();
+    return *physics_;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -375,7 +379,7 @@ void World::Frame(float dt) {
             if (b->wantsPhysicsStep_ && b->started_ && Runnable(b))
                 b->OnPhysicsStep();
         }
-        physics_->Step(kFixedStep, contactEvents_);
+        Physics().Step(kFixedStep, contactEvents_);
         DispatchContacts();
         time_.inFixedStep = false;
         time_.deltaTime = dt;

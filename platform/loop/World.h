@@ -90,7 +90,8 @@ public:
     Random& GetRandom() { return random_; }
     KeyValueStore& Store() { return *store_; }
     const Time& GetTime() const { return time_; }
-    PhysicsWorld& Physics() { return *physics_; }
+    /// The current scene's physics.
+    PhysicsWorld& Physics();
     Environment& GetEnvironment() { return environment_; }
     const Clock& GetClock() const { return *clock_; }
     /// Replaces the wall clock (tests, replays); null restores the system clock. Returns the
