@@ -185,6 +185,29 @@ TEST_F(SceneLoopTest, FindObjectsOfTypeFollowsComponentsJoiningLeavingAndHiding)
     EXPECT_EQ(found.back(), &first);
 }
 
+TEST_F(SceneLoopTest, FindObjectsOfTypeKeepsCreationOrderForComponentsAddedLater) {
+    std::vector<Recorder*> found;
+    world.FindObjectsOfType(found);
+    const size_t before = found.size();
+    SceneObject& a = world.CreateObject("a");
+    Recorder& first = a.AddComponent<Recorder>();
+    SceneObject& b = world.CreateObject("b");
+    Recorder& second = b.AddComponent<Recorder>();
+    world.FindObjectsOfType(found);
+    // Added after b's, but on the older object: after a's first, before b's.
+    Recorder& third = a.AddComponent<Recorder>();
+    world.FindObjectsOfType(found);
+    EXPECT_EQ(std::vector<Recorder*>(found.begin() + static_cast<long>(before), found.end()),
+              (std::vector<Recorder*>{&first, &third, &second}));
+    world.Destroy(a);
+    Frames(1);
+    SceneObject& c = world.CreateObject("c");
+    Recorder& fourth = c.AddComponent<Recorder>();
+    world.FindObjectsOfType(found);
+    EXPECT_EQ(std::vector<Recorder*>(found.begin() + static_cast<long>(before), found.end()),
+              (std::vector<Recorder*>{&second, &fourth}));
+}
+
 TEST_F(SceneLoopTest, ParentingKeepsWorldOrLocalPlacement) {
     SceneObject& parent = world.CreateObject("p");
     parent.GetTransform().SetPosition(Vec3(10, 0, 0));
