@@ -198,6 +198,7 @@ void World::ComponentAdded(SceneObject& obj, Component& c) {
     b->created_ = true;
     behaviours_.push_back(b);
     pendingFirstFrame_.push_back(b);
+    firstFramesDue_ = true;
     b->OnCreate();
     if (b->IsActiveAndEnabled() && !obj.destroyed_)
         b->OnEnabled();
@@ -217,6 +218,7 @@ void World::EndConstruction() {
         b->created_ = true;
         behaviours_.push_back(b);
         pendingFirstFrame_.push_back(b);
+        firstFramesDue_ = true;
     }
     for (Behaviour* b : create) {
         if (b->Object().destroyed_)
@@ -230,6 +232,7 @@ void World::EndConstruction() {
 void World::ActiveChanged(SceneObject& obj) {
     if (!obj.ActiveInHierarchy())
         return;
+    firstFramesDue_ = true;
     std::vector<Behaviour*> enabled;
     obj.GetComponentsInChildren(enabled, false);
     for (Behaviour* b : enabled)
@@ -238,6 +241,7 @@ void World::ActiveChanged(SceneObject& obj) {
 }
 
 void World::BehaviourEnabled(Behaviour& b) {
+    firstFramesDue_ = true;
     if (b.IsActiveAndEnabled() && !b.Object().destroyed_)
         b.OnEnabled();
 }
@@ -440,8 +444,10 @@ void World::FrozenFrame() {
 }
 
 void World::RunFirstFrames() {
-    if (pendingFirstFrame_.empty())
+    // The waiting ones are walked again only once one may have become due.
+    if (!firstFramesDue_)
         return;
+    firstFramesDue_ = false;
     // OnFirstFrame may create objects, which append to the list while it is walked.
     size_t kept = 0;
     for (size_t i = 0; i < pendingFirstFrame_.size(); ++i) {

@@ -192,6 +192,8 @@ public:
     void TagChanged(SceneObject& obj, const std::string& previous);
     void ActiveChanged(SceneObject& obj);
     void BehaviourEnabled(Behaviour& b);
+    /// A reparented object may have come under an active parent.
+    void ParentChanged() { firstFramesDue_ = true; }
 
 private:
     struct RoutineEntry {
@@ -273,6 +275,7 @@ private:
     void Unindex(SceneObject& obj, std::string_view tag);
     std::vector<Behaviour*> behaviours_;
     std::vector<Behaviour*> pendingFirstFrame_;
+    bool firstFramesDue_ = false;  ///< one of them may have become active since the last walk
     int constructionDepth_ = 0;
     std::vector<Component*> pendingEnter_;
     std::vector<Behaviour*> pendingCreate_;

@@ -233,6 +233,25 @@ TEST_F(SceneLoopTest, FirstFrameWaitsForActivation) {
     a.SetActive(true);
     world.Frame(0.02f);
     EXPECT_EQ(log, (std::vector<std::string>{"a:enabled", "a:first", "a:physics", "a:frame"}));
+
+    // Enabled again, or moved from under an inactive parent, it starts then too.
+    SceneObject& hidden = world.CreateObject("hidden");
+    hidden.SetActive(false);
+    SceneObject& b = world.CreateObject("b", &hidden);
+    b.AddComponent<Recorder>().SetEnabled(false);
+    SceneObject& c = world.CreateObject("c", &hidden);
+    c.AddComponent<Recorder>();
+    world.Run(2, 0.02f);
+    log.clear();
+    c.SetParent(nullptr);
+    world.Frame(0.02f);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "c:first"), 1);
+    b.SetParent(nullptr);
+    world.Frame(0.02f);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "b:first"), 0) << "still disabled";
+    b.GetComponent<Recorder>()->SetEnabled(true);
+    world.Frame(0.02f);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "b:first"), 1);
 }
 
 struct Waiter : Behaviour {
