@@ -16,8 +16,8 @@ packages=(
   # libFuzzer for the fuzz targets (its runtime is only recommended by clang)
   clang libclang-rt-14-dev
   xvfb xauth
-  # the icon is drawn at build time
-  python3
+  # the icon is drawn at build time; the run summaries are checked against their schema
+  python3 python3-jsonschema
 )
 
 # The browser build and its test: Emscripten, the tools that unpack and prepare Debian's sources,
