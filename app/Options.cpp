@@ -1,6 +1,9 @@
 #include "app/Options.h"
 
+#include <algorithm>
+#include <cassert>
 #include <charconv>
+#include <iterator>
 
 #include "platform/net/ServerApi.h"
 #include "platform/services/LocalRewardedVideo.h"
@@ -32,51 +35,98 @@ bool ParseInsets(const std::string& text, World::Insets& out) {
            .bottom = static_cast<float>(v[3])};
     return true;
 }
+
+// Every option, as --help shows it; the documentation is checked against it.
+constexpr OptionInfo kOptions[] = {
+    {"--headless", "", "", "run without a window or sound device"},
+    {"--scene", "", "NAME",
+     "scene to start in: \"Menu 1\", \"Main\", \"Garage\" or \"Sandbox\" (default: the menu in a "
+     "window, \"Main\" headless)"},
+    {"--planet", "", "N", "choose planet N (0 is the first) and store the choice"},
+    {"--frames", "", "N",
+     "game frames to run headless (default 600; 60 make a second of game time); in a window, quit "
+     "after N and print the summary"},
+    {"--display-hz", "", "N",
+     "drive the game as a display of N frames per second would (default: 60 headless, the "
+     "display's own in a window); the game runs 60 game frames a second of game time at every "
+     "rate"},
+    {"--seed", "", "N", "seed of the random generator (default 1)"},
+    {"--bot", "", "", "let the bot drive; in the menu it starts a run"},
+    {"--data-dir", "", "DIR",
+     "folder of the saved game (default: the per-user data folder; headless, a fresh one in "
+     "memory)"},
+    {"--screenshot", "", "FILE", "write the last frame as a PNG"},
+    {"--record", "", "FILE", "record the run as a replay into FILE"},
+    {"--replay", "", "FILE",
+     "play a replay back: watch it in a window (Space pauses, 1, 2 and 4 set the speed), or verify "
+     "it headless"},
+    {"--bot-runs", "", "N",
+     "play N runs with the bot headless, from --seed onward, and print a balance report"},
+    {"--report", "", "FILE", "with --bot-runs: write a histogram of the scores as a PNG"},
+    {"--size", "", "WxH", "window or screenshot size (default 1280x720)"},
+    {"--safe-area", "", "L,T,R,B",
+     "pixels a notch, a rounded corner or a system bar covers at the left, top, right and bottom "
+     "edges; no control is placed there (default 0,0,0,0; the page takes the browser's)"},
+    {"--fullscreen", "", "", "open the window full screen"},
+    {"--ads", "", "MODE",
+     "how rewarded videos end: watch (the default: watch or skip), finish, skip, fail, never "
+     "(never ready)"},
+    {"--ads-game-id", "", "ID", "the game's identifier with the advertising service"},
+    {"--server", "", "URL",
+     "play online with the leaderboard server at URL (default: the saved game's setting "
+     "\"ServerUrl\"; none: offline)"},
+    {"--submit", "", "FILE",
+     "submit the replay FILE to the server, print its answer and exit 0 only when it was accepted"},
+    {"--claim", "", "N", "with --submit: the score to claim (default: the replay's own)"},
+    {"--help", "-h", "", "show this text"},
+    {"--version", "-v", "", "show the version"},
+};
+
 }  // namespace
 
+std::span<const OptionInfo> OptionTable() {
+    return kOptions;
+}
+
 std::string UsageText() {
-    return "Usage: orbit-rush [options]\n"
-           "\n"
-           "Drive a vehicle around a tiny planet. With a display the game opens a window on the "
-           "menu;\n"
-           "headless it runs a scene for a number of frames and prints a summary.\n"
-           "\n"
-           "Options:\n"
-           "  --headless          run without a window or sound device\n"
-           "  --scene NAME        scene to start in: \"Menu 1\", \"Main\", \"Garage\" or\n"
-           "                      \"Sandbox\" (default: the menu in a window, \"Main\" headless)\n"
-           "  --planet N          choose planet N (0 is the first) and store the choice\n"
-           "  --frames N          game frames to run headless (default 600; 60 make a second of\n"
-           "                      game time); in a window, quit after N and print the summary\n"
-           "  --display-hz N      drive the game as a display of N frames per second would\n"
-           "                      (default: 60 headless, the display's own in a window); the\n"
-           "                      game runs 60 game frames a second of game time at every rate\n"
-           "  --seed N            seed of the random generator (default 1)\n"
-           "  --bot               let the bot drive; in the menu it starts a run\n"
-           "  --data-dir DIR      folder of the saved game (default: the per-user data folder;\n"
-           "                      headless, a fresh one in memory)\n"
-           "  --screenshot FILE   write the last frame as a PNG\n"
-           "  --record FILE       record the run as a replay into FILE\n"
-           "  --replay FILE       play a replay back: watch it in a window (Space pauses, 1, 2\n"
-           "                      and 4 set the speed), or verify it headless\n"
-           "  --bot-runs N        play N runs with the bot headless, from --seed onward, and\n"
-           "                      print a balance report\n"
-           "  --report FILE       with --bot-runs: write a histogram of the scores as a PNG\n"
-           "  --size WxH          window or screenshot size (default 1280x720)\n"
-           "  --safe-area L,T,R,B pixels a notch, a rounded corner or a system bar covers at the\n"
-           "                      left, top, right and bottom edges; no control is placed there\n"
-           "                      (default 0,0,0,0; the page takes the browser's)\n"
-           "  --fullscreen        open the window full screen\n"
-           "  --ads MODE          how rewarded videos end: watch (the default: watch or skip),\n"
-           "                      finish, skip, fail, never (never ready)\n"
-           "  --ads-game-id ID    the game's identifier with the advertising service\n"
-           "  --server URL        play online with the leaderboard server at URL (default: the\n"
-           "                      saved game's setting \"ServerUrl\"; none: offline)\n"
-           "  --submit FILE       submit the replay FILE to the server, print its answer and\n"
-           "                      exit 0 only when it was accepted\n"
-           "  --claim N           with --submit: the score to claim (default: the replay's own)\n"
-           "  -h, --help          show this text\n"
-           "  -v, --version       show the version\n"
+    constexpr size_t kHelpColumn = 22;
+    constexpr size_t kWidth = 92;
+    std::string text =
+        "Usage: orbit-rush [options]\n"
+        "\n"
+        "Drive a vehicle around a tiny planet. With a display the game opens a window on the "
+        "menu;\n"
+        "headless it runs a scene for a number of frames and prints a summary.\n"
+        "\n"
+        "Options:\n";
+    for (const OptionInfo& o : kOptions) {
+        std::string left = "  ";
+        if (!o.alias.empty())
+            left += std::string(o.alias) + ", ";
+        left += std::string(o.name);
+        if (!o.value.empty())
+            left += " " + std::string(o.value);
+        left += left.size() < kHelpColumn ? std::string(kHelpColumn - left.size(), ' ') : " ";
+        // The help wraps at word breaks, its lines lined up under the first.
+        std::string line = left;
+        size_t at = 0;
+        while (at < o.help.size()) {
+            size_t next = o.help.find(' ', at);
+            if (next == std::string_view::npos)
+                next = o.help.size();
+            const std::string_view word = o.help.substr(at, next - at);
+            if (line.size() > kHelpColumn && line.size() + 1 + word.size() > kWidth) {
+                text += line + "\n";
+                line = std::string(kHelpColumn, ' ');
+            } else if (line.size() > kHelpColumn && line.back() != ' ') {
+                line += ' ';
+            }
+            line += word;
+            at = next + 1;
+        }
+        text += line + "\n";
+    }
+    return text +
            "\n"
            "In a window: Escape, P (or the key chosen in Settings) or the gamepad's Start pauses\n"
            "a run. The log of the last runs is orbit-rush.log beside the saved game; a\n"
@@ -105,6 +155,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             return !out.empty();
         };
         std::string v;
+        const bool listed =
+            std::any_of(std::begin(kOptions), std::end(kOptions),
+                        [&](const OptionInfo& t) { return a == t.name || a == t.alias; });
+        if (!listed) {
+            error = "unknown option \"" + a + "\" (see --help)";
+            return std::nullopt;
+        }
         if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--version" || a == "-v") {
@@ -219,8 +276,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
         } else {
-            error = "unknown option \"" + a + "\" (see --help)";
-            return std::nullopt;
+            assert(false && "every option in the table is parsed");
         }
     }
     if (!o.replay.empty() &&

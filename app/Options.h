@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/loop/World.h"
@@ -46,6 +48,16 @@ struct Options {
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
 
 /// The text `--help` prints.
+/// One option of the command line, as --help shows it.
+struct OptionInfo {
+    std::string_view name;   ///< "--frames"
+    std::string_view alias;  ///< a short form ("-h"), or empty
+    std::string_view value;  ///< what follows it ("N"), or empty for a switch
+    std::string_view help;   ///< what it does, and its default
+};
+
+/// Every option the game takes, in the order --help lists them.
+std::span<const OptionInfo> OptionTable();
 std::string UsageText();
 
 }  // namespace orbit
