@@ -24,6 +24,7 @@ public:
 private:
     void AddControl(World& world);
     void AskToQuit(bool ask);
+    void ToMenu(World& world);
 
     Ref<SceneObject> root_;
     Ref<SceneObject> buttons_;
