@@ -3,14 +3,17 @@
 is broken: an uncaught error or a console error; a menu or run screenshot of one flat colour, or
 the two alike; a score that does not grow; other than 60 game frames a second on displays of 30
 and 120 Hz; a saved game (best score, coins, spent bars) lost in a reload right after a crash; a
-blank screen after the GL context is lost and restored; F not entering and leaving full screen;
-installability errors; at 390x844 with touch, a tap that does not start a run, a drag that does
-not steer, a tap on fire that launches no rocket, a canvas past twice the page's pixels; a page
-that does not start from its service worker with the server stopped. It reports the bytes a
-first visit transfers and the frame rate on the phone-sized page. Only Python's standard
-library: the page is driven through Chromium's DevTools protocol over a small WebSocket client."""
+blank screen or a stopped run after the GL context is lost and restored; Quit on the pause
+screen not going back to the menu; F not entering and leaving full screen; installability
+errors; at 390x844 with touch, a tap that does not start a run, a drag that does not steer, a
+tap on fire that launches no rocket, a canvas past twice the page's pixels; a page that does not
+start from its service worker with the server stopped, or that runs an old script after an
+update. It reports the bytes a first visit and a visit after an update transfer, and the frame
+rate on the phone-sized page. Only Python's standard library: the page is driven through
+Chromium's DevTools protocol over a small WebSocket client."""
 
 import base64
+import http.server
 import json
 import os
 import re
@@ -19,6 +22,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.request
 import zlib
@@ -26,6 +30,8 @@ import zlib
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WEB = os.path.join(ROOT, "build", "web")
 SITE = os.path.join(WEB, "site")
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import web_server  # noqa: E402  (the server the page is served by)
 
 
 class DevTools:
@@ -47,7 +53,6 @@ class DevTools:
         self.next_id = 0
         self.console = []  # what the page wrote to its console, and its uncaught errors
         self.errors = []  # the console errors and uncaught errors among them
-        self.received = 0  # bytes the page's requests took over the network, as sent
 
     def _recv_exact(self, n):
         while len(self.buffer) < n:
@@ -112,8 +117,6 @@ class DevTools:
             self.errors.append(text)
         elif method == "Log.entryAdded" and event["params"]["entry"]["level"] == "error":
             self.errors.append("browser error: " + event["params"]["entry"]["text"])
-        elif method == "Network.loadingFinished":
-            self.received += event["params"]["encodedDataLength"]
 
     def evaluate(self, expression):
         try:
@@ -243,29 +246,34 @@ class Screenshot:
 
 
 class Server:
-    """tools/web_server.py on the site folder, stopped and started again at will."""
+    """tools/web_server.py on a site folder, in a thread of this test, stopped and started again
+    at will; it counts the bytes of the files it sends."""
 
     def __init__(self):
         self.port = free_port()
-        self.process = None
+        self.site = SITE
+        self.sent = 0
+        self.http = None
 
     def start(self):
-        self.process = subprocess.Popen(
-            [sys.executable, os.path.join(ROOT, "tools", "web_server.py"), SITE, str(self.port)],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        def answers():
-            try:
-                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
-                    return True
-            except OSError:
-                return False
-        wait_for("the web server", answers, 10)
+        owner = self
+
+        class Counting(web_server.Handler):
+            site = self.site
+
+            def send_header(self, keyword, value):
+                if keyword == "Content-Length" and self.command == "GET":
+                    owner.sent += int(value)
+                super().send_header(keyword, value)
+
+        self.http = http.server.ThreadingHTTPServer(("127.0.0.1", self.port), Counting)
+        threading.Thread(target=self.http.serve_forever, daemon=True).start()
 
     def stop(self):
-        if self.process:
-            self.process.kill()
-            self.process.wait()
-            self.process = None
+        if self.http:
+            self.http.shutdown()
+            self.http.server_close()
+            self.http = None
 
 
 SUMMARY = "(function(){try{return Module.summary();}catch(e){return null;}})()"
@@ -329,14 +337,16 @@ class Page:
         return wait_for(f"the scene {scene}", lambda: self.summary().get("scene") == scene, timeout)
 
 
-def first_visit(page):
+def first_visit(page, server):
     """The menu, a run started with a key, the game frame rate at 30 and 120 Hz, a crash and a
     reload right after it. Returns the seconds to the first frame and the bytes transferred."""
-    page.dev.received = 0
     loaded = time.time()
     menu = page.load()
     first_frame_s = time.time() - loaded
-    received = page.dev.received
+    # What the page needs to start, and the service worker's copy of it (from the HTTP cache).
+    wait_for("the service worker", lambda: page.dev.evaluate(
+        "!!navigator.serviceWorker.controller"), 30)
+    received = server.sent
     print(f"web test: first frame {first_frame_s:.2f} s after loading; scene \"{menu['scene']}\"")
     time.sleep(1)  # the menu's first frames: its controls slide in
     menu_shot = page.screenshot("menu.png")
@@ -431,6 +441,27 @@ def context_loss(page):
     time.sleep(1.5)
     page.check(page.screenshot("restored.png").varied(),
                "the screen is one flat colour after the GL context came back")
+    page.key("Escape", "Escape", 27)  # off the pause screen: the run goes on
+    resumed = page.summary()["game_time_s"]
+    time.sleep(1)
+    page.check(page.summary()["game_time_s"] > resumed,
+               "the run did not go on after the GL context came back")
+
+
+def quit_to_menu(page):
+    """A page cannot close itself: Quit on the pause screen, and Yes, go back to the menu."""
+    page.key("Escape", "Escape", 27)
+    time.sleep(0.5)
+    for _ in range(3):  # Resume, Settings, Menu, Quit
+        page.key("Tab", "Tab", 9)
+        time.sleep(0.2)
+    for _ in range(2):  # Quit, then Yes
+        page.key("Enter", "Enter", 13)
+        time.sleep(0.5)
+    try:
+        page.wait_scene("Menu 1", 10)
+    except RuntimeError:
+        page.check(False, "Quit on the pause screen did not go back to the menu")
 
 
 def full_screen(page):
@@ -506,6 +537,39 @@ def offline(page, server):
     server.start()
 
 
+def update(page, server):
+    """A new build on the server: the next load runs its script and module, none of the old
+    build's. Returns the bytes that load transferred."""
+    build = tempfile.mkdtemp(prefix="orbit-update-")
+    game = os.path.join(WEB, "game")
+    for name in ("orbit-rush.html", "orbit-rush.js", "orbit-rush.wasm", "orbit-rush.data"):
+        with open(os.path.join(game, name), "rb") as f:
+            data = f.read()
+        # A new build of the code: the script and the module change, the data stays.
+        if name.endswith(".js"):
+            data += b"\n// another build\n"
+        elif name.endswith(".wasm"):
+            data += b"\x00\x07\x06update"  # a custom section the module does not read
+        with open(os.path.join(build, name), "wb") as f:
+            f.write(data)
+    site = os.path.join(build, "site")
+    subprocess.run([sys.executable, os.path.join(ROOT, "tools", "web_site.py"), build, site],
+                   check=True, stdout=subprocess.DEVNULL)
+    script = next(n for n in os.listdir(site) if re.match(r"orbit-rush\.\w+\.js$", n))
+    server.stop()
+    server.site = site
+    server.start()
+    server.sent = 0
+    page.load(reload=True)
+    time.sleep(2)  # the new service worker copies the new build
+    received = server.sent
+    loaded = page.dev.evaluate("[].map.call(document.scripts, function (s) { return s.src; })"
+                               ".filter(function (s) { return s; })")
+    page.check(any(src.endswith("/" + script) for src in loaded),
+               f"after an update the page runs {loaded}, not the new {script}")
+    return received
+
+
 def main():
     browser = os.environ.get("ORBIT_CHROMIUM") or "chromium"
     if not os.path.exists(os.path.join(SITE, "index.html")):
@@ -535,22 +599,25 @@ def main():
         debug_port = re.match(r"ws://[^:]+:(\d+)/", endpoint).group(1)
         pages = json.load(urllib.request.urlopen(f"http://127.0.0.1:{debug_port}/json/list"))
         dev = DevTools(next(p for p in pages if p["type"] == "page")["webSocketDebuggerUrl"])
-        for domain in ("Page", "Runtime", "Log", "Network"):
+        for domain in ("Page", "Runtime", "Log"):
             dev.call(domain + ".enable")
         dev.call("Page.addScriptToEvaluateOnNewDocument", source=DISPLAY)
         page = Page(dev, f"http://127.0.0.1:{server.port}/index.html")
 
-        first_frame_s, first_visit_bytes = first_visit(page)
+        first_frame_s, first_visit_bytes = first_visit(page, server)
         context_loss(page)
+        quit_to_menu(page)
         full_screen(page)
         errors = dev.call("Page.getInstallabilityErrors").get("installabilityErrors", [])
         page.check(not errors, f"Chromium finds the page not installable: {errors}")
         fps = phone(page)
         offline(page, server)
+        update_bytes = update(page, server)
         for error in dev.errors:
             page.check(False, error)
         print(json.dumps({"first_frame_s": round(first_frame_s, 2),
                           "first_visit_bytes": first_visit_bytes,
+                          "update_visit_bytes": update_bytes,
                           "phone_fps": fps and round(fps), "failures": len(page.failures)}))
         return 1 if page.failures else 0
     finally:
