@@ -33,15 +33,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if "/" in name or ending not in TYPES or not os.path.isfile(path):
             self.send_error(404)
             return
-        accepted = {e.split(";")[0].strip() for e in self.headers.get("Accept-Encoding", "").split(",")}
+        accepted = {e.split(";")[0].strip()
+                    for e in self.headers.get("Accept-Encoding", "").split(",")}
         # The smallest copy the browser takes: an image may come out of a compressor larger.
-        encoding = None
+        encoding, sent = None, path
         for coding, suffix in ENCODINGS:
             copy = path + suffix
             if coding in accepted and os.path.isfile(copy) and \
-                    os.path.getsize(copy) < os.path.getsize(path):
-                encoding, path = coding, copy
-        with open(path, "rb") as f:
+                    os.path.getsize(copy) < os.path.getsize(sent):
+                encoding, sent = coding, copy
+        with open(sent, "rb") as f:
             data = f.read()
         self.send_response(200)
         self.send_header("Content-Type", TYPES[ending])
@@ -53,7 +54,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                          if HASHED.search(name) else "no-cache")
         self.end_headers()
         if body:
-            self.wfile.write(data)
+            try:
+                self.wfile.write(data)
+            except ConnectionError:
+                pass  # the page went away (a reload) before it had the whole file
 
     def log_message(self, format, *args):
         pass

@@ -8,7 +8,8 @@ screen not going back to the menu; F not entering and leaving full screen; insta
 errors; at 390x844 with touch, a tap that does not start a run, a drag that does not steer, a
 tap on fire that launches no rocket, a canvas past twice the page's pixels; a page that does not
 start from its service worker with the server stopped, or that runs an old script after an
-update. It reports the bytes a first visit and a visit after an update transfer, and the frame
+update; a first visit past 1.8 MB, or files sent without their compressed copies and caching
+headers. It reports the bytes a first visit and a visit after an update transfer, and the frame
 rate on the phone-sized page. Only Python's standard library: the page is driven through
 Chromium's DevTools protocol over a small WebSocket client."""
 
@@ -570,6 +571,23 @@ def update(page, server):
     return received
 
 
+def headers(page, server):
+    """The server sends each file in the smallest copy the browser takes, and lets the browser keep
+    only the files whose names change with their content."""
+    names = os.listdir(SITE)
+    module = next(n for n in names if n.endswith(".wasm"))
+    cases = [("index.html", "br", "br", "no-cache"), ("index.html", "gzip", "gzip", "no-cache"),
+             ("index.html", "identity", None, "no-cache"),
+             (module, "gzip, br", "br", "immutable"), ("icon-192.png", "gzip, br", None, "no-cache")]
+    for name, accepted, encoding, caching in cases:
+        request = urllib.request.Request(f"http://127.0.0.1:{server.port}/{name}",
+                                         headers={"Accept-Encoding": accepted})
+        with urllib.request.urlopen(request) as reply:
+            got = (reply.headers.get("Content-Encoding"), reply.headers.get("Cache-Control", ""))
+        page.check(got[0] == encoding and caching in got[1],
+                   f"{name} for \"{accepted}\" came as {got}, not {encoding} and {caching}")
+
+
 def main():
     browser = os.environ.get("ORBIT_CHROMIUM") or "chromium"
     if not os.path.exists(os.path.join(SITE, "index.html")):
@@ -605,6 +623,9 @@ def main():
         page = Page(dev, f"http://127.0.0.1:{server.port}/index.html")
 
         first_frame_s, first_visit_bytes = first_visit(page, server)
+        page.check(first_visit_bytes <= 1_800_000,
+                   f"a first visit transferred {first_visit_bytes} bytes, more than 1.8 MB")
+        headers(page, server)
         context_loss(page)
         quit_to_menu(page)
         full_screen(page)
