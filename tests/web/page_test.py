@@ -4,12 +4,12 @@ is broken: an uncaught error or a console error; a menu or run screenshot of one
 the two alike; a score that does not grow; other than 60 game frames a second on displays of 30
 and 120 Hz; a saved game (best score, coins, spent bars) lost in a reload right after a crash; a
 blank screen or a stopped run after the GL context is lost and restored; Quit on the pause
-screen not going back to the menu; F not entering and leaving full screen; installability
-errors; at 390x844 with touch, a tap that does not start a run, a drag that does not steer, a
-tap on fire that launches no rocket, a canvas past twice the page's pixels; a page that does not
-start from its service worker with the server stopped, or that runs an old script after an
-update; a first visit past 1.8 MB, or files sent without their compressed copies and caching
-headers. It reports the bytes a first visit and a visit after an update transfer, and the frame
+screen not going back to the menu, Escape in the menu stopping the game; F not entering and
+leaving full screen; installability errors; at 390x844 with touch, a tap that does not start a
+run, a drag that does not steer, a tap on fire that launches no rocket, a canvas past twice the
+page's pixels; a page that does not start from its service worker with the server stopped, or
+that runs an old script after an update; a first visit past 1.8 MB, or files sent without their
+compressed copies and caching headers. It reports the bytes a first visit and a visit after an update transfer, and the frame
 rate on the phone-sized page. Only Python's standard library: the page is driven through
 Chromium's DevTools protocol over a small WebSocket client."""
 
@@ -463,6 +463,13 @@ def quit_to_menu(page):
         page.wait_scene("Menu 1", 10)
     except RuntimeError:
         page.check(False, "Quit on the pause screen did not go back to the menu")
+        return
+    # Escape quits the menu of a window; a page's menu stays, and its game goes on.
+    page.key("Escape", "Escape", 27)
+    time.sleep(0.3)
+    frames = page.summary()["frames"]
+    time.sleep(0.5)
+    page.check(page.summary()["frames"] > frames, "Escape in the menu stopped the page's game")
 
 
 def full_screen(page):
