@@ -12,15 +12,19 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include "app/Bot.h"
 #include "app/BotRuns.h"
 #include "app/GameHooks.h"
 #include "app/Replay.h"
 #include "app/RunSummary.h"
+#include "app/RunUploads.h"
+#include "app/SubmitReplay.h"
 #include "content/CatalogueTemplates.h"
 #include "content/Content.h"
 #include "content/Textures.h"
+#include "core/Planet.h"
 #include "core/PlayerController.h"
 #include "meta/StoredKeys.h"
 #include "platform/audio/AudioSystem.h"
@@ -30,14 +34,17 @@
 #include "platform/loop/GameFrameClock.h"
 #include "platform/loop/LogFile.h"
 #include "platform/loop/World.h"
+#include "platform/net/HttpClient.h"
 #include "platform/render/PixelRatioCap.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/services/LocalGameServices.h"
 #include "platform/services/LocalRewardedVideo.h"
+#include "platform/services/OnlineGameServices.h"
 #include "platform/services/SdlHaptics.h"
 #include "platform/services/ServiceSettings.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/store/SavedGame.h"
 #include "platform/ui/FontLibrary.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/SaveNotice.h"
@@ -49,6 +56,7 @@ namespace {
 constexpr const char* kInMemory = ":memory:";
 
 #ifdef __EMSCRIPTEN__
+World::Insets pageInsets;
 GameHooks* pageHooks = nullptr;  ///< the running page's, for the page's script
 #endif
 
@@ -71,39 +79,62 @@ std::string DataFolder(const Options& options, std::ostream& err) {
     return dir;
 }
 
-const char* WhatWasWrong(SetAsideReason reason) {
-    switch (reason) {
-        case SetAsideReason::UnsupportedFormat:
-            return "is of a format this version cannot use";
-        case SetAsideReason::ForeignDatabase:
-            return "belongs to another program";
-        default:
-            return "was damaged";
+/// Opens the saved game: the player's own in the data folder, or, headless without --data-dir,
+/// a fresh one in memory, so that tests and bots never spend the player's bars. A replay plays
+/// on its own recorded saved game and never opens the player's. Reports and returns no store
+/// when that cannot be done; `folder` is the data folder, empty for a game in memory by choice.
+SavedGame OpenPlayersGame(const Options& options, bool replay, Log& log, std::ostream& err,
+                          std::string& folder) {
+    SavedGame saved;
+    if ((options.headless && options.dataDir.empty()) || replay) {
+        saved.store = OpenSqliteStore(kInMemory, log).store;
+        saved.tablesPath = kInMemory;
+        return saved;
     }
+    const std::string dir = DataFolder(options, err);
+    if (dir.empty())
+        return saved;
+    folder = dir;
+    saved = OpenSavedGame(dir, log);
+    if (!saved.notice.empty())
+        err << "orbit-rush: " << saved.notice << "\n";
+    if (!saved.store)
+        err << "orbit-rush: cannot open the saved game in \"" << dir << "\"\n";
+    return saved;
 }
 
-/// Opens the saved game: the player's own in the data folder, or, headless without --data-dir,
-/// a fresh one in memory, so that tests and bots never spend the player's bars. Reports and
-/// returns null when that cannot be done.
-std::unique_ptr<KeyValueStore> OpenSavedGame(const Options& options, Log& log, std::ostream& err,
-                                             std::string& path) {
-    if (options.headless && options.dataDir.empty()) {
-        path = kInMemory;
-    } else {
-        const std::string dir = DataFolder(options, err);
-        if (dir.empty())
-            return nullptr;
-        path = (std::filesystem::path(dir) / "orbit-rush.db").string();
+// The files of a saved game's folder that an output of the game must never replace.
+constexpr const char* kSavedGameFiles[] = {
+    "orbit-rush.db",      "orbit-rush.db-wal", "orbit-rush.db-shm", "orbit-rush.db-journal",
+    "orbit-rush.db.lock", "orbit-rush.log",    "orbit-rush.log.1"};
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec))
+        return std::filesystem::equivalent(a, b, ec);
+    return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+}
+
+/// Why an output option (--record, --screenshot, --report) would write over a file of the saved
+/// game, in the folder given or the player's own; empty when none would.
+std::string OutputOverSavedGame(const Options& options) {
+    if (options.record.empty() && options.screenshot.empty() && options.report.empty())
+        return "";
+    std::vector<std::string> folders{DefaultDataFolder()};
+    if (!options.dataDir.empty())
+        folders.push_back(options.dataDir);
+    for (const auto& [flag, output] : {std::pair{"--record", &options.record},
+                                       {"--screenshot", &options.screenshot},
+                                       {"--report", &options.report}}) {
+        if (output->empty())
+            continue;
+        for (const std::string& folder : folders)
+            for (const char* name : kSavedGameFiles)
+                if (!folder.empty() && SameFile(*output, std::filesystem::path(folder) / name))
+                    return std::string(flag) + " \"" + *output +
+                           "\" is a file of the saved game and would destroy it; give another path";
     }
-    StoreOpenResult r = OpenSqliteStore(path, log);
-    if (!r.store) {
-        err << "orbit-rush: cannot open the saved game: " << r.error << "\n";
-        return nullptr;
-    }
-    if (!r.setAside.empty())
-        err << "orbit-rush: the saved game \"" << path << "\" " << WhatWasWrong(r.reason)
-            << "; it was moved to \"" << r.setAside << "\" and a fresh one was started\n";
-    return std::move(r.store);
+    return "";
 }
 
 std::string SceneList(const World& world) {
@@ -148,18 +179,33 @@ bool SaveScreenshot(World& world, const Options& options, std::ostream& out, std
     return true;
 }
 
-/// Sound, vibration and game services: the device's in a window, silent ones headless.
-void InstallDevices(World& world, const Options& options, const std::string& savePath) {
+/// The local rewarded videos, answering as `options.ads` says.
+void InstallRewardedVideo(World& world, const Options& options) {
+    world.SetSystem<RewardedVideo>(std::make_unique<LocalRewardedVideo>(
+        world, *LocalRewardedVideo::ParseMode(options.ads),
+        LocalRewardedVideo::Look{textures::RoundedBox(), textures::Ring()}));
+}
+
+/// Sound, vibration and game services: the device's in a window, silent ones headless; the
+/// leaderboard server's services when `serverUrl` names one. Returns those, or null.
+OnlineGameServices* InstallDevices(World& world, const Options& options,
+                                   const std::string& savePath, const std::string& serverUrl) {
     world.SetSystem(std::make_unique<AudioSystem>(
         world, options.headless ? AudioBackend::Silent : AudioBackend::Device));
     if (!options.headless)
         world.SetSystem<Haptics>(std::make_unique<SdlHaptics>(world));
-    auto services = std::make_unique<LocalGameServices>(world, savePath);
-    world.SetSystem<GameServices>(std::move(services));
+    OnlineGameServices* online = nullptr;
+    if (serverUrl.empty()) {
+        world.SetSystem<GameServices>(std::make_unique<LocalGameServices>(world, savePath));
+    } else {
+        auto services =
+            std::make_unique<OnlineGameServices>(world, serverUrl, savePath, HttpClient::Make());
+        online = services.get();
+        world.SetSystem<GameServices>(std::move(services));
+    }
     world.SetSystem(std::make_unique<ServiceSettings>()).adsGameId = options.adsGameId;
-    world.SetSystem<RewardedVideo>(std::make_unique<LocalRewardedVideo>(
-        world, *LocalRewardedVideo::ParseMode(options.ads),
-        LocalRewardedVideo::Look{textures::RoundedBox(), textures::Ring()}));
+    InstallRewardedVideo(world, options);
+    return online;
 }
 
 /// A state hash as the summary shows it: a JSON string of 16 hex digits.
@@ -199,17 +245,21 @@ double HeadlessDisplayFrame(const Options& options) {
 }
 
 /// Runs the game frames that a displayed frame of `realSeconds` makes due, `limit` at the most,
-/// recording each when recording; returns how many ran.
+/// recording each when recording (and each online run); returns how many ran.
 int RunGameFrames(World& world, const GameHooks& hooks, GameFrameClock& clock, double realSeconds,
-                  int limit, ReplayRecorder* recorder) {
+                  int limit, ReplayRecorder* recorder, RunUploads* uploads) {
     const int due = std::min(clock.Advance(realSeconds), limit);
     int ran = 0;
     for (; ran < due && !hooks.Quit() && !world.QuitRequested(); ++ran) {
         if (recorder)
             recorder->BeginFrame(GameFrameClock::kGameFrameTime);
+        if (uploads)
+            uploads->BeginFrame(GameFrameClock::kGameFrameTime);
         world.Frame(GameFrameClock::kGameFrameTime);
         if (recorder)
             recorder->EndFrame();
+        if (uploads)
+            uploads->EndFrame();
     }
     return ran;
 }
@@ -222,22 +272,39 @@ void PlayGameFrames(World& world, ReplayPlayer& player, int n) {
     }
 }
 
+/// The end of an online headless run: its last run queued, then up to 10 s for the server's
+/// answers still to come.
+void FinishUploads(RunUploads& uploads, OnlineGameServices& online) {
+    uploads.Finish();
+    const auto end = StartClock::now() + std::chrono::seconds(10);
+    for (online.OnFrameEnd(); online.Sending() && StartClock::now() < end; online.OnFrameEnd())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 int RunHeadless(World& world, const Options& options, StartClock::time_point start,
-                ReplayRecorder* recorder, std::ostream& out, std::ostream& err) {
+                ReplayRecorder* recorder, OnlineGameServices* online, std::ostream& out,
+                std::ostream& err) {
     Bot bot;
     GameHooks hooks(nullptr, options.bot ? &bot : nullptr, nullptr, nullptr);
     hooks.SetRecorder(recorder);
     world.SetHooks(&hooks);
+    std::optional<RunUploads> uploads;
+    if (online && !recorder)
+        uploads.emplace(
+            world, *online, options.ads,
+            [&world, &options] { InstallRewardedVideo(world, options); }, &hooks);
     GameFrameClock clock;
     std::string startupMs = "0.0";
     int frames = 0;
     while (frames < options.frames && !hooks.Quit() && !world.QuitRequested()) {
         const bool first = frames == 0;
         frames += RunGameFrames(world, hooks, clock, HeadlessDisplayFrame(options),
-                                options.frames - frames, recorder);
+                                options.frames - frames, recorder, uploads ? &*uploads : nullptr);
         if (first && frames > 0)
             startupMs = MillisecondsSince(start);
     }
+    if (uploads)
+        FinishUploads(*uploads, *online);
     world.SetHooks(nullptr);
     const bool saved = SaveRecording(recorder, options, out, err);
     const bool shot = options.screenshot.empty() || SaveScreenshot(world, options, out, err);
@@ -245,12 +312,19 @@ int RunHeadless(World& world, const Options& options, StartClock::time_point sta
     summary.Add("startup_ms", startupMs);
     if (recorder)
         summary.Add("replay_hash", HashJson(recorder->Finish().finalHash));
+    if (online) {
+        const OnlineGameServices::Counts& counts = online->GetCounts();
+        summary.Add("submitted", std::to_string(counts.submitted));
+        summary.Add("accepted", std::to_string(counts.accepted));
+        summary.Add("refused", std::to_string(counts.refused));
+    }
     summary.Print(out, frames);
     return shot && saved ? 0 : 1;
 }
 
 /// Plays a replay headless as fast as it goes and checks every state hash it kept.
-int VerifyReplay(World& world, ReplayPlayer& player, const Options& options, std::ostream& out) {
+int VerifyReplay(World& world, ReplayPlayer& player, const Options& options, std::ostream& out,
+                 std::ostream& err) {
     GameHooks hooks(nullptr, nullptr, nullptr, nullptr);
     hooks.SetPlayer(&player);
     world.SetHooks(&hooks);
@@ -265,6 +339,13 @@ int VerifyReplay(World& world, ReplayPlayer& player, const Options& options, std
     if (player.DivergedAt() >= 0)
         summary.Add("replay_diverged_at", std::to_string(player.DivergedAt()));
     summary.Print(out, player.Played());
+    if (player.DivergedAt() >= 0)
+        err << "orbit-rush: replay: diverged at frame " << player.DivergedAt() << " of "
+            << player.Recorded().frameCount
+            << ": the game's state there (the bodies' places, the score and the saved game) "
+               "hashes to "
+            << HashJson(player.LastHash()) << ", the recording's to "
+            << HashJson(player.ExpectedHash()) << "\n";
     return player.Verified() ? 0 : 3;
 }
 
@@ -324,8 +405,8 @@ double DisplayRate(const Options& options, const Window& window) {
 }
 
 int RunWindow(World& world, const Options& options, StartClock::time_point start,
-              const std::string& savePath, ReplayRecorder* recorder, ReplayPlayer* player,
-              std::ostream& out, std::ostream& err) {
+              const std::string& folder, ReplayRecorder* recorder, ReplayPlayer* player,
+              OnlineGameServices* online, std::ostream& out, std::ostream& err) {
     WindowSettings ws;
     ws.width = options.width;
     ws.height = options.height;
@@ -346,6 +427,11 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
     hooks.SetRecorder(recorder);
     hooks.SetPlayer(player);
     world.SetHooks(&hooks);
+    std::optional<RunUploads> uploads;
+    if (online && !recorder && !player)
+        uploads.emplace(
+            world, *online, options.ads,
+            [&world, &options] { InstallRewardedVideo(world, options); }, &hooks);
     const double displayRate = DisplayRate(options, *window);
     world.GetLog().Info(std::string("render: ") + window->ContextDescription() + ", " +
                             (window->SwapInterval() < 0   ? "adaptive vsync"
@@ -355,9 +441,9 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
                             " frames per second, 60 game frames per second",
                         LogEcho::FileOnly);
     world.SetScreenSize(window->DrawableSize());
-    device.LoadGamepadMappings(
-        (std::filesystem::path(savePath).parent_path() / "gamecontrollerdb.txt").string(),
-        world.GetLog());
+    world.SetSafeInsets(options.safeArea);
+    device.LoadGamepadMappings((std::filesystem::path(folder) / "gamecontrollerdb.txt").string(),
+                               world.GetLog());
     SteadyPacerClock pacerClock;
     FramePacer pacer(pacerClock, displayRate);
     if (player) {
@@ -372,6 +458,7 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
         World& world;
         GameHooks& hooks;
         Window& window;
+        RunUploads* uploads;
         GameFrameClock clock{};
         PixelRatioCap pixelRatio{};
         double last = emscripten_get_now() / 1000.0 - GameFrameClock::kGameFrame;
@@ -380,14 +467,16 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
             const double now = emscripten_get_now() / 1000.0;
             const double seconds = std::fmax(now - loop.last, 0.0);
             loop.last = now;
-            RunGameFrames(loop.world, loop.hooks, loop.clock, seconds, INT_MAX, nullptr);
+            loop.world.SetSafeInsets(pageInsets);
+            RunGameFrames(loop.world, loop.hooks, loop.clock, seconds, INT_MAX, nullptr,
+                          loop.uploads);
             loop.window.CapPixelRatio(loop.pixelRatio.Update(seconds));
             loop.hooks.Render(loop.world, seconds);
             if (loop.hooks.Quit())
                 emscripten_cancel_main_loop();
         }
     };
-    BrowserLoop loop{world, hooks, *window};
+    BrowserLoop loop{world, hooks, *window, uploads ? &*uploads : nullptr};
     pageHooks = &hooks;
     emscripten_set_main_loop_arg(&BrowserLoop::Step, &loop, 0, true);
 #endif
@@ -400,7 +489,8 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
         const double seconds = timer.Next();
         const bool first = frame == 0;
         frame += RunGameFrames(world, hooks, clock, seconds,
-                               options.framesGiven ? options.frames - frame : INT_MAX, recorder);
+                               options.framesGiven ? options.frames - frame : INT_MAX, recorder,
+                               uploads ? &*uploads : nullptr);
         if (first && frame > 0)
             startupMs = MillisecondsSince(start);
         hooks.Render(world, seconds);
@@ -409,11 +499,15 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
         else
             pacer.Pace();
     }
+    if (uploads)
+        uploads->Finish();
     world.SetHooks(nullptr);
+    bool shot = true;
     if (!options.screenshot.empty()) {
         // The shown frame is gone after the swap: draw the last one again to read it back.
         renderer.Render(world);
-        if (!window->SavePng(options.screenshot, error))
+        shot = window->SavePng(options.screenshot, error);
+        if (!shot)
             err << "orbit-rush: " << error << "\n";
     }
     // Scripts that drive the window read the same summary as a headless run's.
@@ -422,7 +516,7 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
         summary.Add("startup_ms", startupMs);
         summary.Print(out, frame);
     }
-    return SaveRecording(recorder, options, out, err) ? 0 : 1;
+    return SaveRecording(recorder, options, out, err) && shot ? 0 : 1;
 }
 
 }  // namespace
@@ -454,6 +548,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* orbit_summary() {
     line = line.substr(line.rfind('\n') + 1);
     return line.c_str();
 }
+
+/// The page's safe-area insets in the canvas's pixels; the page calls it when it starts and
+/// whenever its shape changes, and the next frame takes them.
+extern "C" EMSCRIPTEN_KEEPALIVE void orbit_set_safe_insets(float left, float top, float right,
+                                                           float bottom) {
+    orbit::pageInsets = {.left = left, .right = right, .top = top, .bottom = bottom};
+}
 #endif
 
 int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
@@ -478,16 +579,23 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
             << " is not a planet; the planets are 0 to " << planets - 1 << "\n";
         return 2;
     }
+    if (const std::string refused = OutputOverSavedGame(options); !refused.empty()) {
+        err << "orbit-rush: " << refused << "\n";
+        return 2;
+    }
     if (options.botRuns > 0)
         return RunBotRuns(options, out, err);
     Options run = options;
-    const bool fallBack = !run.headless && !HasDisplay();
+    const bool fallBack = !run.headless && !HasDisplay() && run.submit.empty();
     if (fallBack) {
         run.headless = true;
         run.bot = true;
         err << "orbit-rush: no display found; running headless with the bot and writing a "
                "screenshot\n";
     }
+    // Without --claim a submitted replay is played first, for its own score.
+    if (!run.submit.empty() && run.claim < 0)
+        run.replay = run.submit;
     std::optional<Replay> replay;
     if (!run.replay.empty()) {
         std::string error;
@@ -515,31 +623,50 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     SetNumberLocale(PlatformNumberLocale());
     Log bootLog;
     bootLog.SetEcho(false);  // its lines go to the world's log below
-    std::string savePath;
-    auto store = OpenSavedGame(run, bootLog, err, savePath);
-    if (!store)
+    std::string folder;
+    SavedGame saved = OpenPlayersGame(run, replay.has_value(), bootLog, err, folder);
+    if (!saved.store)
         return 2;
-    if (run.planet >= 0)
-        store->SetInt(keys::kPlanet, run.planet);
-    if (replay) {
-        // A replay starts from its own saved game, and never writes the player's.
-        StoreOpenResult memory = OpenSqliteStore(":memory:", bootLog);
-        store = std::move(memory.store);
+    // A submission plays its replay on the replay's own saved game, but signs in with the
+    // device kept in the player's.
+    std::string savePath = saved.tablesPath;
+    SavedGame playersGame;
+    if (!run.submit.empty() && replay && !(run.headless && run.dataDir.empty())) {
+        const std::string dir = DataFolder(run, err);
+        if (dir.empty())
+            return 2;
+        playersGame = OpenSavedGame(dir, bootLog);
+        if (!playersGame.store)
+            return 2;
+        savePath = playersGame.tablesPath;
     }
+    if (run.planet >= 0)
+        saved.store->SetInt(keys::kPlanet, run.planet);
     // Beside the saved game, for bug reports; it outlives the world, whose log writes to it. A
-    // saved game in memory has no folder to keep it in.
+    // saved game in memory by choice has no folder to keep it in.
     LogFile logFile;
     std::string logError;
-    if (savePath != kInMemory &&
-        !logFile.Open((std::filesystem::path(savePath).parent_path() / "orbit-rush.log").string(),
-                      logError))
+    if (!folder.empty() &&
+        !logFile.Open((std::filesystem::path(folder) / "orbit-rush.log").string(), logError))
         err << "orbit-rush: " << logError << "\n";
-    World world(std::move(store), run.seed);
+    World world(std::move(saved.store), run.seed);
     world.GetLog().SetFile(&logFile);
     for (const LogLine& l : bootLog.Lines())
         world.GetLog().Write(l.level, l.text);
-    InstallDevices(world, run, savePath);
-    world.System<SaveNotice>();
+    // Replays play offline; a submission needs a server.
+    std::string serverUrl = run.server;
+    if (serverUrl.empty() && savePath != kInMemory)
+        serverUrl = OnlineGameServices::StoredServerUrl(savePath);
+    if (replay && run.submit.empty())
+        serverUrl.clear();
+    if (!run.submit.empty() && serverUrl.empty()) {
+        err << "orbit-rush: --submit needs a server: give --server URL\n";
+        return 2;
+    }
+    OnlineGameServices* online = InstallDevices(world, run, savePath, serverUrl);
+    SaveNotice& notice = world.System<SaveNotice>();
+    if (!saved.told.empty())
+        notice.Tell(saved.told);
     if (fallBack && run.screenshot.empty()) {
         const std::string dir = DataFolder(run, err);
         if (dir.empty())
@@ -563,12 +690,24 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     }
     // Headless, the screen is the screenshot's size, so the user interface lays out as it is drawn.
     world.SetScreenSize(Vec2(static_cast<float>(run.width), static_cast<float>(run.height)));
+    world.SetSafeInsets(run.safeArea);
+    if (!run.submit.empty()) {
+        long long claim = run.claim;
+        if (replay) {
+            ReplayPlayer player(world, std::move(*replay));
+            Planet::Score = 0.0f;
+            world.LoadScene(scene);
+            claim = ReplayScore(world, player);
+        }
+        return SubmitReplay(world, *online, claim, run.submit, out, err);
+    }
     if (replay) {
         ReplayPlayer player(world, std::move(*replay));
         // Loaded inside the first frame, as when it was recorded.
         world.LoadScene(scene);
-        return run.headless ? VerifyReplay(world, player, run, out)
-                            : RunWindow(world, run, start, savePath, nullptr, &player, out, err);
+        return run.headless
+                   ? VerifyReplay(world, player, run, out, err)
+                   : RunWindow(world, run, start, folder, nullptr, &player, nullptr, out, err);
     }
     std::unique_ptr<ReplayRecorder> recorder;
     if (!run.record.empty()) {
@@ -576,11 +715,19 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
             world, run.seed, scene,
             std::vector<std::pair<std::string, std::string>>{{"ads", run.ads}});
         world.LoadScene(scene);
+        if (online)
+            world.GetLog().Warning(
+                "services: a session recorded with --record is not submitted "
+                "run by run; submit its file with --submit");
+    } else if (online) {
+        // Inside the first frame, so that the first run is recorded from its load too.
+        world.LoadScene(scene);
     } else {
         world.LoadSceneNow(scene);
     }
-    return run.headless ? RunHeadless(world, run, start, recorder.get(), out, err)
-                        : RunWindow(world, run, start, savePath, recorder.get(), nullptr, out, err);
+    return run.headless
+               ? RunHeadless(world, run, start, recorder.get(), online, out, err)
+               : RunWindow(world, run, start, folder, recorder.get(), nullptr, online, out, err);
 }
 
 }  // namespace orbit

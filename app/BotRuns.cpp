@@ -27,13 +27,13 @@ namespace {
 constexpr int kMaxFrames = 36000;
 const char* const kCauses[] = {"meteor", "obstacle", "tree", "animal", "enemy", "rocket"};
 
-BotRun PlayOne(uint64_t seed, const Options& options) {
+BotRun PlayOne(uint64_t seed) {
     World world(nullptr, seed);
     world.GetLog().SetEcho(false);
     world.SetSystem(std::make_unique<AudioSystem>(world, AudioBackend::Silent));
     world.SetSystem<GameServices>(std::make_unique<LocalGameServices>(world, ":memory:"));
     RegisterScenes(world);
-    world.LoadSceneNow(options.scene.empty() ? "Main" : options.scene);
+    world.LoadSceneNow("Main");
     Bot bot;
     GameHooks hooks(nullptr, &bot, nullptr, nullptr);
     world.SetHooks(&hooks);
@@ -123,7 +123,7 @@ int RunBotRuns(const Options& options, std::ostream& out, std::ostream& err) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<BotRun> runs;
     for (int i = 0; i < options.botRuns; ++i) {
-        runs.push_back(PlayOne(options.seed + static_cast<uint64_t>(i), options));
+        runs.push_back(PlayOne(options.seed + static_cast<uint64_t>(i)));
         const BotRun& r = runs.back();
         out << "run " << i + 1 << "/" << options.botRuns << " (seed " << r.seed << "): score "
             << JsonNumber(r.score, 0) << " after " << JsonNumber(r.seconds, 1) << " s, "

@@ -13,10 +13,11 @@ void DebugOverlay::Toggle(World& world) {
         SceneObject& canvas = ui::Canvas(world);
         canvas.SetName("Debug Overlay");
         world.KeepAcrossScenes(canvas);
+        // Halfway up the left edge, where no screen puts a control or its title.
         SceneObject& label =
-            ui::Element(canvas, "Figures", Vec2(1, 1), Vec2(-16, -16), Vec2(420, 90));
-        Text& text = ui::Label(label, "", 22, Vec4(1, 1, 0.6f, 1));
-        text.alignment = TextAlignment::UpperRight;
+            ui::Element(canvas, "Figures", Vec2(0, 0.5f), Vec2(16, 60), Vec2(330, 90));
+        Text& text = ui::Label(label, "", 20, Vec4(1, 1, 0.6f, 1));
+        text.alignment = TextAlignment::MiddleLeft;
         text.richText = false;
         root_ = canvas.Handle();
         text_ = label.HandleTo(&text);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/net/ServerApi.h"
 #include "platform/services/LocalRewardedVideo.h"
 
 namespace orbit {
@@ -12,6 +13,24 @@ bool ParseNumber(const std::string& text, T& out) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && ptr == end;
+}
+
+// "L,T,R,B": four whole numbers of pixels.
+bool ParseInsets(const std::string& text, World::Insets& out) {
+    int v[4];
+    size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = i < 3 ? text.find(',', at) : text.size();
+        if (comma == std::string::npos || !ParseNumber(text.substr(at, comma - at), v[i]) ||
+            v[i] < 0 || v[i] > 4096)
+            return false;
+        at = comma + 1;
+    }
+    out = {.left = static_cast<float>(v[0]),
+           .right = static_cast<float>(v[2]),
+           .top = static_cast<float>(v[1]),
+           .bottom = static_cast<float>(v[3])};
+    return true;
 }
 }  // namespace
 
@@ -44,10 +63,18 @@ std::string UsageText() {
            "                      print a balance report\n"
            "  --report FILE       with --bot-runs: write a histogram of the scores as a PNG\n"
            "  --size WxH          window or screenshot size (default 1280x720)\n"
+           "  --safe-area L,T,R,B pixels a notch, a rounded corner or a system bar covers at the\n"
+           "                      left, top, right and bottom edges; no control is placed there\n"
+           "                      (default 0,0,0,0; the page takes the browser's)\n"
            "  --fullscreen        open the window full screen\n"
            "  --ads MODE          how rewarded videos end: watch (the default: watch or skip),\n"
            "                      finish, skip, fail, never (never ready)\n"
            "  --ads-game-id ID    the game's identifier with the advertising service\n"
+           "  --server URL        play online with the leaderboard server at URL (default: the\n"
+           "                      saved game's setting \"ServerUrl\"; none: offline)\n"
+           "  --submit FILE       submit the replay FILE to the server, print its answer and\n"
+           "                      exit 0 only when it was accepted\n"
+           "  --claim N           with --submit: the score to claim (default: the replay's own)\n"
            "  -h, --help          show this text\n"
            "  -v, --version       show the version\n"
            "\n"
@@ -69,6 +96,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             out = args[++i];
             return true;
         };
+        // A name or a path: an empty one would mean nothing, or the current folder.
+        auto name = [&](std::string& out) {
+            if (!value(out))
+                return false;
+            if (out.empty())
+                error = "option " + a + " needs a value, not an empty one";
+            return !out.empty();
+        };
         std::string v;
         if (a == "--help" || a == "-h") {
             o.help = true;
@@ -81,7 +116,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
         } else if (a == "--scene") {
-            if (!value(o.scene))
+            if (!name(o.scene))
                 return std::nullopt;
         } else if (a == "--planet") {
             if (!value(v))
@@ -91,7 +126,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
         } else if (a == "--data-dir") {
-            if (!value(o.dataDir))
+            if (!name(o.dataDir))
                 return std::nullopt;
         } else if (a == "--ads") {
             if (!value(o.ads))
@@ -103,11 +138,28 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--ads-game-id") {
             if (!value(o.adsGameId))
                 return std::nullopt;
+        } else if (a == "--server") {
+            if (!value(o.server))
+                return std::nullopt;
+            if (!server::ValidUrl(o.server)) {
+                error = "--server needs an http:// or https:// URL, not \"" + o.server + "\"";
+                return std::nullopt;
+            }
+        } else if (a == "--submit") {
+            if (!value(o.submit))
+                return std::nullopt;
+        } else if (a == "--claim") {
+            if (!value(v))
+                return std::nullopt;
+            if (!ParseNumber(v, o.claim) || o.claim < 0) {
+                error = "--claim needs a whole number of 0 or more, not \"" + v + "\"";
+                return std::nullopt;
+            }
         } else if (a == "--record") {
-            if (!value(o.record))
+            if (!name(o.record))
                 return std::nullopt;
         } else if (a == "--replay") {
-            if (!value(o.replay))
+            if (!name(o.replay))
                 return std::nullopt;
         } else if (a == "--bot-runs") {
             if (!value(v))
@@ -117,10 +169,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 return std::nullopt;
             }
         } else if (a == "--report") {
-            if (!value(o.report))
+            if (!name(o.report))
                 return std::nullopt;
         } else if (a == "--screenshot") {
-            if (!value(o.screenshot))
+            if (!name(o.screenshot))
                 return std::nullopt;
         } else if (a == "--frames") {
             if (!value(v))
@@ -158,15 +210,39 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 error = "--size needs WIDTHxHEIGHT between 16 and 8192, not \"" + v + "\"";
                 return std::nullopt;
             }
+        } else if (a == "--safe-area") {
+            if (!value(v))
+                return std::nullopt;
+            if (!ParseInsets(v, o.safeArea)) {
+                error = "--safe-area needs LEFT,TOP,RIGHT,BOTTOM in pixels from 0 to 4096, not \"" +
+                        v + "\"";
+                return std::nullopt;
+            }
         } else {
             error = "unknown option \"" + a + "\" (see --help)";
             return std::nullopt;
         }
     }
-    if (!o.replay.empty() && (o.bot || !o.record.empty() || !o.scene.empty() || seedGiven)) {
+    if (!o.replay.empty() &&
+        (o.bot || !o.record.empty() || !o.scene.empty() || seedGiven || o.planet >= 0)) {
         error =
-            "--replay plays a recorded run as it was: it takes no --bot, --record, --scene "
-            "or --seed";
+            "--replay plays a recorded run as it was, on its own saved game: it takes no --bot, "
+            "--record, --scene, --seed or --planet";
+        return std::nullopt;
+    }
+    if (o.botRuns > 0 &&
+        (!o.replay.empty() || !o.record.empty() || !o.scene.empty() || !o.screenshot.empty())) {
+        error =
+            "--bot-runs plays its runs headless in \"Main\": it takes no --replay, --record, "
+            "--scene or --screenshot";
+        return std::nullopt;
+    }
+    if (o.claim >= 0 && o.submit.empty()) {
+        error = "--claim goes with --submit FILE";
+        return std::nullopt;
+    }
+    if (!o.server.empty() && !o.record.empty()) {
+        error = "--server records and submits every run itself; it takes no --record";
         return std::nullopt;
     }
     if (!o.report.empty() && o.botRuns == 0) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/loop/World.h"
+
 namespace orbit {
 
 /// The command line of the game.
@@ -30,9 +32,14 @@ struct Options {
     std::string report;  ///< the balance report's histogram of scores, a PNG
     int width = 1280;
     int height = 720;
+    World::Insets safeArea;  ///< pixels a notch or a system bar covers at each edge
 
     std::string ads = "watch";  ///< how the local rewarded videos end (see `UsageText`)
     std::string adsGameId;      ///< the game's identifier with the advertising service
+
+    std::string server;    ///< the leaderboard server's URL; empty: the stored one, or none
+    std::string submit;    ///< submit this replay file to the server and print its answer
+    long long claim = -1;  ///< with `submit`: the score claimed; -1: the replay's own
 };
 
 /// Parses `args` (without the program name); on failure returns nothing and sets `error`.

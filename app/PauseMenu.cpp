@@ -53,11 +53,11 @@ void PauseMenu::AddControl(World& world) {
     SceneObject* canvas = world.Find("Canvas");
     if (!canvas)
         return;
-    SceneObject& b = ui::Element(*canvas, "PauseControl", Vec2(1, 1), Vec2(-24, -24), Vec2(84));
+    SceneObject& b = ui::Element(*canvas, "PauseControl", Vec2(1, 1), Vec2(-24, -24), Vec2(88));
     auto& image = b.AddComponent<RawImage>();
     image.texture = textures::RoundedBox();
     image.color = Rgb(20, 24, 48, 160);
-    SceneObject& text = ui::Element(b, "Text", Vec2(0.5f), Vec2(0), Vec2(84));
+    SceneObject& text = ui::Element(b, "Text", Vec2(0.5f), Vec2(0), Vec2(88));
     ui::Label(text, "<b>II</b>", 40, Vec4(1));
     b.AddComponent<Button>().onClick = [this, &world] { Open(world); };
     control_ = b.Handle();
@@ -70,47 +70,47 @@ void PauseMenu::Open(World& world) {
     canvas.SetName("Pause");
     SceneObject& shade = ui::Element(canvas, "Shade", Vec2(0.5f), Vec2(0), Vec2(0));
     shade.GetComponent<RectTransform>()->Stretch();
+    shade.GetComponent<RectTransform>()->bleed = true;
     shade.AddComponent<RawImage>().color = Rgb(0, 0, 0, 140);
 
-    SceneObject& panel = ui::Element(canvas, "Panel", Vec2(0.5f), Vec2(0), Vec2(420, 570));
+    SceneObject& panel = ui::Element(canvas, "Panel", Vec2(0.5f), Vec2(0), Vec2(420, 580));
     auto& image = panel.AddComponent<RawImage>();
     image.texture = textures::RoundedBox();
     image.color = Rgb(20, 24, 48, 230);
     SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(400, 70));
     ui::Label(title, "<b>PAUSED</b>", 54, Rgb(255, 215, 90));
 
-    SceneObject& buttons = ui::Element(panel, "Buttons", Vec2(0.5f), Vec2(0), Vec2(420, 570));
+    SceneObject& buttons = ui::Element(panel, "Buttons", Vec2(0.5f), Vec2(0), Vec2(0));
     buttons.GetComponent<RectTransform>()->Stretch();
-    ui::TextButton(buttons, "Resume", "Resume", Vec2(0, 360), Rgb(74, 206, 190),
+    ui::TextButton(buttons, "Resume", "Resume", Vec2(0, 366), Rgb(74, 206, 190),
                    [this, &world] { Close(world); });
-    ui::TextButton(buttons, "Settings", "Settings", Vec2(0, 250), Rgb(120, 130, 170), [] {
+    ui::TextButton(buttons, "Settings", "Settings", Vec2(0, 254), Rgb(120, 130, 170), [] {
         if (SettingController* settings = SettingController::instance.Get())
             settings->showSetting();
     });
-    ui::TextButton(buttons, "Menu", "Menu", Vec2(0, 140), Rgb(120, 130, 170),
+    ui::TextButton(buttons, "Menu", "Menu", Vec2(0, 142), Rgb(120, 130, 170),
                    [this, &world] { ToMenu(world); });
     ui::TextButton(buttons, "Quit", "Quit", Vec2(0, 30), Rgb(220, 90, 80),
                    [this] { AskToQuit(true); });
 
-    SceneObject& confirm = ui::Element(panel, "Confirm", Vec2(0.5f), Vec2(0), Vec2(420, 570));
+    SceneObject& confirm = ui::Element(panel, "Confirm", Vec2(0.5f), Vec2(0), Vec2(0));
     confirm.GetComponent<RectTransform>()->Stretch();
     SceneObject& ask = ui::Element(confirm, "Question", Vec2(0.5f), Vec2(0, 40), Vec2(400, 120));
     ui::Label(ask, "Quit the game?\nThis run will be lost.", 32, Vec4(1));
-    ui::TextButton(confirm, "Yes", "Quit", Vec2(-105, 30), Rgb(220, 90, 80),
-                   [this, &world] {
+    ui::TextButton(
+        confirm, "Yes", "Quit", Vec2(-105, 30), Rgb(220, 90, 80),
+        [this, &world] {
 #ifdef __EMSCRIPTEN__
-                       // A page cannot close itself: quitting leaves the run for the menu.
-                       ToMenu(world);
+            // A page cannot close itself: quitting leaves the run for the menu.
+            ToMenu(world);
 #else
-                       quit_ = true;
+            quit_ = true;
 #endif
-                   })
-        .GetComponent<RectTransform>()
-        ->sizeDelta = Vec2(190, 76);
-    ui::TextButton(confirm, "No", "Stay", Vec2(105, 30), Rgb(74, 206, 190),
-                   [this] { AskToQuit(false); })
-        .GetComponent<RectTransform>()
-        ->sizeDelta = Vec2(190, 76);
+        },
+        Vec2(190, 88));
+    ui::TextButton(
+        confirm, "No", "Stay", Vec2(105, 30), Rgb(74, 206, 190), [this] { AskToQuit(false); },
+        Vec2(190, 88));
     confirm.SetActive(false);
     // Keys and the gamepad reach its controls; Escape and B are handled above.
     canvas.AddComponent<FocusScope>();

@@ -188,17 +188,17 @@ void ReplayPlayer::FeedInput() {
 
 void ReplayPlayer::EndFrame() {
     ++played_;
-    if (nextHash_ < replay_.hashes.size() && replay_.hashes[nextHash_].frame == played_) {
+    const auto check = [&](uint64_t expected) {
         lastHash_ = StateHash(world_);
-        if (lastHash_ != replay_.hashes[nextHash_].value)
+        if (lastHash_ != expected) {
             diverged_ = played_;
-        ++nextHash_;
-    }
-    if (played_ == replay_.frameCount && diverged_ < 0) {
-        lastHash_ = StateHash(world_);
-        if (lastHash_ != replay_.finalHash)
-            diverged_ = played_;
-    }
+            expectedHash_ = expected;
+        }
+    };
+    if (nextHash_ < replay_.hashes.size() && replay_.hashes[nextHash_].frame == played_)
+        check(replay_.hashes[nextHash_++].value);
+    if (played_ == replay_.frameCount && diverged_ < 0)
+        check(replay_.finalHash);
 }
 
 bool ReplayPlayer::Verified() const {

@@ -68,6 +68,8 @@ public:
     int Played() const { return static_cast<int>(played_); }
     /// First frame whose hash differed, or -1.
     long long DivergedAt() const { return diverged_; }
+    /// The hash the recording kept for the frame that differed.
+    uint64_t ExpectedHash() const { return expectedHash_; }
     /// Every kept hash matched so far, and at the end, the final one.
     bool Verified() const;
     uint64_t LastHash() const { return lastHash_; }
@@ -83,6 +85,7 @@ private:
     uint32_t played_ = 0;
     long long diverged_ = -1;
     uint64_t lastHash_ = 0;
+    uint64_t expectedHash_ = 0;
     bool away_ = false;
     bool justLeft_ = false;
     std::unique_ptr<Clock> previousClock_;

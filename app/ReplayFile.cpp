@@ -1,13 +1,16 @@
 #include "app/ReplayFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace orbit {
 
@@ -16,6 +19,8 @@ namespace {
 constexpr char kMagic[8] = {'O', 'R', 'B', 'I', 'T', 'R', 'P', 'L'};
 constexpr size_t kMaxString = 4096;
 constexpr size_t kMaxFrameBytes = 256u << 20;
+// A whole file: its frame records packed (a ten-minute run packs into some kilobytes).
+constexpr size_t kMaxReplayBytes = 64u << 20;
 
 // Frame stream bytes: 0..6 input events, 7 a clock reading, then the two frame starts.
 constexpr uint8_t kClock = 7;
@@ -257,8 +262,8 @@ std::string BuildId() {
     return ORBIT_BUILD_ID;
 }
 
-bool SaveReplay(const Replay& replay, const std::string& path, std::string& error) {
-    std::vector<uint8_t> bytes;
+bool EncodeReplay(const Replay& replay, std::vector<uint8_t>& bytes, std::string& error) {
+    bytes.clear();
     Writer w(bytes);
     w.Bytes(kMagic, sizeof kMagic);
     w.U32(replay.formatVersion);
@@ -295,7 +300,13 @@ bool SaveReplay(const Replay& replay, const std::string& path, std::string& erro
     }
     w.U64(replay.finalHash);
     w.U32(static_cast<uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size()))));
+    return true;
+}
 
+bool SaveReplay(const Replay& replay, const std::string& path, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!EncodeReplay(replay, bytes, error))
+        return false;
     const std::string temporary = path + ".part";
     {
         std::ofstream f(temporary, std::ios::binary | std::ios::trunc);
@@ -412,17 +423,40 @@ std::optional<Replay> ParseReplay(const uint8_t* data, size_t size, std::string&
 }
 
 std::optional<Replay> LoadReplay(const std::string& path, std::string& error) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        error = "replay: cannot open \"" + path + "\"";
+    const std::string refused = "replay: \"" + path + "\" is refused: ";
+    // Without blocking, so a FIFO cannot hold the game; only a regular file is read, and only
+    // as far as a replay can be long (a device would give bytes without end).
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = "replay: cannot open \"" + path + "\": " + std::strerror(errno);
         return std::nullopt;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)),
-                                     std::istreambuf_iterator<char>());
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        error = refused + (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[1 << 16];
+    ssize_t got = 0;
+    while (bytes.size() <= kMaxReplayBytes && (got = read(fd, chunk, sizeof chunk)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    const int readError = errno;
+    close(fd);
+    if (got < 0) {
+        error = "replay: cannot read \"" + path + "\": " + std::strerror(readError);
+        return std::nullopt;
+    }
+    if (bytes.size() > kMaxReplayBytes) {
+        error = refused + "it is larger than a replay can be (" +
+                std::to_string(kMaxReplayBytes >> 20) + " MiB)";
+        return std::nullopt;
+    }
     std::string why;
     auto replay = ParseReplay(bytes.data(), bytes.size(), why);
     if (!replay)
-        error = "replay: \"" + path + "\" is refused: " + why;
+        error = refused + why;
     return replay;
 }
 

@@ -75,6 +75,8 @@ private:
     float frameTime_ = 0.0f;
 };
 
+/// The replay as its file holds it.
+bool EncodeReplay(const Replay& replay, std::vector<uint8_t>& bytes, std::string& error);
 /// Writes `replay` to `path` through a temporary file renamed into place, so a crash never leaves
 /// half a replay under the final name.
 bool SaveReplay(const Replay& replay, const std::string& path, std::string& error);

@@ -31,7 +31,6 @@ std::string JsonNumber(double v, int decimals) {
     return buf;
 }
 
-namespace {
 std::string JsonString(const std::string& s) {
     std::string r = "\"";
     for (char c : s) {
@@ -43,6 +42,8 @@ std::string JsonString(const std::string& s) {
     }
     return r + "\"";
 }
+
+namespace {
 /// Name of the catalogue entry at the stored index, or "" when the index is not one of them.
 template <typename Entries>
 std::string NameAt(const Entries& entries, int index) {
@@ -108,9 +109,9 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << PowerUpManager::powerUpsTaken << " power-ups; " << coins << " coins stored\n"
         << "alive:      " << animals << " animals, " << enemies << " enemies\n"
         << "settings:   text " << textSize << ", " << keysMoved << " actions on other keys\n";
-    if (const StoreFailure failure = world_.Store().LastWriteFailure();
-        failure != StoreFailure::None)
-        out << "saving:     failed, " << Describe(failure) << "\n";
+    if (const SaveState saving = world_.Store().Saving(); !saving.Saved())
+        out << "saving:     failed, " << Describe(saving.failure) << ", " << saving.unsaved
+            << " values not saved\n";
     out << "{\"scene\":" << JsonString(world_.ActiveSceneName()) << ",\"frames\":" << frames
         << ",\"game_time_s\":" << gameTime << ",\"score\":" << score
         << ",\"objects\":" << world_.ObjectCount() << ",\"bar\":" << bar
@@ -126,8 +127,8 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"coins_taken\":" << PowerUpManager::coinsTaken
         << ",\"powerups_taken\":" << PowerUpManager::powerUpsTaken << ",\"coins\":" << coins
         << ",\"animals\":" << animals << ",\"enemies\":" << enemies << ",\"text_size\":\""
-        << textSize << "\",\"keys_remapped\":" << keysMoved << ",\"saved\":"
-        << (world_.Store().LastWriteFailure() == StoreFailure::None ? "true" : "false");
+        << textSize << "\",\"keys_remapped\":" << keysMoved
+        << ",\"saved\":" << (world_.Store().Saving().Saved() ? "true" : "false");
     for (const auto& [key, json] : extra_)
         out << ",\"" << key << "\":" << json;
     out << "}\n";

@@ -12,6 +12,8 @@ class World;
 /// A number as JSON and people read it: no exponent, at most `decimals` decimals; null when it is
 /// no number (JSON has no NaN nor infinity).
 std::string JsonNumber(double v, int decimals);
+/// A text as a JSON string; control characters are left out.
+std::string JsonString(const std::string& s);
 
 /// What a headless run prints at its end: a few readable lines, then one JSON object.
 class RunSummary {

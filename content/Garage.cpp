@@ -14,7 +14,9 @@
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Flow.h"
 #include "platform/ui/FocusScope.h"
+#include "platform/ui/OrientationLayout.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -109,8 +111,11 @@ void BuildGarage(World& w) {
     SceneObject& title = ui::Element(canvas, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(600, 70));
     ui::Label(title, "<b>GARAGE</b>", 56, Vec4(1));
 
-    SceneObject& balance =
-        ui::Element(canvas, "Balance", Vec2(1, 1), Vec2(-30, -30), Vec2(260, 56));
+    auto& layout = canvas.AddComponent<OrientationLayout>();
+    // Beside the title where the screen is wide, under it where it is narrow.
+    SceneObject& balance = ui::Element(canvas, "Balance", Vec2(1, 1), Vec2(0), Vec2(260, 56));
+    layout.Add(*balance.GetComponent<RectTransform>(), {Vec2(1, 1), Vec2(-30, -30), Vec2(260, 56)},
+               {Vec2(1, 1), Vec2(-24, -96), Vec2(260, 56)});
     SceneObject& coin = ui::Element(balance, "Icon", Vec2(0, 0.5f), Vec2(0), Vec2(44));
     auto& coinImage = coin.AddComponent<RawImage>();
     coinImage.texture = textures::Disc();
@@ -130,12 +135,20 @@ void BuildGarage(World& w) {
             if (RawImage* image = (*tabs)[t].Get())
                 image->color = static_cast<int>(t) == category ? kTabChosen : kTabColor;
     };
+    // Across the screen under the title and the balance: one row where it is wide, more where not.
+    SceneObject& tabRow = canvas.AddChild("Tabs");
+    auto& tabRect = tabRow.AddComponent<RectTransform>();
+    tabRect.anchorMin = Vec2(0, 1);
+    tabRect.anchorMax = Vec2(1, 1);
+    tabRect.pivot = Vec2(0.5f, 1);
+    tabRect.anchoredPosition = Vec2(0, -160);
+    tabRect.sizeDelta = Vec2(-48, 200);
+    tabRow.AddComponent<Flow>().spacing = Vec2(12);
     for (int t = 0; t < VehicleController::kCategories; ++t) {
         SceneObject& tab =
             Captioned(ui::TextButton(
-                          canvas, kTabs[t], kTabs[t], Vec2(-475.0f + 190.0f * t, -110),
-                          t == 0 ? kTabChosen : kTabColor, [choose, t] { choose(t); },
-                          Vec2(176, 56), Vec2(0.5f, 1)),
+                          tabRow, kTabs[t], kTabs[t], Vec2(0), t == 0 ? kTabChosen : kTabColor,
+                          [choose, t] { choose(t); }, Vec2(156, 88)),
                       26);
         tabs->push_back(tab.HandleTo(tab.GetComponent<RawImage>()));
     }
@@ -148,22 +161,30 @@ void BuildGarage(World& w) {
         if (ref)
             ref->prevItem();
     };
-    for (auto [name, texture, x, action] :
-         {std::tuple{"Prev", textures::ArrowLeft(), -470.0f, std::function<void()>(prev)},
-          std::tuple{"Next", textures::ArrowRight(), 470.0f, std::function<void()>(next)}}) {
-        SceneObject& arrow = ui::Element(canvas, name, Vec2(0.5f), Vec2(x, -20), Vec2(120));
+    // At the screen's sides, either side of the car.
+    for (auto [name, texture, side, action] :
+         {std::tuple{"Prev", textures::ArrowLeft(), 0.0f, std::function<void()>(prev)},
+          std::tuple{"Next", textures::ArrowRight(), 1.0f, std::function<void()>(next)}}) {
+        SceneObject& arrow = ui::Element(canvas, name, Vec2(side, 0.5f),
+                                         Vec2(side > 0 ? -24.0f : 24.0f, -20), Vec2(110));
         auto& image = arrow.AddComponent<RawImage>();
         image.texture = texture;
         image.color = Vec4(1, 1, 1, 0.85f);
         arrow.AddComponent<Button>().onClick = action;
     }
 
-    // Beside the buy control, which shows exactly when the price does.
-    SceneObject& name = ui::Element(canvas, "Name", Vec2(0.5f, 1), Vec2(0, -170), Vec2(600, 50));
+    // The item's name above its buy or fit control, and the price beside it, which shows exactly
+    // when the buy control does: along the bottom where the screen is wide, stacked at the bottom
+    // right where it is narrow. The way back and the hint stand at the bottom left.
+    SceneObject& name = ui::Element(canvas, "Name", Vec2(0.5f, 0), Vec2(0), Vec2(600, 50));
+    layout.Add(*name.GetComponent<RectTransform>(), {Vec2(0.5f, 0), Vec2(0, 140), Vec2(600, 50)},
+               {Vec2(0.5f, 0), Vec2(0, 230), Vec2(640, 50)});
     Text& nameText = ui::Label(name, "", 34, Vec4(1));
     shop.nameHolder = name.HandleTo(&nameText);
 
-    SceneObject& price = ui::Element(canvas, "Price", Vec2(0.5f, 0), Vec2(300, 60), Vec2(180, 60));
+    SceneObject& price = ui::Element(canvas, "Price", Vec2(0.5f, 0), Vec2(0), Vec2(180, 60));
+    layout.Add(*price.GetComponent<RectTransform>(), {Vec2(0.5f, 0), Vec2(300, 44), Vec2(180, 60)},
+               {Vec2(1, 0), Vec2(-24, 124), Vec2(180, 60)});
     Text& priceText = ui::Label(price, "0", 44, kCoinColor);
     priceText.alignment = TextAlignment::MiddleLeft;
     shop.priceHolder = price.HandleTo(&priceText);
@@ -180,20 +201,22 @@ void BuildGarage(World& w) {
         if (ref)
             ref->SetItem();
     };
+    const Vec2 buySize(240, 88);
     SceneObject& buyBtn = Captioned(
-        ui::TextButton(canvas, "Buy", "Buy", Vec2(0, 50), Rgb(250, 180, 60), buy, Vec2(240, 80)),
-        36);
+        ui::TextButton(canvas, "Buy", "Buy", Vec2(0), Rgb(250, 180, 60), buy, buySize), 36);
     SceneObject& addBtn = Captioned(
-        ui::TextButton(canvas, "Fit", "Fit", Vec2(0, 50), Rgb(74, 206, 190), fit, Vec2(240, 80)),
-        36);
+        ui::TextButton(canvas, "Fit", "Fit", Vec2(0), Rgb(74, 206, 190), fit, buySize), 36);
+    for (SceneObject* b : {&buyBtn, &addBtn})
+        layout.Add(*b->GetComponent<RectTransform>(), {Vec2(0.5f, 0), Vec2(0, 30), buySize},
+                   {Vec2(1, 0), Vec2(-24, 24), buySize});
     shop.buyBtn = buyBtn.Handle();
     shop.addBtn = addBtn.Handle();
     auto back = [&w] { w.LoadScene("Menu 1"); };
-    ui::TextButton(canvas, "Back", "Menu", Vec2(30, 40), Rgb(120, 130, 170), back, Vec2(200, 70),
+    ui::TextButton(canvas, "Back", "Menu", Vec2(24, 24), Rgb(120, 130, 170), back, Vec2(200, 88),
                    Vec2(0, 0));
-    SceneObject& hint = ui::Element(canvas, "Hint", Vec2(1, 0), Vec2(-30, 40), Vec2(420, 70));
+    SceneObject& hint = ui::Element(canvas, "Hint", Vec2(0, 0), Vec2(24, 124), Vec2(340, 60));
     Text& hintText = ui::Label(hint, "Drag to turn the car", 24, Vec4(1, 1, 1, 0.6f));
-    hintText.alignment = TextAlignment::MiddleRight;
+    hintText.alignment = TextAlignment::MiddleLeft;
 
     Animator& success = Notice(canvas, "Success", "Bought!", Rgb(60, 170, 90, 235));
     Animator& failure = Notice(canvas, "Failure", "Not enough coins", Rgb(200, 80, 70, 235));

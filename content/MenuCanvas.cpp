@@ -1,5 +1,6 @@
 #include "content/MenuCanvas.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "meta/Menu.h"
 #include "platform/loop/World.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Flow.h"
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/OrientationLayout.h"
 #include "platform/ui/RawImage.h"
@@ -30,9 +32,9 @@ using Placement = OrientationLayout::Placement;
 
 const Vec4 kSecondary = Rgb(96, 112, 170);
 
-/// The start control and the others: a column at the right of a landscape screen, start on top;
-/// on a portrait screen start above a row of the others along the bottom. More can join the list;
-/// the layout makes room.
+/// The start control and the others, in rows that flow: at the bottom right of a landscape
+/// screen, start across the top and the others in two columns; along the bottom of a portrait
+/// one, start first in the rows. More can join the list: the flow makes rows for them.
 struct MenuControl {
     const char* name;
     const char* caption;
@@ -40,29 +42,26 @@ struct MenuControl {
 };
 SceneObject& PlaceControls(SceneObject& canvas, OrientationLayout& layout, MenuControl start,
                            const std::vector<MenuControl>& others) {
-    const float n = static_cast<float>(others.size());
-    const float gap = 18.0f;
-    const Vec2 startSize(300, 96), columnSize(240, 72);
-    // The column is centred on the right edge's middle.
-    const float top = 0.5f * (startSize.y + n * columnSize.y + n * gap);
-    SceneObject& startButton = ui::TextButton(canvas, start.name, start.caption, Vec2(0),
+    const Vec2 size(200, 88);
+    const float startHeight = 96.0f;
+    const float gap = 16.0f;
+    const float columns = 2.0f;
+    const float rows = std::ceil(static_cast<float>(others.size()) / columns);
+    const float columnWidth = columns * size.x + gap;
+    SceneObject& flow = ui::Element(canvas, "MenuControls", Vec2(0.5f), Vec2(0), Vec2(0));
+    flow.AddComponent<Flow>().spacing = Vec2(gap);
+    layout.Add(*flow.GetComponent<RectTransform>(),
+               {Vec2(1, 0), Vec2(-40, 30), Vec2(columnWidth, startHeight + rows * (size.y + gap))},
+               {Vec2(0.5f, 0), Vec2(0, 24), Vec2(672, startHeight + gap + size.y)});
+
+    SceneObject& startButton = ui::TextButton(flow, start.name, start.caption, Vec2(0),
                                               energy::kFullColor, std::move(start.onClick));
     startButton.GetComponentInChildren<Text>()->fontSize = 44;
     layout.Add(*startButton.GetComponent<RectTransform>(),
-               {Vec2(1, 0.5f), Vec2(-40, top - 0.5f * startSize.y), startSize},
-               {Vec2(0.5f, 0), Vec2(0, 140), Vec2(340, 100)});
-    const float rowWidth = std::min(210.0f, (680.0f - 20.0f * (n - 1.0f)) / n);
-    for (size_t i = 0; i < others.size(); ++i) {
-        const float k = static_cast<float>(i);
-        SceneObject& b = ui::TextButton(canvas, others[i].name, others[i].caption, Vec2(0),
-                                        kSecondary, others[i].onClick);
-        const float y = top - startSize.y - gap - k * (columnSize.y + gap) - 0.5f * columnSize.y;
-        const Placement landscape{Vec2(1, 0.5f), Vec2(-70, y), columnSize};
-        const Placement portrait{Vec2(0.5f, 0),
-                                 Vec2((k - (n - 1.0f) * 0.5f) * (rowWidth + 20.0f), 36),
-                                 Vec2(rowWidth, 76)};
-        layout.Add(*b.GetComponent<RectTransform>(), landscape, portrait);
-    }
+               {Vec2(0.5f), Vec2(0), Vec2(columnWidth, startHeight)},
+               {Vec2(0.5f), Vec2(0), Vec2(size.x, startHeight)});
+    for (const MenuControl& c : others)
+        ui::TextButton(flow, c.name, c.caption, Vec2(0), kSecondary, c.onClick, size);
     return startButton;
 }
 }  // namespace
@@ -72,7 +71,7 @@ SceneObject& BuildMenuCanvas(World& w, Menu& menu) {
     SceneObject& canvas = ui::Canvas(w);
     auto& layout = canvas.AddComponent<OrientationLayout>();
 
-    SceneObject& title = ui::Element(canvas, "Title", Vec2(0.5f, 1), Vec2(0, -24), Vec2(800, 90));
+    SceneObject& title = ui::Element(canvas, "Title", Vec2(0.5f, 1), Vec2(0, -24), Vec2(680, 100));
     ui::Label(title, "<b>ORBIT RUSH</b>", 72, Vec4(1));
 
     SceneObject& barRow = ui::Element(canvas, "Bars", Vec2(0.5f, 1), Vec2(0, -126), Vec2(320, 22));

@@ -54,12 +54,12 @@ void ArrowButton(SceneObject& canvas, const char* name, const std::shared_ptr<Te
     ui::Picture(b, texture, Vec4(1, 1, 1, 0.8f));
     b.AddComponent<Button>().onClick = std::move(onClick);
     if (auto* layout = canvas.GetComponent<OrientationLayout>()) {
-        // Below the planet's sides, clear of the column of controls on a landscape screen; at the
-        // screen's edges above the row of controls on a portrait one.
-        const OrientationLayout::Placement landscape{Vec2(0.5f, 0), Vec2(side * 215.0f, 40),
+        // Under the planet, clear of the controls at the right, on a landscape screen; at the
+        // screen's edges above the rows of controls on a portrait one.
+        const OrientationLayout::Placement landscape{Vec2(0.5f, 0), Vec2(side * 100.0f, 30),
                                                      Vec2(90)};
         const OrientationLayout::Placement portrait{Vec2(side < 0 ? 0.0f : 1.0f, 0),
-                                                    Vec2(-side * 30.0f, 280), Vec2(90)};
+                                                    Vec2(-side * 30.0f, 235), Vec2(90)};
         layout->Add(*b.GetComponent<RectTransform>(), landscape, portrait);
     }
 }

@@ -139,7 +139,7 @@ void Canvas(World& w, SceneObject& car) {
                                       Vec2(200, 120), Rgb(230, 80, 60, 200));
     driver.handbrake = brake.HandleTo(brake.GetComponent<Button>());
     SceneObject& menu = ScreenButton(canvas, "Menu", "Menu", Vec2(1, 1), Vec2(-24, -24),
-                                     Vec2(160, 64), Rgb(120, 130, 170, 220));
+                                     Vec2(160, 88), Rgb(120, 130, 170, 220));
     menu.GetComponent<Button>()->onClick = [&w] { w.LoadScene("Menu 1"); };
 
     SceneObject& readout =

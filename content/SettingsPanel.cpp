@@ -13,6 +13,8 @@
 #include "platform/render/Animator.h"
 #include "platform/scene/Template.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Flow.h"
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/HorizontalSelector.h"
 #include "platform/ui/Image.h"
@@ -46,7 +48,7 @@ std::shared_ptr<const AnimationClip> PanelOpening() {
         auto c = std::make_shared<AnimationClip>("Main Panel Opening", 0.22f);
         c->Scale("Window", {{0.0f, Vec3(0.85f, 0.85f, 1)}, {0.22f, Vec3(1)}}, Ease::InOut);
         c->Alpha("Window", {{0.0f, 0.0f}, {0.16f, kPanelColor.w}});
-        c->Alpha("", {{0.0f, 0.0f}, {0.22f, kBackdrop.w}});
+        c->Alpha("Backdrop", {{0.0f, 0.0f}, {0.22f, kBackdrop.w}});
         return c;
     }();
     return clip;
@@ -96,9 +98,9 @@ Text& Caption(SceneObject& parent, const char* name, const char* text, Vec2 posi
 }
 
 Toggle& Switch(SceneObject& parent, const char* name, Vec2 position) {
-    SceneObject& track = ui::Element(parent, name, Vec2(0.5f), position, Vec2(124, 58));
+    SceneObject& track = ui::Element(parent, name, Vec2(0.5f), position, Vec2(150, 88));
     ui::Picture(track, textures::RoundedBox(), Vec4(1));
-    SceneObject& knob = ui::Element(track, "Knob", Vec2(0.5f), Vec2(0), Vec2(50, 50));
+    SceneObject& knob = ui::Element(track, "Knob", Vec2(0.5f), Vec2(0), Vec2(72, 72));
     ui::Picture(knob, textures::Disc(), Vec4(1));
     auto& toggle = track.AddComponent<Toggle>();
     toggle.knob = knob.HandleTo(knob.GetComponent<RectTransform>());
@@ -160,8 +162,8 @@ void SelectorArrows(SceneObject& box, HorizontalSelector& selector, float reach)
                 if (ref)
                     step < 0 ? ref->Backward() : ref->Forward();
             },
-            Vec2(64, 64), Vec2(0.5f));
-        ui::Picture(ui::Element(arrow, "Icon", Vec2(0.5f), Vec2(0), Vec2(44)),
+            Vec2(88, 88), Vec2(0.5f));
+        ui::Picture(ui::Element(arrow, "Icon", Vec2(0.5f), Vec2(0), Vec2(48)),
                     step < 0 ? textures::ArrowLeft() : textures::ArrowRight(), Vec4(1));
         arrow.GetComponent<Button>()->navigable = false;
     }
@@ -186,7 +188,7 @@ void ControlsPanel(SceneObject& panel, Ref<SettingController> settings) {
     Text& name =
         Caption(box, "Name", "", Vec2(0, -46), Vec2(300, 40), 28, TextAlignment::MiddleCenter);
     selector.label = name.Object().HandleTo(&name);
-    SelectorArrows(box, selector, 180.0f);
+    SelectorArrows(box, selector, 268.0f);
 
     Caption(panel, "VibrationLabel", "Vibration", Vec2(-120, -110), Vec2(260, 56), 34);
     Toggle& vibration = Switch(panel, "VibrationSwitch", Vec2(150, -110));
@@ -211,7 +213,7 @@ void TextPanel(SceneObject& panel) {
     Text& name = Caption(box, "Name", "", Vec2(0), Vec2(300, 50), 34, TextAlignment::MiddleCenter);
     selector.label = name.Object().HandleTo(&name);
     selector.onValueChanged = [&w](int size) { textsize::Set(w, size); };
-    SelectorArrows(box, selector, 180.0f);
+    SelectorArrows(box, selector, 268.0f);
 }
 
 /// The keys tab: each action with the keys it is on; choosing one waits for the next key.
@@ -232,13 +234,16 @@ struct KeysTab {
 void KeysPanel(SceneObject& panel, SceneObject& root) {
     World& w = *panel.GetWorld();
     auto tab = std::make_shared<KeysTab>();
+    // Each action beside its keys: two to a row.
+    SceneObject& list = ui::Element(panel, "Bindings", Vec2(0.5f), Vec2(0, 20), Vec2(660, 300));
+    list.AddComponent<Flow>().spacing = Vec2(16, 12);
     for (int i = 0; i < kActions; ++i) {
         const Action action = static_cast<Action>(i);
-        const float y = 110.0f - 58.0f * static_cast<float>(i);
         const std::string name(bindings::ActionName(action));
-        Caption(panel, (name + " Label").c_str(), name.c_str(), Vec2(-140, y), Vec2(280, 52), 30);
+        SceneObject& pair = ui::Element(list, name, Vec2(0.5f), Vec2(0), Vec2(320, 88));
+        Caption(pair, (name + " Label").c_str(), name.c_str(), Vec2(-82, 0), Vec2(150, 88), 30);
         SceneObject& button = ui::TextButton(
-            panel, (name + " Key").c_str(), "", Vec2(150, y), kTabNormal,
+            pair, (name + " Key").c_str(), "", Vec2(78, 0), kTabNormal,
             [tab, action] {
                 KeyCapture* capture = tab->capture.Get();
                 if (!capture)
@@ -249,7 +254,7 @@ void KeysPanel(SceneObject& panel, SceneObject& root) {
                                    "\nEscape cancels";
                 capture->Object().SetActive(true);
             },
-            Vec2(280, 52), Vec2(0.5f));
+            Vec2(164, 88), Vec2(0.5f));
         Text* caption = button.GetComponentInChildren<Text>();
         tab->keys[static_cast<size_t>(i)] = caption->Object().HandleTo(caption);
     }
@@ -259,7 +264,7 @@ void KeysPanel(SceneObject& panel, SceneObject& root) {
             bindings::Reset(w);
             tab->Show(w);
         },
-        Vec2(260, 60), Vec2(0.5f));
+        Vec2(260, 88), Vec2(0.5f));
 
     // Over the whole window while it waits; a click anywhere cancels, for touch and mouse.
     SceneObject& wait = root.AddChild("KeyCapture");
@@ -292,32 +297,38 @@ void KeysPanel(SceneObject& panel, SceneObject& root) {
 void Build(SceneObject& root) {
     auto& settings = root.AddChild("SettingController").AddComponent<SettingController>();
     const Ref<SettingController> ref = settings.Object().HandleTo(&settings);
+    // A card of its own over the screen it opens from: it takes every touch while it shows.
+    root.AddComponent<Canvas>().modal = true;
     // A dimmed screen behind the window shows that the screen below waits for the panel to close.
-    root.AddComponent<RectTransform>().Stretch();
-    ui::Picture(root, nullptr, kBackdrop);
+    SceneObject& backdrop = root.AddChild("Backdrop");
+    auto& cover = backdrop.AddComponent<RectTransform>();
+    cover.Stretch();
+    cover.bleed = true;
+    ui::Picture(backdrop, nullptr, kBackdrop);
     root.AddComponent<Animator>().AddState("Main Panel Opening", PanelOpening());
     settings.mainPanels = root.Handle();
-    SceneObject& panel = ui::Element(root, "Window", Vec2(0.5f), Vec2(0), Vec2(720, 600));
+    // Fits the safe area of a phone held either way.
+    SceneObject& panel = ui::Element(root, "Window", Vec2(0.5f), Vec2(0), Vec2(700, 660));
     ui::Picture(panel, textures::Panel(), kPanelColor);
 
-    Caption(panel, "Title", "<b>SETTINGS</b>", Vec2(0, 250), Vec2(600, 60), 44,
+    Caption(panel, "Title", "<b>SETTINGS</b>", Vec2(0, 285), Vec2(600, 60), 44,
             TextAlignment::MiddleCenter);
     const char* tabs[] = {"Sound", "Controls", "Text", "Keys"};
     for (int i = 0; i < 4; ++i) {
         SceneObject& tab = ui::TextButton(
             panel, (std::string(tabs[i]) + "Tab").c_str(), tabs[i],
-            Vec2(-262.5f + 175.0f * static_cast<float>(i), 176), i == 0 ? kTabPressed : kTabNormal,
+            Vec2(-249.0f + 166.0f * static_cast<float>(i), 200), i == 0 ? kTabPressed : kTabNormal,
             [ref, i] {
                 if (ref)
                     ref->PanelAnim(i);
             },
-            Vec2(165, 60), Vec2(0.5f));
+            Vec2(152, 88), Vec2(0.5f));
         AddTabStates(tab.AddComponent<Animator>());
         settings.buttons.push_back(tab.Handle());
     }
     for (int i = 0; i < 4; ++i) {
         SceneObject& sub = ui::Element(panel, std::string(tabs[i]) + "Panel", Vec2(0.5f),
-                                       Vec2(0, -20), Vec2(660, 340));
+                                       Vec2(0, -30), Vec2(660, 360));
         AddSubPanelStates(sub.AddComponent<Animator>());
         if (i == 0)
             SoundPanel(sub, ref);
@@ -336,7 +347,7 @@ void Build(SceneObject& root) {
         if (ref)
             ref->hideSetting();
     };
-    ui::TextButton(panel, "Close", "Close", Vec2(0, 26), kButtonColor, hide, Vec2(230, 70));
+    ui::TextButton(panel, "Close", "Close", Vec2(0, 20), kButtonColor, hide);
     root.AddComponent<FocusScope>().onBack = hide;
     root.SetActive(false);
 }

@@ -149,20 +149,20 @@ GameCanvas BuildGameCanvas(World& w) {
     ScoreLabels(canvas);
     PowerUpGauge(canvas);
 
-    SceneObject& panel = ui::Element(canvas, "GameOver", Vec2(0.5f), Vec2(0), Vec2(620, 420));
+    SceneObject& panel = ui::Element(canvas, "GameOver", Vec2(0.5f), Vec2(0), Vec2(620, 480));
     Picture(panel, textures::Panel(), Rgb(20, 24, 48, 220));
     panel.AddComponent<GameOver>();
     SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(600, 70));
     ui::Label(title, "<b>GAME OVER</b>", 54, Rgb(255, 120, 100));
-    SceneObject& final = ui::Element(panel, "FinalScore", Vec2(0.5f), Vec2(0, 40), Vec2(600, 140));
+    SceneObject& final = ui::Element(panel, "FinalScore", Vec2(0.5f), Vec2(0, 52), Vec2(600, 144));
     ui::Label(final, "", 36, Vec4(1));
     final.AddComponent<FinalScoreUI>();
-    SceneObject& restart = TextButton(panel, "Restart", "Restart", Vec2(-125, 110),
+    SceneObject& restart = TextButton(panel, "Restart", "Restart", Vec2(-125, 124),
                                       Rgb(74, 206, 190), [gameOver = panel.Handle()] {
                                           if (gameOver)
                                               gameOver->GetComponent<GameOver>()->Restart();
                                       });
-    TextButton(panel, "Menu", "Menu", Vec2(125, 110), Rgb(120, 130, 170), [] {
+    TextButton(panel, "Menu", "Menu", Vec2(125, 124), Rgb(120, 130, 170), [] {
         if (GameManager* gm = GameManager::instance.Get())
             gm->Menu();
     });
@@ -186,12 +186,19 @@ GameCanvas BuildGameCanvas(World& w) {
 }
 
 SceneObject& BuildLeaderboardScreen(SceneObject& canvas) {
-    SceneObject& board =
-        ui::Element(canvas, "LeaderboardScreen", Vec2(0.5f), Vec2(0), Vec2(560, 560));
-    Picture(board, textures::Panel(), Rgb(16, 20, 40, 240));
-    SceneObject& heading = ui::Element(board, "Title", Vec2(0.5f, 1), Vec2(0, -16), Vec2(520, 60));
+    // A card of its own over the screen it opens from: it takes every touch while it shows.
+    SceneObject& board = canvas.AddChild("LeaderboardScreen");
+    board.AddComponent<orbit::Canvas>().modal = true;
+    SceneObject& shade = board.AddChild("Shade");
+    auto& cover = shade.AddComponent<RectTransform>();
+    cover.Stretch();
+    cover.bleed = true;
+    Picture(shade, nullptr, Rgb(0, 0, 0, 140));
+    SceneObject& card = ui::Element(board, "Card", Vec2(0.5f), Vec2(0), Vec2(560, 620));
+    Picture(card, textures::Panel(), Rgb(16, 20, 40, 240));
+    SceneObject& heading = ui::Element(card, "Title", Vec2(0.5f, 1), Vec2(0, -16), Vec2(520, 60));
     ui::Label(heading, "<b>BEST SCORES</b>", 42, Rgb(255, 215, 90));
-    SceneObject& list = ui::Element(board, "Rows", Vec2(0.5f, 1), Vec2(0, -90), Vec2(500, 360));
+    SceneObject& list = ui::Element(card, "Rows", Vec2(0.5f, 1), Vec2(0, -86), Vec2(500, 400));
     Text& rows = ui::Label(list, "", 28, Vec4(1));
     rows.alignment = TextAlignment::UpperLeft;
     auto& screen = board.AddComponent<LeaderboardScreen>();
@@ -200,7 +207,7 @@ SceneObject& BuildLeaderboardScreen(SceneObject& canvas) {
         if (b)
             b->GetComponent<LeaderboardScreen>()->Hide();
     };
-    TextButton(board, "Close", "Close", Vec2(0, 24), Rgb(120, 130, 170), hide);
+    TextButton(card, "Close", "Close", Vec2(0, 20), Rgb(120, 130, 170), hide);
     board.AddComponent<FocusScope>().onBack = hide;
     board.SetActive(false);
     return board;

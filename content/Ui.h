@@ -24,7 +24,7 @@ SceneObject& Canvas(World& w);
 RawImage& Picture(SceneObject& o, const std::shared_ptr<Texture>& texture, Vec4 tint);
 /// A rounded button of `size` anchored at `anchor` of its parent, with a caption.
 SceneObject& TextButton(SceneObject& parent, const char* name, const char* caption, Vec2 position,
-                        Vec4 color, std::function<void()> onClick, Vec2 size = Vec2(230, 76),
+                        Vec4 color, std::function<void()> onClick, Vec2 size = Vec2(240, 88),
                         Vec2 anchor = Vec2(0.5f, 0));
 }  // namespace ui
 

@@ -28,7 +28,11 @@ void SpendBar(KeyValueStore& store, int32_t now) {
 }
 
 bool SlotRefilled(int32_t stamp, int32_t now) {
-    return stamp != 0 && SecondsSince(now, stamp) > kRefillSeconds;
+    return stamp != 0 && SecondsWaited(stamp, now) > kRefillSeconds;
+}
+
+int32_t SecondsWaited(int32_t stamp, int32_t now) {
+    return std::max<int32_t>(SecondsSince(now, stamp), 0);
 }
 
 std::optional<int32_t> SecondsToNextBar(const KeyValueStore& store, int32_t now) {
@@ -37,8 +41,7 @@ std::optional<int32_t> SecondsToNextBar(const KeyValueStore& store, int32_t now)
         const int32_t stamp = store.GetInt(keys::TimeBar(slot), 0);
         if (stamp == 0)
             continue;
-        // A clock set back before the stamp waits the whole delay from the stamp again.
-        const int64_t left = int64_t{kRefillSeconds} - SecondsSince(now, stamp);
+        const int64_t left = int64_t{kRefillSeconds} - SecondsWaited(stamp, now);
         const auto clamped = static_cast<int32_t>(std::min<int64_t>(left, INT32_MAX));
         if (!next || clamped < *next)
             next = clamped;

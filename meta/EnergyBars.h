@@ -29,6 +29,10 @@ void SpendBar(KeyValueStore& store, int32_t now);
 /// A spent slot (non-zero stamp) refills once more than the refill delay has passed.
 bool SlotRefilled(int32_t stamp, int32_t now);
 
+/// Seconds a slot stamped at `stamp` has waited at `now`; a stamp in the future (a clock set
+/// back) reads as now, so that no bar waits longer than the refill delay from now.
+int32_t SecondsWaited(int32_t stamp, int32_t now);
+
 /// Seconds until the first spent slot has waited out the refill delay (0 on its last second, below
 /// 0 once it is due for the menu's recount); nothing when every slot is full.
 std::optional<int32_t> SecondsToNextBar(const KeyValueStore& store, int32_t now);

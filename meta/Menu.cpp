@@ -35,6 +35,10 @@ void Menu::Recount() {
     for (int j = 1; j <= n; ++j) {
         const int32_t now = GetUnixTime();
         const std::string slot = keys::TimeBar(j);
+        const int32_t stamp = store.GetInt(slot, 0);
+        // A stamp in the future waits from now: kept as it is, it would wait again tomorrow.
+        if (stamp != 0 && SecondsSince(now, stamp) < 0)
+            store.SetInt(slot, now);
         if (energy::SlotRefilled(store.GetInt(slot, 0), now)) {
             Paint(static_cast<size_t>(j - 1), energy::kFullColor);
             store.SetInt(slot, 0);

@@ -24,9 +24,13 @@ void PlanetView::OnFrame() {
         return;
     const float scale = canvas ? canvas->ScaleFactor() : 1.0f;
     const bool portrait = OrientationLayout::Portrait(screen);
-    const float bottom = (portrait ? bottomInsetPortrait : bottomInsetLandscape) * scale;
-    const float side = (portrait ? sideInsetPortrait : sideInsetLandscape) * scale;
-    const float top = screen.y - topInset * scale;
+    const World::Insets safe = w.SafeInsets();
+    const float bottom =
+        safe.bottom + (portrait ? bottomInsetPortrait : bottomInsetLandscape) * scale;
+    // Kept in the middle of the screen: the wider inset counts at both sides.
+    const float side = std::max(safe.left, safe.right) +
+                       (portrait ? sideInsetPortrait : sideInsetLandscape) * scale;
+    const float top = screen.y - safe.top - topInset * scale;
     const float band = std::max(top - bottom, screen.y * 0.2f);
     const float across = std::max(screen.x - 2.0f * side, screen.x * 0.2f);
     const float shownRadius = 0.5f * std::min(band, across);

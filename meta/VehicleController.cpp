@@ -129,16 +129,29 @@ void VehicleController::BuyItem() {
     Item* shown = item.Get();
     if (!shown)
         return;
-    if (coins >= shown->price) {
-        coins -= shown->price;
-        GetWorld().Store().SetFloat(keys::kCoin, coins);
+    KeyValueStore& store = GetWorld().Store();
+    const float price = shown->price;
+    bool bought = false;
+    // One commit on the balance the file holds now: a kill keeps both the coins and the part or
+    // neither, and coins another writer stored since the garage opened are not spent twice.
+    const bool landed = store.Transaction([&] {
+        coins = store.GetFloat(keys::kCoin);
+        if (coins < price)
+            return;
+        coins -= price;
+        store.SetFloat(keys::kCoin, coins);
         setData(indexItem, true, false);
-        if (Coin)
-            Coin->text = FormatN0(coins);
-        Notify(success);
-    } else {
-        Notify(failure);
+        bought = true;
+    });
+    if (bought && !landed) {
+        // Nothing was stored: show what the saved game still holds.
+        bought = false;
+        coins = store.GetFloat(keys::kCoin);
+        setData(indexItem, false, false);
     }
+    if (Coin)
+        Coin->text = FormatN0(coins);
+    Notify(bought ? success : failure);
 }
 
 void VehicleController::SetItem() {

@@ -10,6 +10,8 @@ packages=(
   libgl-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0 libgbm1
   fonts-dejavu-core
   nlohmann-json3-dev
+  # the leaderboard client's HTTP, and the loopback server its tests start
+  libcurl4-openssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev
   # libFuzzer for the fuzz targets (its runtime is only recommended by clang)
   clang libclang-rt-14-dev

@@ -37,6 +37,14 @@ if command -v clang++ >/dev/null; then
     exit 1
   fi
   echo "test: replay fuzz target ran clean for 30 s ($(grep -o 'Done [0-9]* runs' build/fuzz/replay_load.log))"
+  mkdir -p build/fuzz/answer-corpus
+  if ! build/fuzz/server_answer_fuzzer -seed=1 -max_total_time=20 -timeout=10 -artifact_prefix=build/fuzz/ \
+      build/fuzz/answer-corpus fuzz/answer-corpus >build/fuzz/server_answer.log 2>&1; then
+    tail -60 build/fuzz/server_answer.log >&2
+    echo "test: the server answer fuzz target failed; the input that did it is in build/fuzz/" >&2
+    exit 1
+  fi
+  echo "test: server answer fuzz target ran clean for 20 s ($(grep -o 'Done [0-9]* runs' build/fuzz/server_answer.log))"
 fi
 # The browser build, and its page tried in headless Chromium (tests/web/page_test.py says how).
 bash tools/web.sh --build-only

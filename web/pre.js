@@ -99,3 +99,32 @@
     if (document.visibilityState === 'hidden') flush();
   });
 })();
+
+// "?server=URL" in the page's address plays online against that leaderboard server.
+(function () {
+  var server = new URLSearchParams(location.search).get('server');
+  if (server) Module.arguments = ['--server', server];
+})();
+
+// The page's safe-area insets (a notch, rounded corners, a home bar), in the canvas's pixels: the
+// game keeps its controls out of them. Sent before the first frame and after every change of the
+// page's shape.
+(function () {
+  var changed = true;
+  var width = 0;
+  function change() { changed = true; }
+  window.addEventListener('resize', change);
+  window.addEventListener('orientationchange', change);
+  Module.preMainLoop = function () {
+    var probe = document.getElementById('safe-area');
+    // The canvas changes size on its own too, as the game caps its resolution.
+    if (!probe || !Module.canvas || (!changed && Module.canvas.width === width)) return;
+    changed = false;
+    width = Module.canvas.width;
+    var css = getComputedStyle(probe);
+    var canvas = Module.canvas;
+    var k = canvas.clientWidth > 0 ? canvas.width / canvas.clientWidth : 1;
+    Module._orbit_set_safe_insets(parseFloat(css.paddingLeft) * k, parseFloat(css.paddingTop) * k,
+                                  parseFloat(css.paddingRight) * k, parseFloat(css.paddingBottom) * k);
+  };
+})();

@@ -110,6 +110,13 @@ public:
     /// Size of the screen (or offscreen target) in pixels; 1280 x 720 until the app sets it.
     Vec2 ScreenSize() const { return screenSize_; }
     void SetScreenSize(Vec2 size) { screenSize_ = size; }
+    /// Pixels at each edge of the screen that a notch, a rounded corner or a system bar may cover
+    /// (the page's or the phone's safe-area insets); none until the app sets them.
+    struct Insets {
+        float left = 0.0f, right = 0.0f, top = 0.0f, bottom = 0.0f;
+    };
+    Insets SafeInsets() const { return safeInsets_; }
+    void SetSafeInsets(Insets insets) { safeInsets_ = insets; }
 
     /// The world's system of type T, made on first use when T can be made from a World&.
     template <typename T>
@@ -134,6 +141,8 @@ public:
     /// Loads at once (start-up and tests), instead of at the next frame.
     bool LoadSceneNow(std::string_view name);
     const std::string& ActiveSceneName() const { return activeScene_; }
+    /// The scene the next frame loads, or null when none is due.
+    const std::string* PendingScene() const { return SceneName(pendingScene_); }
     int ActiveSceneIndex() const { return activeIndex_; }
 
     // Objects.
@@ -230,6 +239,7 @@ private:
         std::unique_ptr<WorldSystem> system;
     };
     std::vector<SystemSlot> systems_;
+    Insets safeInsets_;
     Vec2 screenSize_{1280.0f, 720.0f};
 
     World* previous_ = nullptr;

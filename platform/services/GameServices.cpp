@@ -1,6 +1,13 @@
 #include "platform/services/GameServices.h"
 
+#include <cstdlib>
+
 namespace orbit {
+
+std::string LocalPlayerName() {
+    const char* user = std::getenv("USER");
+    return user && *user ? user : "Player";
+}
 
 std::shared_ptr<Leaderboard> GameServices::CreateLeaderboard() {
     return std::make_shared<Leaderboard>(*this);
@@ -14,6 +21,13 @@ void GameServices::ShowLeaderboardUI(std::string leaderboardId) {
     if (!warnedNoScreen_)
         world_.GetLog().Warning("services: the game has no leaderboard screen to show");
     warnedNoScreen_ = true;
+}
+
+void GameServices::LoadTopScores(std::string leaderboardId, int count,
+                                 std::function<void(BoardView)> done) {
+    Answer([this, leaderboardId = std::move(leaderboardId), count, done = std::move(done)] {
+        done({TopScores(leaderboardId, count), 0, false});
+    });
 }
 
 void GameServices::Answer(std::function<void()> answer) {

@@ -12,6 +12,9 @@
 
 namespace orbit {
 
+/// The local player's name on this machine: $USER, else "Player".
+std::string LocalPlayerName();
+
 /// The platform's game services: sign-in of the local user and leaderboards. Installed by the app
 /// (`world.SetSystem<GameServices>(...)`: `LocalGameServices` on the desktop,
 /// `RecordingGameServices` in tests); game code reaches it with `world.FindSystem<GameServices>()`.
@@ -43,6 +46,18 @@ public:
     /// The best `count` scores of a board, highest first, one per player, for the game's
     /// leaderboard screen.
     virtual std::vector<LeaderboardRow> TopScores(std::string_view leaderboardId, int count) = 0;
+
+    /// The board as its screen shows it: the best rows, the local player's rank, and whether the
+    /// service could not be reached.
+    struct BoardView {
+        std::vector<LeaderboardRow> rows;
+        int localRank = 0;  ///< 0: unknown, or not on the board
+        bool offline = false;
+    };
+    /// Fetches the board for its screen; `done` comes in a later frame. By default it answers
+    /// with `TopScores`.
+    virtual void LoadTopScores(std::string leaderboardId, int count,
+                               std::function<void(BoardView)> done);
 
     /// The game's leaderboard screen: opened with the board's id by `ShowLeaderboardUI`.
     void SetLeaderboardScreen(std::function<void(const std::string& leaderboardId)> open) {

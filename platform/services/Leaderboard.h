@@ -14,6 +14,7 @@ struct LeaderboardRow {
     std::string name;
     long long score = 0;
     bool isLocalPlayer = false;
+    int rank = 0;  ///< the place on the board as its service counts it; 0: by the row's order
 };
 
 /// A handle on one leaderboard of the game services, made by `GameServices::CreateLeaderboard`.

@@ -3,7 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdlib>
+
+#include "platform/services/ServiceDatabase.h"
 
 namespace orbit {
 
@@ -24,43 +25,12 @@ constexpr const char* kReport =
 constexpr const char* kReadBoard =
     "SELECT player_id, player_name, score FROM leaderboard_scores WHERE board = ?1";
 
-constexpr int kBusyTimeoutMs = 2000;
-
-std::string Text(sqlite3_stmt* statement, int column) {
-    const unsigned char* text = sqlite3_column_text(statement, column);
-    return text ? reinterpret_cast<const char*>(text) : "";
-}
-
-/// A prepared statement that finalises itself.
-struct Statement {
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &handle, nullptr); }
-    ~Statement() { sqlite3_finalize(handle); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    void Bind(int index, std::string_view text) {
-        sqlite3_bind_text(handle, index, text.data(), static_cast<int>(text.size()),
-                          SQLITE_TRANSIENT);
-    }
-    sqlite3_stmt* handle = nullptr;
-};
-
 }  // namespace
 
 LocalGameServices::LocalGameServices(World& world, const std::string& databasePath)
     : GameServices(world) {
-    const char* user = std::getenv("USER");
-    playerName_ = user && *user ? user : "Player";
-
-    const int opened = sqlite3_open_v2(databasePath.c_str(), &db_,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (opened == SQLITE_OK)
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    if (opened != SQLITE_OK ||
-        sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        Fail("cannot open the score table in \"" + databasePath + "\"");
-        sqlite3_close(db_);
-        db_ = nullptr;
-    }
+    playerName_ = LocalPlayerName();
+    db_ = OpenServiceTables(databasePath, kCreateTable, "open the score table", world.GetLog());
 }
 
 LocalGameServices::~LocalGameServices() {
@@ -68,13 +38,7 @@ LocalGameServices::~LocalGameServices() {
 }
 
 void LocalGameServices::Fail(std::string_view what) {
-    std::string line = "services: ";
-    line += what;
-    if (db_) {
-        line += ": ";
-        line += sqlite3_errmsg(db_);
-    }
-    world_.GetLog().Error(line);
+    LogDatabaseError(world_.GetLog(), db_, what);
 }
 
 std::string LocalGameServices::LocalUserName() const {
@@ -102,7 +66,7 @@ void LocalGameServices::ReportScore(long long score, std::string leaderboardId, 
         world_.GetLog().Warning("services: the score " + std::to_string(score) +
                                 " is out of range and was not reported");
     } else if (db_) {
-        Statement report(db_, kReport);
+        SqliteStatement report(db_, kReport);
         report.Bind(1, leaderboardId);
         report.Bind(2, LocalUserId());
         report.Bind(3, playerName_);
@@ -122,7 +86,7 @@ std::vector<LocalGameServices::Row> LocalGameServices::ReadBoard(std::string_vie
     std::vector<Row> rows;
     if (!db_)
         return rows;
-    Statement read(db_, kReadBoard);
+    SqliteStatement read(db_, kReadBoard);
     read.Bind(1, leaderboardId);
     int damaged = 0;
     int step;
@@ -133,7 +97,7 @@ std::vector<LocalGameServices::Row> LocalGameServices::ReadBoard(std::string_vie
             ++damaged;
             continue;
         }
-        rows.push_back({Text(read.handle, 0), Text(read.handle, 1), score});
+        rows.push_back({read.Text(0), read.Text(1), score});
     }
     if (step != SQLITE_DONE)
         Fail("cannot read leaderboard \"" + std::string(leaderboardId) + "\"");

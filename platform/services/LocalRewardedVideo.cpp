@@ -15,7 +15,7 @@ namespace orbit {
 
 namespace {
 
-constexpr Vec2 kPanelSize(760.0f, 430.0f);
+constexpr Vec2 kPanelSize(680.0f, 430.0f);
 constexpr float kBandWidth = 140.0f;
 
 RawImage& Fill(SceneObject& o, const std::shared_ptr<Texture>& texture, Vec4 color) {
@@ -125,7 +125,9 @@ void LocalRewardedVideo::BuildCard() {
     card_ = root.Handle();
 
     SceneObject& backdrop = root.AddChild("Backdrop");
-    backdrop.AddComponent<RectTransform>().Stretch();
+    auto& cover = backdrop.AddComponent<RectTransform>();
+    cover.Stretch();
+    cover.bleed = true;
     Fill(backdrop, nullptr, Vec4(0.03f, 0.03f, 0.07f, 1.0f));
 
     SceneObject& panel = ui::Element(root, "Panel", Vec2(0.5f), Vec2(0, 20), kPanelSize);
@@ -133,9 +135,9 @@ void LocalRewardedVideo::BuildCard() {
     SceneObject& band = ui::Element(panel, "Band", Vec2(0, 0.5f), Vec2(0), Vec2(kBandWidth, 300));
     Fill(band, look_.panel, Vec4(1, 1, 1, 0.18f));
     band_ = band.HandleTo(band.GetComponent<RectTransform>());
-    SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -40), Vec2(720, 70));
+    SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -40), Vec2(640, 70));
     ui::Label(title, "<b>REWARDED VIDEO</b>", 52, Vec4(1));
-    SceneObject& line = ui::Element(panel, "Line", Vec2(0.5f, 1), Vec2(0, -120), Vec2(720, 50));
+    SceneObject& line = ui::Element(panel, "Line", Vec2(0.5f, 1), Vec2(0, -120), Vec2(640, 50));
     ui::Label(line,
               mode_ == Mode::Finish ? "Drive on once it ends" : "Watch to the end to drive on", 32,
               Vec4(1, 1, 1, 0.9f));
@@ -156,14 +158,14 @@ void LocalRewardedVideo::BuildCard() {
         note += "  |  game " + gameId_;
     if (testMode_)
         note += "  |  test mode";
-    SceneObject& small = ui::Element(root, "Note", Vec2(0.5f, 0), Vec2(0, 24), Vec2(900, 30));
+    SceneObject& small = ui::Element(root, "Note", Vec2(0.5f, 0), Vec2(0, 24), Vec2(680, 30));
     ui::Label(small, note, 22, Vec4(1, 1, 1, 0.5f));
 
     if (mode_ != Mode::Finish) {
-        SceneObject& skip = ui::Element(root, "Skip", Vec2(1, 1), Vec2(-30, -30), Vec2(200, 70));
+        SceneObject& skip = ui::Element(root, "Skip", Vec2(1, 1), Vec2(-30, -30), Vec2(200, 88));
         Fill(skip, look_.panel, Vec4(1, 1, 1, 0.22f));
         skip.AddComponent<Button>().onClick = [this] { Skip(); };
-        SceneObject& caption = ui::Element(skip, "Text", Vec2(0.5f), Vec2(0), Vec2(200, 70));
+        SceneObject& caption = ui::Element(skip, "Text", Vec2(0.5f), Vec2(0), Vec2(200, 88));
         ui::Label(caption, "Skip", 34, Vec4(1));
     }
     // Keys and the gamepad reach Skip, and Escape or B skips; while the card shows they leave the

@@ -44,6 +44,15 @@ std::vector<LeaderboardRow> RecordingGameServices::TopScores(std::string_view, i
     return {topScores.begin(), topScores.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
+void RecordingGameServices::LoadTopScores(std::string leaderboardId, int count,
+                                          std::function<void(BoardView)> done) {
+    if (!fetchedBoard) {
+        GameServices::LoadTopScores(std::move(leaderboardId), count, std::move(done));
+        return;
+    }
+    Answer([done = std::move(done), view = *fetchedBoard] { done(view); });
+}
+
 void RecordingGameServices::LoadScores(Leaderboard& board, Done done) {
     Answer([board = board.weak_from_this(), done = std::move(done), score = boardScore] {
         std::shared_ptr<Leaderboard> b = board.lock();

@@ -33,6 +33,9 @@ public:
     void ReportScore(long long score, std::string leaderboardId, Done done) override;
     void ShowLeaderboardUI(std::string leaderboardId) override;
     std::vector<LeaderboardRow> TopScores(std::string_view, int count) override;
+    /// Answers `fetchedBoard` when the test set one; otherwise `topScores`.
+    void LoadTopScores(std::string leaderboardId, int count,
+                       std::function<void(BoardView)> done) override;
 
     // What the test chooses.
     bool authenticateSucceeds = true;
@@ -42,6 +45,7 @@ public:
     std::string userId = "tester-1";
     bool underage = false;
     std::vector<LeaderboardRow> topScores;
+    std::optional<BoardView> fetchedBoard;
 
     // What the game asked.
     int authenticateCalls = 0;

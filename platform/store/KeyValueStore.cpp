@@ -48,17 +48,6 @@ const char* AsideWord(SetAsideReason reason) {
     }
 }
 
-const char* Finding(SetAsideReason reason) {
-    switch (reason) {
-        case SetAsideReason::UnsupportedFormat:
-            return "is of a format this build cannot use";
-        case SetAsideReason::ForeignDatabase:
-            return "belongs to another program";
-        default:
-            return "is damaged";
-    }
-}
-
 // "<path>.<word>-YYYYMMDD-HHMMSS" in UTC, with "-2", "-3"... when that name is taken.
 std::string AsideName(const std::string& path, SetAsideReason reason) {
     const std::time_t now = std::time(nullptr);
@@ -86,6 +75,17 @@ bool MoveAside(const std::string& path, const std::string& aside, std::string& e
 
 }  // namespace
 
+std::string_view Describe(SetAsideReason reason) {
+    switch (reason) {
+        case SetAsideReason::UnsupportedFormat:
+            return "is of a format this build cannot use";
+        case SetAsideReason::ForeignDatabase:
+            return "belongs to another program";
+        default:
+            return "is damaged";
+    }
+}
+
 std::string_view Describe(StoreFailure failure) {
     switch (failure) {
         case StoreFailure::None:
@@ -100,6 +100,12 @@ std::string_view Describe(StoreFailure failure) {
             return "the saved game may not be written";
         case StoreFailure::Damaged:
             return "the saved game is damaged";
+        case StoreFailure::NoPermission:
+            return "there is no permission to write the saved game";
+        case StoreFailure::NotAFile:
+            return "the saved game is not a regular file";
+        case StoreFailure::InUse:
+            return "another copy of the game is playing on this saved game";
         case StoreFailure::Other:
             break;
     }
@@ -112,8 +118,9 @@ StoreOpenResult OpenSqliteStore(const std::string& path, Log& log) {
     if (opened.unusable != SetAsideReason::None) {
         // Never overwritten nor adopted: the file keeps its bytes under a new name.
         const std::string aside = AsideName(path, opened.unusable);
-        const std::string finding =
-            "store: " + path + " " + Finding(opened.unusable) + " (" + opened.problem + ")";
+        const std::string finding = "store: " + path + " " +
+                                    std::string(Describe(opened.unusable)) + " (" + opened.problem +
+                                    ")";
         std::string moveError;
         if (!MoveAside(path, aside, moveError)) {
             result.error = finding + " and cannot be moved aside to " + aside + ": " + moveError;

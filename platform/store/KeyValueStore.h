@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -11,8 +12,19 @@ namespace orbit {
 
 class Log;
 
-/// Why the latest write did not land.
-enum class StoreFailure { None, DiskFull, DiskError, Busy, ReadOnly, Damaged, Other };
+/// Why a write did not land, or why the game plays on a saved game in memory.
+enum class StoreFailure {
+    None,
+    DiskFull,
+    DiskError,
+    Busy,
+    ReadOnly,
+    Damaged,
+    NoPermission,
+    InUse,
+    NotAFile,
+    Other
+};
 
 /// The failure as the player is told it: "the disk is full"; empty for `None`.
 std::string_view Describe(StoreFailure failure);
@@ -25,9 +37,21 @@ struct StoredEntry {
     float floatValue = 0.0f;
 };
 
+/// How far what this process wrote reached the disk.
+struct SaveState {
+    /// Why progress is not (all) saved: the latest failed write's reason, kept once any write
+    /// failed, or why the game plays on a saved game in memory; `None` while every write landed.
+    StoreFailure failure = StoreFailure::None;
+    /// Keys whose latest value written by this process is not on disk.
+    int unsaved = 0;
+    /// The game plays on a saved game in memory: nothing it writes reaches the disk.
+    bool inMemory = false;
+    bool Saved() const { return failure == StoreFailure::None; }
+};
+
 /// The persistent key–value store of 32-bit integers and floats. Every write is durable when the
 /// call returns; a failed write leaves the previous value in place, is logged once per kind of
-/// failure until a write succeeds again, and stands in `LastWriteFailure()`.
+/// failure until a write succeeds again, and stands in `LastWriteFailure()` and `Saving()`.
 class KeyValueStore {
 public:
     /// One integer of a write that lands whole or not at all.
@@ -47,8 +71,14 @@ public:
     virtual void SetFloat(std::string_view key, float value) = 0;
     virtual bool HasKey(std::string_view key) const = 0;
 
+    /// Runs `body`, whose reads see what the file holds and whose writes land in one commit,
+    /// whole or not at all: a read-modify-write of stored values. False when it did not land.
+    virtual bool Transaction(const std::function<void()>& body) = 0;
+
     /// The failure of the latest write; `None` when it succeeded.
     virtual StoreFailure LastWriteFailure() const = 0;
+    /// What of this process's writes reached the disk.
+    virtual SaveState Saving() const = 0;
     /// Where failures are logged from now on (the world's log, once the world exists).
     virtual void SetLog(Log& log) = 0;
     /// Every stored value, ordered by key (a snapshot of the saved game).
@@ -57,6 +87,9 @@ public:
 
 /// Why a file could not serve as the store and was set aside.
 enum class SetAsideReason { None, Damaged, UnsupportedFormat, ForeignDatabase };
+
+/// What is wrong with a file set aside for `reason`: "is damaged".
+std::string_view Describe(SetAsideReason reason);
 
 /// Result of opening a store file.
 struct StoreOpenResult {

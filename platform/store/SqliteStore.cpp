@@ -5,10 +5,12 @@
 #endif
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -42,6 +44,10 @@ constexpr const char* kForeign =
 // A short lock by another process (the leaderboard, a second copy of the game) waits this long.
 constexpr int kBusyTimeoutMs = 2000;
 
+// Pages the journal may hold before it is written into the file, and the bytes it is cut back to.
+constexpr int kCheckpointPages = 4;
+constexpr const char* kJournalLimit = "PRAGMA journal_size_limit = 32768";
+
 constexpr char kHeader[] = "SQLite format 3";  // and its terminating zero: 16 bytes
 constexpr std::streamsize kHeaderSize = 100;
 
@@ -59,6 +65,17 @@ SetAsideReason UnusableFile(int code, const char* message) {
         default:
             return SetAsideReason::None;
     }
+}
+
+// Opening a FIFO would wait for a writer, and a device reads without end: a store is a regular
+// file or none yet.
+std::string NotARegularFile(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return "";
+    return S_ISDIR(st.st_mode)    ? "it is a folder, not a file"
+           : S_ISFIFO(st.st_mode) ? "it is a FIFO, not a regular file"
+                                  : "it is a device or socket, not a regular file";
 }
 
 // SQLite takes a file shorter than its header, or one of a few stray bytes, for an empty
@@ -99,6 +116,21 @@ StoreFailure Classify(int code) {
     }
 }
 
+// Passive: a reader that holds its snapshot (another program looking at the file) must not stall
+// the game's write; the journal is cut back to its limit when it is next begun afresh.
+int CheckpointWhenLong(void*, sqlite3* db, const char* name, int pages) {
+    if (pages >= kCheckpointPages)
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+std::string QuotedList(const std::vector<std::string>& keys) {
+    std::string list;
+    for (const std::string& key : keys)
+        list += (list.empty() ? "\"" : ", \"") + key + "\"";
+    return list;
+}
+
 int KeepFirstRow(void* out, int columns, char** values, char**) {
     std::string& first = *static_cast<std::string*>(out);
     if (first.empty() && columns > 0 && values[0] != nullptr)
@@ -130,6 +162,9 @@ private:
 
 SqliteStore::Opened SqliteStore::Open(const std::string& path, Log& log) {
     Opened opened;
+    opened.problem = NotARegularFile(path);
+    if (!opened.problem.empty())
+        return opened;
     opened.problem = NotADatabase(path);
     if (!opened.problem.empty()) {
         opened.unusable = SetAsideReason::Damaged;
@@ -148,6 +183,42 @@ SqliteStore::Opened SqliteStore::Open(const std::string& path, Log& log) {
     if (opened.problem.empty())
         opened.store = std::move(store);
     return opened;
+}
+
+std::optional<std::vector<StoredEntry>> SqliteStore::ReadOnly(const std::string& path, Log& log,
+                                                              std::string& problem) {
+    problem = NotARegularFile(path);
+    if (!problem.empty())
+        return std::nullopt;
+    std::string uri = "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    // Shared memory beside the file may not be possible (a full disk, a read-only folder); as
+    // "immutable" the file is read alone, without the journal a kill may have left beside it.
+    for (const char* mode : {"?mode=ro", "?immutable=1"}) {
+        sqlite3* db = nullptr;
+        const int rc = sqlite3_open_v2((uri + mode).c_str(), &db,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        SqliteStore reader(db, log);
+        std::string check;
+        if (rc == SQLITE_OK &&
+            sqlite3_exec(db, "PRAGMA quick_check(1)", KeepFirstRow, &check, nullptr) == SQLITE_OK &&
+            check == "ok") {
+            reader.readFailing_ = true;  // a table that cannot be read gives no values, silently
+            return reader.Entries();
+        }
+        problem = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        if (check != "ok" && !check.empty())
+            problem = check;
+    }
+    return std::nullopt;
 }
 
 void SqliteStore::Prepare(Opened& opened) {
@@ -217,10 +288,12 @@ void SqliteStore::Prepare(Opened& opened) {
         fail();
         return;
     }
-    if (sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db_, kJournalLimit, nullptr, nullptr, nullptr) != SQLITE_OK) {
         fail();
         return;
     }
+    sqlite3_wal_hook(db_, CheckpointWhenLong, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 }
 
@@ -305,25 +378,42 @@ SqliteStore::Kind SqliteStore::Find(std::string_view key, int64_t& value) const 
 }
 
 void SqliteStore::SetInts(std::span<const IntEntry> entries) {
-    bool landed = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    for (const IntEntry& e : entries)
-        landed = landed && Put(e.key, Kind::Int, e.value);
-    landed = landed && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (landed) {
-        WriteSucceeded();
-        return;
-    }
-    std::string keys;
-    for (const IntEntry& e : entries)
-        keys += (keys.empty() ? "\"" : ", \"") + std::string(e.key) + "\"";
-    WriteFailed(keys);
+    Transaction([&] {
+        for (const IntEntry& e : entries)
+            SetInt(e.key, e.value);
+    });
+}
+
+bool SqliteStore::Transaction(const std::function<void()>& body) {
+    assert(!inTransaction_ && "store transactions do not nest");
+    transactionKeys_.clear();
+    transactionOk_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    inTransaction_ = true;
+    body();
+    inTransaction_ = false;
+    const bool landed =
+        transactionOk_ && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (landed)
+        WriteSucceeded(transactionKeys_);
+    else if (!transactionKeys_.empty())
+        WriteFailed(transactionKeys_);
+    else if (sqlite3_get_autocommit(db_) == 0)
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return landed;
 }
 
 void SqliteStore::Write(std::string_view key, Kind kind, int64_t value) {
+    if (inTransaction_) {
+        transactionKeys_.emplace_back(key);
+        // A failed step may have ended the transaction: later steps must not commit alone.
+        transactionOk_ = transactionOk_ && Put(key, kind, value);
+        return;
+    }
+    const std::vector<std::string> keys{std::string(key)};
     if (Put(key, kind, value))
-        WriteSucceeded();
+        WriteSucceeded(keys);
     else
-        WriteFailed("\"" + std::string(key) + "\"");
+        WriteFailed(keys);
 }
 
 bool SqliteStore::Put(std::string_view key, Kind kind, int64_t value) {
@@ -335,19 +425,31 @@ bool SqliteStore::Put(std::string_view key, Kind kind, int64_t value) {
     return sqlite3_step(set_) == SQLITE_DONE;
 }
 
-void SqliteStore::WriteFailed(const std::string& keys) {
+void SqliteStore::WriteFailed(const std::vector<std::string>& keys) {
     // Read before the rollback, which sets the connection's error afresh.
     const int code = sqlite3_extended_errcode(db_);
     const StoreFailure failure = Classify(code);
     const unsigned bit = 1u << static_cast<unsigned>(failure);
     if ((loggedFailures_ & bit) == 0)
-        log_->Error("store: cannot write " + keys + ": " + std::string(Describe(failure)) + " (" +
-                    sqlite3_errmsg(db_) + ")");
+        log_->Error("store: cannot write " + QuotedList(keys) + ": " +
+                    std::string(Describe(failure)) + " (" + sqlite3_errmsg(db_) + ")");
     loggedFailures_ |= bit;
     lastWriteFailure_ = failure;
+    keptFailure_ = failure;
+    unsaved_.insert(keys.begin(), keys.end());
     // A commit that failed may leave its transaction open; later writes must not join it.
     if (sqlite3_get_autocommit(db_) == 0)
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    // What the journal holds is already in it: written into the file, its space comes back.
+    if (failure == StoreFailure::DiskFull)
+        sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
+SaveState SqliteStore::Saving() const {
+    SaveState state;
+    state.failure = keptFailure_;
+    state.unsaved = static_cast<int>(unsaved_.size());
+    return state;
 }
 
 void SqliteStore::ReadFailed(const std::string& what) const {
@@ -356,9 +458,11 @@ void SqliteStore::ReadFailed(const std::string& what) const {
     readFailing_ = true;
 }
 
-void SqliteStore::WriteSucceeded() {
+void SqliteStore::WriteSucceeded(const std::vector<std::string>& keys) {
     loggedFailures_ = 0;
     lastWriteFailure_ = StoreFailure::None;
+    for (const std::string& key : keys)
+        unsaved_.erase(key);
 #ifdef __EMSCRIPTEN__
     // In a browser the file lives in memory until it is copied to persistent storage.
     emscripten_run_script("if (Module.orbitPersist) Module.orbitPersist();");

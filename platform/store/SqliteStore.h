@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/store/KeyValueStore.h"
 
@@ -13,7 +16,9 @@ struct sqlite3_stmt;
 namespace orbit {
 
 /// The key–value store over one SQLite connection: each key is a row holding its type ("int" or
-/// "float") and its value; statements are prepared once and every write commits on its own.
+/// "float") and its value; statements are prepared once and every write commits on its own,
+/// unless made inside `Transaction`. The journal is checkpointed once it holds a few pages and cut
+/// back when it starts afresh, so it stays small on a small disk.
 class SqliteStore final : public KeyValueStore {
 public:
     /// Outcome of opening a file: a store, or the problem and whether it lies in the file itself.
@@ -28,6 +33,11 @@ public:
 
     /// Opens or creates the database at `path` and checks that it is intact and usable.
     static Opened Open(const std::string& path, Log& log);
+    /// Every value of the store at `path`, read without writing anything beside it (for a file
+    /// that cannot be written); nothing when it cannot be read, with SQLite's message in
+    /// `problem`.
+    static std::optional<std::vector<StoredEntry>> ReadOnly(const std::string& path, Log& log,
+                                                            std::string& problem);
 
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
@@ -36,10 +46,12 @@ public:
     int32_t GetInt(std::string_view key, int32_t fallback = 0) const override;
     void SetInt(std::string_view key, int32_t value) override;
     void SetInts(std::span<const IntEntry> entries) override;
+    bool Transaction(const std::function<void()>& body) override;
     float GetFloat(std::string_view key, float fallback = 0.0f) const override;
     void SetFloat(std::string_view key, float value) override;
     bool HasKey(std::string_view key) const override;
     StoreFailure LastWriteFailure() const override { return lastWriteFailure_; }
+    SaveState Saving() const override;
     void SetLog(Log& log) override { log_ = &log; }
     std::vector<StoredEntry> Entries() const override;
 
@@ -55,10 +67,10 @@ private:
     void Write(std::string_view key, Kind kind, int64_t value);
     /// Steps the insert for one row; false when it did not land.
     bool Put(std::string_view key, Kind kind, int64_t value);
-    /// Notes a failed write of `keys` (quoted, as the log names them) and ends the transaction
-    /// it may have left open.
-    void WriteFailed(const std::string& keys);
-    void WriteSucceeded();
+    /// Notes a failed write of `keys`, ends the transaction it may have left open and, on a
+    /// full disk, checkpoints the journal to give its space back.
+    void WriteFailed(const std::vector<std::string>& keys);
+    void WriteSucceeded(const std::vector<std::string>& keys);
     void ReadFailed(const std::string& what) const;
 
     sqlite3* db_;
@@ -70,6 +82,12 @@ private:
     mutable bool readFailing_ = false;
     unsigned loggedFailures_ = 0;  // one bit per StoreFailure
     StoreFailure lastWriteFailure_ = StoreFailure::None;
+    StoreFailure keptFailure_ = StoreFailure::None;
+    std::set<std::string, std::less<>> unsaved_;
+    // Inside `Transaction`: the keys written so far, and whether every step landed.
+    bool inTransaction_ = false;
+    bool transactionOk_ = false;
+    std::vector<std::string> transactionKeys_;
 };
 
 }  // namespace orbit

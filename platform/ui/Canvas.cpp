@@ -1,7 +1,6 @@
 #include "platform/ui/Canvas.h"
 
 #include <algorithm>
-#include <cmath>
 #include <glm/gtx/matrix_transform_2d.hpp>
 #include <vector>
 
@@ -66,24 +65,27 @@ bool Canvas::TouchesReach(const SceneObject& obj) {
 
 float Canvas::ScaleFactor() const {
     const Vec2 screen = GetWorld().ScreenSize();
-    if (screen.x <= 0.0f || screen.y <= 0.0f || referenceResolution.x <= 0.0f ||
-        referenceResolution.y <= 0.0f)
+    const float reference = std::min(referenceResolution.x, referenceResolution.y);
+    if (screen.x <= 0.0f || screen.y <= 0.0f || reference <= 0.0f)
         return 1.0f;
-    // Blending in log space keeps a 2x wider and 2x shorter screen at factor 1 for a match of 0.5.
-    const float logWidth = std::log2(screen.x / referenceResolution.x);
-    const float logHeight = std::log2(screen.y / referenceResolution.y);
-    const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
-    return std::exp2(logWidth + (logHeight - logWidth) * match);
+    return std::min(screen.x, screen.y) / reference;
 }
 
 Vec2 Canvas::Size() const {
     return GetWorld().ScreenSize() / ScaleFactor();
 }
 
+UiRect Canvas::SafeRect() const {
+    const World::Insets in = GetWorld().SafeInsets();
+    const float scale = ScaleFactor();
+    return {Vec2(in.left, in.bottom) / scale, Size() - Vec2(in.right, in.top) / scale};
+}
+
 UiFrame Canvas::RootFrame() const {
     UiFrame f;
     f.toScreen = glm::scale(glm::mat3(1.0f), Vec2(ScaleFactor()));
-    f.rect = {Vec2(0.0f), Size()};
+    f.rect = SafeRect();
+    f.full = {Vec2(0.0f), Size()};
     return f;
 }
 

@@ -8,15 +8,15 @@ namespace orbit {
 
 class Overlay2D;
 
-/// The root of a screen-space user interface. It covers the whole screen and scales with it: one
-/// canvas unit is `ScaleFactor()` pixels, where the factor blends the width ratio and the height
-/// ratio against `referenceResolution` (geometrically, by `matchWidthOrHeight`: 0 follows the
-/// width, 1 the height). Each frame it draws its active descendants in child order, depth first,
-/// parents before their children, into the world's `Overlay2D`.
+/// The root of a screen-space user interface. It covers the whole screen and scales with it by the
+/// screen's shorter side: one canvas unit is `ScaleFactor()` pixels, so that the shorter side is
+/// as many units as `referenceResolution`'s shorter side on a screen of any shape. Its children
+/// are placed in the safe area (the screen less the world's safe-area insets), except those that
+/// `bleed`. Each frame it draws its active descendants in child order, depth first, parents before
+/// their children, into the world's `Overlay2D`.
 class Canvas : public Component {
 public:
     Vec2 referenceResolution{1280.0f, 720.0f};
-    float matchWidthOrHeight = 0.5f;
     /// While active, a modal canvas (a full-screen card) takes every touch: the controls of the
     /// canvases drawn under it see none.
     bool modal = false;
@@ -28,7 +28,10 @@ public:
     float ScaleFactor() const;
     /// The screen in canvas units.
     Vec2 Size() const;
-    /// Frame of the canvas itself: its rectangle is the whole screen, origin at the bottom-left.
+    /// The safe area in canvas units.
+    UiRect SafeRect() const;
+    /// Frame of the canvas itself: its rectangle is the safe area, its `full` rectangle the whole
+    /// screen, origin at the screen's bottom-left.
     UiFrame RootFrame() const;
     /// Pushes the quads of every active graphic below this canvas.
     void Draw(Overlay2D& out) const;

@@ -9,8 +9,9 @@ namespace orbit {
 class RectTransform;
 
 /// Places elements one way on a landscape screen and another on a portrait one, when the scene is
-/// set up and whenever the screen changes shape. A screen counts as portrait unless it is clearly
-/// wider than tall (a square one is laid out as portrait).
+/// set up and whenever the screen changes shape. A screen counts as portrait unless it is at
+/// least 1.7 times as wide as tall: square, 4:3, 3:2 and 16:10 screens get the narrow arrangement,
+/// 16:9 and wider ones (phones held sideways) the wide one.
 class OrientationLayout : public Behaviour {
 public:
     /// Anchor (and pivot), position from it and size, in canvas units.
@@ -29,7 +30,7 @@ public:
     void Add(RectTransform& rect, Placement landscape, Placement portrait);
 
     /// The layout a screen of `size` pixels gets.
-    static bool Portrait(Vec2 size) { return size.x < 1.25f * size.y; }
+    static bool Portrait(Vec2 size) { return size.x < 1.7f * size.y; }
 
     void OnCreate() override { Apply(); }
     void OnFrame() override { Apply(); }

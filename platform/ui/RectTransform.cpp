@@ -14,6 +14,7 @@ namespace {
 UiFrame ScreenFrame(const World& world) {
     UiFrame f;
     f.rect = {Vec2(0.0f), world.ScreenSize()};
+    f.full = f.rect;
     return f;
 }
 
@@ -57,12 +58,16 @@ UiFrame RectTransform::Frame() const {
     return FrameIn(obj.Parent() ? UiFrameOf(*obj.Parent()) : ScreenFrame(GetWorld()));
 }
 
+UiRect RectTransform::AnchorsIn(const UiFrame& parent) const {
+    const UiRect& area = bleed ? parent.full : parent.rect;
+    const Vec2 parentSize = area.Size();
+    return {area.min + anchorMin * parentSize, area.min + anchorMax * parentSize};
+}
+
 UiFrame RectTransform::FrameIn(const UiFrame& parent) const {
-    const Vec2 parentSize = parent.rect.Size();
-    const Vec2 aMin = parent.rect.min + anchorMin * parentSize;
-    const Vec2 aMax = parent.rect.min + anchorMax * parentSize;
-    const Vec2 size = (aMax - aMin) + sizeDelta;
-    const Vec2 pivotAt = aMin + (aMax - aMin) * pivot + anchoredPosition;
+    const UiRect anchors = AnchorsIn(parent);
+    const Vec2 size = anchors.Size() + sizeDelta;
+    const Vec2 pivotAt = anchors.min + anchors.Size() * pivot + anchoredPosition;
 
     const Transform& t = GetTransform();
     const Vec3 scale = t.LocalScale();
@@ -73,6 +78,7 @@ UiFrame RectTransform::FrameIn(const UiFrame& parent) const {
     UiFrame f;
     f.toScreen = parent.toScreen * local;
     f.rect = {-pivot * size, (Vec2(1.0f) - pivot) * size};
+    f.full = f.rect;
     return f;
 }
 
@@ -99,10 +105,8 @@ void RectTransform::SetScreenPosition(Vec2 px) {
     Vec2 inParent;
     if (!Unapply(parent.toScreen, px, inParent))
         return;
-    const Vec2 parentSize = parent.rect.Size();
-    const Vec2 aMin = parent.rect.min + anchorMin * parentSize;
-    const Vec2 aMax = parent.rect.min + anchorMax * parentSize;
-    anchoredPosition = inParent - (aMin + (aMax - aMin) * pivot);
+    const UiRect anchors = AnchorsIn(parent);
+    anchoredPosition = inParent - (anchors.min + anchors.Size() * pivot);
 }
 
 Vec2 RectTransform::ScreenToLocal(Vec2 px) const {

@@ -24,6 +24,8 @@ struct UiRect {
 struct UiFrame {
     glm::mat3 toScreen{1.0f};
     UiRect rect;
+    /// What a child that bleeds spans: the whole screen for a canvas, `rect` for any other frame.
+    UiRect full;
 };
 
 /// Placement of a user-interface element inside its parent's rectangle. The anchors are fractions
@@ -39,6 +41,9 @@ public:
     Vec2 pivot{0.5f};
     Vec2 anchoredPosition{0.0f};
     Vec2 sizeDelta{100.0f};
+    /// Placed in the parent's `full` rectangle: a backdrop under a canvas reaches past the safe
+    /// area to the screen's edges.
+    bool bleed = false;
 
     /// Anchors both at `anchor` and the pivot there too (a common corner or edge placement).
     void SetAnchorsAndPivot(Vec2 anchor);
@@ -62,6 +67,10 @@ public:
     Vec2 ScreenToLocal(Vec2 px) const;
     /// The screen point lies inside the (possibly rotated or scaled) rectangle.
     bool ContainsScreenPoint(Vec2 px) const;
+
+private:
+    /// The anchors' rectangle inside the parent's frame.
+    UiRect AnchorsIn(const UiFrame& parent) const;
 };
 
 /// The frame that children of `obj` are placed in: its canvas, its rectangle, or the screen.

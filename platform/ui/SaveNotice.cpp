@@ -7,27 +7,41 @@
 
 namespace orbit {
 
-std::string SaveNotice::Message(StoreFailure failure) {
-    if (failure == StoreFailure::None)
+std::string SaveNotice::Message(const SaveState& state) {
+    if (state.Saved() || (state.unsaved == 0 && !state.inMemory))
         return "";
-    return "Your progress could not be saved: " + std::string(Describe(failure));
+    std::string text = std::string(state.inMemory ? "Progress will not be saved: "
+                                                  : "Your progress could not be saved: ") +
+                       std::string(Describe(state.failure));
+    if (state.unsaved > 0)
+        text += " (" + std::to_string(state.unsaved) + (state.unsaved == 1 ? " value" : " values") +
+                " not saved)";
+    return text;
+}
+
+void SaveNotice::Tell(std::string message) {
+    told_ = std::move(message);
+    toldFor_ = 0.0f;
 }
 
 void SaveNotice::OnFrameEnd() {
-    const StoreFailure failure = world_.Store().LastWriteFailure();
-    if (failure == StoreFailure::None) {
+    if (!told_.empty()) {
+        toldFor_ += world_.GetTime().uiDeltaTime;
+        if (toldFor_ > kToldSeconds)
+            told_.clear();
+    }
+    const std::string message = !told_.empty() ? told_ : Message(world_.Store().Saving());
+    if (message.empty()) {
         if (canvas_)
             canvas_->SetActive(false);
-        shown_ = failure;
         return;
     }
     // A scene load took the last one away.
     if (!canvas_)
         Build();
     canvas_->SetActive(true);
-    if (failure != shown_ || text_->text.empty())
-        text_->text = Message(failure);
-    shown_ = failure;
+    if (text_->text != message)
+        text_->text = message;
 }
 
 void SaveNotice::Build() {
@@ -38,12 +52,12 @@ void SaveNotice::Build() {
     // Bottom centre: between the steering and launch controls, clear of the score.
     place.SetAnchorsAndPivot(Vec2(0.5f, 0.0f));
     place.anchoredPosition = Vec2(0.0f, 16.0f);
-    place.sizeDelta = Vec2(660.0f, 40.0f);
+    place.sizeDelta = Vec2(1180.0f, 40.0f);
     box.AddComponent<RawImage>().color = Vec4(0.12f, 0.05f, 0.05f, 0.85f);
     SceneObject& label = box.AddChild("Text");
     label.AddComponent<RectTransform>().Stretch();
     auto& text = label.AddComponent<Text>();
-    text.fontSize = 24.0f;
+    text.fontSize = 22.0f;
     text.alignment = TextAlignment::MiddleCenter;
     text.richText = false;
     text.color = Vec4(1.0f, 0.92f, 0.85f, 1.0f);

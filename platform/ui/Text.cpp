@@ -23,30 +23,48 @@ float Text::ScaledSize() {
     return fontSize * GetWorld().System<FontLibrary>().TextScale();
 }
 
-void Text::Layout(Font& font) {
+void Text::Layout(Font& font, Vec2 box) {
     const float size = ScaledSize();
-    if (text == laidOutText_ && size == laidOutSize_ && lineSpacing == laidOutSpacing_ &&
-        richText == laidOutRich_)
+    if (text == laidOutText_ && size == laidOutSize_ && box == laidOutBox_ &&
+        lineSpacing == laidOutSpacing_ && richText == laidOutRich_)
         return;
+    if (text != laidOutText_ || richText != laidOutRich_)
+        ParseRichText(text, richText, chars_);
     laidOutText_ = text;
     laidOutSize_ = size;
+    laidOutBox_ = box;
     laidOutSpacing_ = lineSpacing;
     laidOutRich_ = richText;
 
-    ParseRichText(text, richText, chars_);
+    const bool bounded = box.x > 0.0f && box.y > 0.0f;
+    const float floor = size * kShrinkFloor;
+    float fitted = size;
+    for (;;) {
+        LayoutAt(font, fitted, bounded ? box.x : 0.0f);
+        const bool fits = blockSize_.x <= box.x + 0.01f && blockSize_.y <= box.y + 0.01f;
+        if (!bounded || fits || fitted <= floor)
+            break;
+        fitted = std::max(floor, fitted * 0.92f);
+    }
+    fittedSize_ = fitted;
+}
+
+void Text::LayoutAt(Font& font, float size, float width) {
+    constexpr size_t kNone = static_cast<size_t>(-1);
     placed_.clear();
     lines_.clear();
-    const float ascent = font.Ascent(size);
     const float lineStep = size * lineSpacing;
     float penX = 0.0f;
-    float baseline = -ascent;
+    float baseline = -font.Ascent(size);
     size_t lineStart = 0;
+    size_t lastSpace = kNone;  // in `placed_`, on the current line
     char32_t previous = 0;
     uint8_t previousStyle = 0;
     for (const StyledChar& c : chars_) {
         if (c.codepoint == U'\n') {
             lines_.push_back({penX, lineStart, placed_.size() - lineStart});
             lineStart = placed_.size();
+            lastSpace = kNone;
             penX = 0.0f;
             baseline -= lineStep;
             previous = 0;
@@ -54,32 +72,77 @@ void Text::Layout(Font& font) {
         }
         if (previous != 0 && previousStyle == c.style)
             penX += font.Kern(previous, c.codepoint, c.style, size);
+        const float advance = font.Advance(c.codepoint, c.style, size);
+        if (width > 0.0f && c.codepoint != U' ' && penX + advance > width && lastSpace != kNone) {
+            // The words after the last space go down to a new line; the space itself is dropped.
+            const size_t next = lastSpace + 1;
+            const float shift = next < placed_.size() ? placed_[next].pen.x : penX;
+            lines_.push_back({placed_[lastSpace].pen.x, lineStart, lastSpace - lineStart});
+            baseline -= lineStep;
+            for (size_t i = next; i < placed_.size(); ++i)
+                placed_[i].pen = Vec2(placed_[i].pen.x - shift, baseline);
+            penX -= shift;
+            lineStart = next;
+            lastSpace = kNone;
+        }
+        if (c.codepoint == U' ')
+            lastSpace = placed_.size();
         placed_.push_back({c.codepoint, c.style, c.hasColor, c.color, Vec2(penX, baseline)});
-        penX += font.Advance(c.codepoint, c.style, size);
+        penX += advance;
         previous = c.codepoint;
         previousStyle = c.style;
     }
     lines_.push_back({penX, lineStart, placed_.size() - lineStart});
 
-    float width = 0.0f;
+    float longest = 0.0f;
     for (const Line& l : lines_)
-        width = std::max(width, l.width);
-    blockSize_ = Vec2(width, size + lineStep * static_cast<float>(lines_.size() - 1));
+        longest = std::max(longest, l.width);
+    blockSize_ = Vec2(longest, size + lineStep * static_cast<float>(lines_.size() - 1));
 }
 
 Vec2 Text::PreferredSize() {
     Font* font = GetFont();
     if (!font)
         return Vec2(0.0f);
-    Layout(*font);
+    Layout(*font, Vec2(0.0f));
     return blockSize_;
+}
+
+float Text::BlockTop(const UiRect& r) const {
+    const int row = static_cast<int>(alignment) / 3;
+    return row == 0   ? r.max.y
+           : row == 1 ? r.Center().y + blockSize_.y * 0.5f
+                      : r.min.y + blockSize_.y;
+}
+
+float Text::LineLeft(const UiRect& r, float width) const {
+    const int column = static_cast<int>(alignment) % 3;
+    return column == 0 ? r.min.x : column == 1 ? r.Center().x - width * 0.5f : r.max.x - width;
+}
+
+UiRect Text::FittedRect(const UiRect& box) {
+    Font* font = GetFont();
+    if (!font)
+        return {box.Center(), box.Center()};
+    Layout(*font, box.Size());
+    const float top = BlockTop(box);
+    const float left = LineLeft(box, blockSize_.x);
+    return {Vec2(left, top - blockSize_.y), Vec2(left + blockSize_.x, top)};
+}
+
+bool Text::Fits(const UiRect& box) {
+    const UiRect r = FittedRect(box);
+    constexpr float kSlack = 0.01f;
+    return r.min.x >= box.min.x - kSlack && r.min.y >= box.min.y - kSlack &&
+           r.max.x <= box.max.x + kSlack && r.max.y <= box.max.y + kSlack;
 }
 
 void Text::Draw(const UiFrame& frame, Overlay2D& out) {
     Font* font = GetFont();
-    const float size = ScaledSize();
-    if (!font || text.empty() || size <= 0.0f)
+    if (!font || text.empty() || ScaledSize() <= 0.0f)
         return;
+    Layout(*font, frame.rect.Size());
+    const float size = fittedSize_;
     // Glyphs are baked at the size they cover on the screen, so that they stay sharp.
     const float pixelsPerUnit = glm::length(Vec2(frame.toScreen[1]));
     const float pixelSize = size * pixelsPerUnit;
@@ -88,21 +151,14 @@ void Text::Draw(const UiFrame& frame, Overlay2D& out) {
     const int bakePixels =
         std::clamp(static_cast<int>(std::lround(pixelSize)), kMinPixels, kMaxPixels);
     const float unitsPerPixel = size / static_cast<float>(bakePixels);
-    Layout(*font);
 
-    const int column = static_cast<int>(alignment) % 3;
-    const int row = static_cast<int>(alignment) / 3;
     const UiRect& r = frame.rect;
-    const float top = row == 0   ? r.max.y
-                      : row == 1 ? r.Center().y + blockSize_.y * 0.5f
-                                 : r.min.y + blockSize_.y;
+    const float top = BlockTop(r);
     const Vec4 base = DrawColor();
     const long long frameNumber = GetWorld().GetTime().frameCount;
 
     for (const Line& line : lines_) {
-        const float left = column == 0   ? r.min.x
-                           : column == 1 ? r.Center().x - line.width * 0.5f
-                                         : r.max.x - line.width;
+        const float left = LineLeft(r, line.width);
         for (size_t i = line.first; i < line.first + line.count; ++i) {
             const Placed& p = placed_[i];
             const GlyphAtlas& atlas = font->Atlas(p.style, bakePixels, frameNumber);

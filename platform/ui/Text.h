@@ -23,11 +23,17 @@ enum class TextAlignment {
     LowerRight
 };
 
-/// A text label in the world's font (see `FontLibrary`). Lines break at '\n' only. With
-/// `richText`, the tags <b>, <i> and <color=#rrggbb> or <color=#rrggbbaa> (each closed by </b>,
-/// </i>, </color>) style the text and are not drawn. Without a font it draws nothing.
+/// A text label in the world's font (see `FontLibrary`) that fits its rectangle: lines break at
+/// '\n' and, where a line would run past the rectangle's width, at its last space; a text still
+/// too big for the rectangle is drawn smaller, down to `kShrinkFloor` of its size (and past the
+/// rectangle beyond that, which `AuditLayout` reports). With `richText`, the tags <b>, <i> and
+/// <color=#rrggbb> or <color=#rrggbbaa> (each closed by </b>, </i>, </color>) style the text and
+/// are not drawn. Without a font it draws nothing.
 class Text : public Graphic {
 public:
+    /// The smallest a label shrinks to fit, as a fraction of its size at the player's text size.
+    static constexpr float kShrinkFloor = 0.7f;
+
     std::string text;
     /// Line height in canvas units, before the player's text size (`FontLibrary::TextScale`).
     float fontSize = 32.0f;
@@ -36,9 +42,14 @@ public:
     /// Distance between baselines, in line heights.
     float lineSpacing = 1.0f;
 
-    /// Width and height of the laid-out text in canvas units, at the player's text size (0, 0
-    /// without a font).
+    /// Width and height of the laid-out text in canvas units, at the player's text size, on lines
+    /// of any length (0, 0 without a font).
     Vec2 PreferredSize();
+    /// The part of `box` (canvas units) the text covers once fitted into it, placed by its
+    /// alignment; an empty rectangle at the box's centre without a font.
+    UiRect FittedRect(const UiRect& box);
+    /// Fitted into `box` it lies inside it.
+    bool Fits(const UiRect& box);
 
     void Draw(const UiFrame& frame, Overlay2D& out) override;
 
@@ -57,15 +68,23 @@ private:
     };
 
     Font* GetFont();
-    /// The line height it is laid out and drawn at.
+    /// The line height before fitting.
     float ScaledSize();
-    void Layout(Font& font);
+    /// Lays the text out to fit `box` (canvas units; none when zero), shrinking as it must.
+    void Layout(Font& font, Vec2 box);
+    /// Lays the text out at line height `size`, breaking lines longer than `width` (none when 0).
+    void LayoutAt(Font& font, float size, float width);
+    /// Left and top edges of the block inside `r`, by the alignment.
+    float BlockTop(const UiRect& r) const;
+    float LineLeft(const UiRect& r, float width) const;
 
     std::vector<StyledChar> chars_;
     std::vector<Placed> placed_;
     std::vector<Line> lines_;
     std::string laidOutText_;
     float laidOutSize_ = -1.0f;
+    Vec2 laidOutBox_{-1.0f};
+    float fittedSize_ = 0.0f;
     float laidOutSpacing_ = -1.0f;
     bool laidOutRich_ = false;
     Vec2 blockSize_{0.0f};

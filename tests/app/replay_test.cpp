@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -14,6 +17,7 @@
 #include "platform/services/RecordingGameServices.h"
 #include "platform/services/RecordingHaptics.h"
 #include "tests/support/GameWorld.h"
+#include "tests/support/Process.h"
 #include "tests/support/TestWorld.h"
 
 namespace orbit {
@@ -183,6 +187,31 @@ TEST(ReplayTest, FilesThatCannotBeAReplayAreRefusedWithTheirReason) {
         b[i] ^= 0x5a;
         std::string why;
         EXPECT_FALSE(ParseReplay(b.data(), b.size(), why)) << "byte " << i;
+    }
+}
+
+TEST(ReplayTest, OnlyRegularFilesOfAReplaysSizeAreRead) {
+    test::TempDir dir;
+    const std::string fifo = dir.Path() + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = dir.Path() + "/huge.rpl";
+    std::filesystem::resize_file((std::ofstream(huge), huge), 65u << 20);
+    struct Case {
+        std::string path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {dir.Path(), "is refused: it is a folder"},
+        {fifo, "is refused: it is not a regular file"},
+        {"/dev/zero", "is refused: it is not a regular file"},
+        {"/dev/urandom", "is refused: it is not a regular file"},
+        {"/proc/self/mem", "cannot read \"/proc/self/mem\""},
+        {huge, "is refused: it is larger than a replay can be (64 MiB)"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(LoadReplay(c.path, error)) << c.path;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.path << ": " << error;
     }
 }
 

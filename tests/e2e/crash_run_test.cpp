@@ -75,7 +75,7 @@ TEST_F(CrashRunTest, ScoresControlOpensTheLeaderboardScreen) {
     world.Find("Leaderboard")->GetComponent<Button>()->onClick();
     world.Frame(1.0f / 60);
     EXPECT_TRUE(screen->ActiveSelf());
-    const std::string rows = screen->Child("Rows")->GetComponent<Text>()->text;
+    const std::string rows = screen->Child("Card")->Child("Rows")->GetComponent<Text>()->text;
     EXPECT_NE(rows.find("Ada   5,000"), std::string::npos) << rows;
     EXPECT_NE(rows.find("<b>2.  Tester   300</b>"), std::string::npos) << rows;
     world.Find("Close")->GetComponent<Button>()->onClick();

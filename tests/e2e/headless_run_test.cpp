@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "tests/support/Process.h"
 
@@ -10,6 +11,11 @@ namespace {
 
 using test::RunGameBinary;
 using test::TempDir;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 TEST(HeadlessRunTest, MainCountsTheScoreAndSpendsABar) {
     TempDir data;
@@ -52,6 +58,16 @@ TEST(HeadlessRunTest, BadCommandLinesFailClearly) {
          "no scene named \"Nowhere\""},
         {{"--headless", "--data-dir", "/proc/orbit-rush-cannot-be-here"},
          "/proc/orbit-rush-cannot-be-here"},
+        {{"--headless", "--scene", ""}, "--scene needs a value, not an empty one"},
+        {{"--headless", "--screenshot", ""}, "--screenshot needs a value, not an empty one"},
+        {{"--headless", "--record", ""}, "--record needs a value, not an empty one"},
+        {{"--headless", "--replay", ""}, "--replay needs a value, not an empty one"},
+        {{"--headless", "--data-dir", ""}, "--data-dir needs a value, not an empty one"},
+        {{"--bot-runs", "2", "--replay", "run.rpl"}, "--bot-runs plays its runs headless"},
+        {{"--bot-runs", "2", "--record", "run.rpl"}, "--bot-runs plays its runs headless"},
+        {{"--bot-runs", "2", "--scene", "Main"}, "--bot-runs plays its runs headless"},
+        {{"--bot-runs", "2", "--screenshot", "a.png"}, "--bot-runs plays its runs headless"},
+        {{"--replay", "run.rpl", "--planet", "1"}, "it takes no --bot"},
     };
     for (const Case& c : cases) {
         const auto r = RunGameBinary(c.args);
@@ -68,13 +84,46 @@ TEST(HeadlessRunTest, DamagedSaveIsSetAsideAndTheGameGoesOn) {
     }
     const auto r = RunGameBinary({"--headless", "--frames", "2", "--data-dir", data.Path()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("was damaged"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("is damaged; it was kept as"), std::string::npos) << r.err;
     int setAside = 0;
     for (const auto& e : std::filesystem::directory_iterator(data.Path()))
         if (e.path().filename().string().find("orbit-rush.db.damaged-") == 0)
             ++setAside;
     EXPECT_EQ(setAside, 1);
     EXPECT_NE(r.LastLine().find("\"bar\":4"), std::string::npos);
+}
+
+// Each output given a file of the saved game (the store, its journal, the log) would destroy it.
+TEST(HeadlessRunTest, OutputsOntoTheSavedGamesOwnFilesAreRefused) {
+    TempDir data;
+    const auto first = RunGameBinary({"--headless", "--frames", "2", "--data-dir", data.Path()});
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::string store = data.Path() + "/orbit-rush.db";
+    const std::string before = ReadFile(store);
+    const std::vector<std::vector<std::string>> cases = {
+        {"--headless", "--frames", "2", "--data-dir", data.Path(), "--record", store},
+        {"--headless", "--frames", "2", "--data-dir", data.Path(), "--screenshot",
+         data.Path() + "/../" + std::filesystem::path(data.Path()).filename().string() +
+             "/orbit-rush.db-wal"},
+        {"--headless", "--frames", "2", "--data-dir", data.Path(), "--screenshot",
+         data.Path() + "/orbit-rush.log"},
+        {"--bot-runs", "1", "--data-dir", data.Path(), "--report", store},
+    };
+    for (const auto& args : cases) {
+        const auto r = RunGameBinary(args);
+        EXPECT_EQ(r.exitCode, 2) << args.back();
+        EXPECT_NE(r.err.find("is a file of the saved game and would destroy it"), std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(ReadFile(store), before);
+}
+
+TEST(HeadlessRunTest, AScreenshotThatCannotBeWrittenFailsTheRun) {
+    const auto r = RunGameBinary({"--headless", "--frames", "2", "--screenshot", "/dev/full"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("cannot write /dev/full: No space left on device"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("screenshot: /dev/full"), std::string::npos) << r.out;
 }
 
 TEST(HeadlessRunTest, HelpAndVersion) {

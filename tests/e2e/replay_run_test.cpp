@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "app/ReplayFile.h"
@@ -12,6 +16,19 @@ namespace {
 using test::Field;
 using test::RunGameBinary;
 using test::TempDir;
+
+/// Every file under `dir` with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file())
+            continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        files[e.path().string()] = {std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>()};
+    }
+    return files;
+}
 
 TEST(ReplayRunTest, ARecordedRunReplaysToTheSameScoreAndHash) {
     // From the menu into runs with crashes, revives, restarts, rockets and power-ups (this seed's
@@ -38,6 +55,33 @@ TEST(ReplayRunTest, ARecordedRunReplaysToTheSameScoreAndHash) {
                             "high_score", "coins_taken", "powerups_taken"})
         EXPECT_EQ(Field(json, key), Field(original, key)) << key;
     EXPECT_EQ(Field(json, "bar"), Field(original, "bar")) << "from the recorded saved game";
+}
+
+TEST(ReplayRunTest, AVerificationWritesNoSavedGameAndADivergenceSaysWhereAndWhat) {
+    TempDir data;
+    const std::string file = data.Path() + "/run.rpl";
+    const auto recorded = RunGameBinary(
+        {"--headless", "--bot", "--frames", "300", "--data-dir", data.Path(), "--record", file});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+    std::string error;
+    std::optional<Replay> replay = LoadReplay(file, error);
+    ASSERT_TRUE(replay) << error;
+    replay->hashes[1].value ^= 1;
+    const std::string changed = data.Path() + "/changed.rpl";
+    ASSERT_TRUE(SaveReplay(*replay, changed, error)) << error;
+    const auto before = Snapshot(data.Path());
+
+    const auto verified =
+        RunGameBinary({"--headless", "--replay", file, "--data-dir", data.Path()});
+    EXPECT_EQ(verified.exitCode, 0) << verified.err;
+    const auto diverged =
+        RunGameBinary({"--headless", "--replay", changed, "--data-dir", data.Path()});
+    EXPECT_EQ(diverged.exitCode, 3);
+    EXPECT_EQ(Field(diverged.LastLine(), "replay_diverged_at"), "120");
+    EXPECT_NE(diverged.err.find("replay: diverged at frame 120 of 300: the game's state there"),
+              std::string::npos)
+        << diverged.err;
+    EXPECT_EQ(Snapshot(data.Path()), before) << "a verification writes nothing in the folder";
 }
 
 TEST(ReplayRunTest, AReplayOfAnotherBuildOrADamagedOneIsRefusedWithItsReason) {

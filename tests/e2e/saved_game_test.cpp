@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,15 +8,18 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "platform/loop/Log.h"
 #include "platform/store/KeyValueStore.h"
 #include "tests/support/Process.h"
+#include "tests/support/SmallDisk.h"
 
 namespace orbit {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Field;
 using test::RunGameBinary;
 using test::TempDir;
 
@@ -108,6 +112,71 @@ TEST(SavedGameTest, ANaNOrInfiniteBestScoreReadsAsNoneAndTheSummaryStaysJson) {
         EXPECT_EQ(json.find("nan"), std::string::npos) << json;
         EXPECT_EQ(json.find("inf"), std::string::npos) << json;
     }
+}
+
+// Two copies on one folder: the second is told it plays on a fresh game in memory, the first
+// keeps every coin it took.
+TEST(SavedGameTest, TwoCopiesOnOneFolderLoseNoCoinWithoutAWord) {
+    TempDir data;
+    const auto play = [&](const char* seed) {
+        return RunGameBinary({"--headless", "--bot", "--scene", "Menu 1", "--frames", "6000",
+                              "--seed", seed, "--data-dir", data.Path()});
+    };
+    test::ProcessResult copies[2];
+    std::thread first([&] { copies[0] = play("1"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::thread second([&] { copies[1] = play("9"); });
+    first.join();
+    second.join();
+
+    // Whichever took the saved game first plays on it; the other is told, and saves nothing.
+    const std::string told = "another copy of the game is playing on " + data.Path();
+    const bool firstHeld = copies[0].err.find(told) == std::string::npos;
+    const test::ProcessResult& held = copies[firstHeld ? 0 : 1];
+    const test::ProcessResult& other = copies[firstHeld ? 1 : 0];
+    ASSERT_EQ(held.exitCode, 0) << held.err;
+    ASSERT_EQ(other.exitCode, 0) << other.err;
+    EXPECT_NE(other.err.find(told), std::string::npos) << "the copies did not overlap";
+    EXPECT_EQ(held.err.find(told), std::string::npos) << held.err;
+    EXPECT_EQ(Field(held.LastLine(), "saved"), "true") << held.LastLine();
+    EXPECT_EQ(Field(other.LastLine(), "saved"), "false") << other.LastLine();
+    EXPECT_NE(Field(held.LastLine(), "coins_taken"), "0");
+    EXPECT_EQ(Field(held.LastLine(), "coins"), Field(held.LastLine(), "coins_taken"));
+
+    Log log;
+    log.SetEcho(false);
+    StoreOpenResult stored = OpenSqliteStore(data.Path() + "/orbit-rush.db", log);
+    ASSERT_NE(stored.store, nullptr) << stored.error;
+    EXPECT_EQ(std::to_string(static_cast<int>(stored.store->GetFloat("Coin"))),
+              Field(held.LastLine(), "coins"));
+}
+
+TEST(SavedGameTest, OnAFullSmallDiskTheGamePlaysSaysSoAndKeepsWhatWasStored) {
+    TempDir data;
+    test::SmallDisk disk(data.Path());
+    if (!disk.Mounted())
+        GTEST_SKIP() << "this machine does not allow mounting a small tmpfs";
+    WriteStore(data.Path(), 4000.0f);
+    disk.LeaveFree(24 * 1024);
+
+    const auto r =
+        RunGameBinary({"--headless", "--bot", "--frames", "1200", "--data-dir", data.Path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("progress will not be saved: the disk is full"), std::string::npos)
+        << r.err;
+    const std::string json = r.LastLine();
+    EXPECT_EQ(Field(json, "saved"), "false") << json;
+    EXPECT_EQ(Field(json, "high_score"), "4000") << "played on the stored values";
+    EXPECT_EQ(Field(json, "bar"), "1") << "one bar spent, in memory";
+    EXPECT_NE(r.out.find("saving:     failed, the disk is full"), std::string::npos) << r.out;
+
+    Log log;
+    log.SetEcho(false);
+    std::filesystem::remove(data.Path() + "/filler");
+    StoreOpenResult stored = OpenSqliteStore(data.Path() + "/orbit-rush.db", log);
+    ASSERT_NE(stored.store, nullptr) << stored.error;
+    EXPECT_EQ(stored.store->GetFloat("HighScore"), 4000.0f);
+    EXPECT_EQ(stored.store->GetInt("Bar"), 2);
 }
 
 }  // namespace

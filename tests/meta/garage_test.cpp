@@ -101,6 +101,17 @@ TEST_F(GarageTest, BuyingWithExactlyEnoughThenFittingAVehicle) {
     EXPECT_FALSE(Shows("Fit"));
 }
 
+TEST_F(GarageTest, ABuySpendsTheBalanceStoredNowNotTheOneReadAtOpening) {
+    VehicleController& g = Open(100);
+    Store().SetFloat("Coin", 600.0f);  // coins stored since, by a run or another writer
+    g.nextItem();
+    g.BuyItem();
+    EXPECT_TRUE(Played("Success"));
+    EXPECT_EQ(Store().GetFloat("Coin"), 500.0f);
+    EXPECT_EQ(Balance(), "500");
+    EXPECT_EQ(Store().GetInt("Vehicle_item_1"), 1);
+}
+
 TEST_F(GarageTest, TooFewCoinsChangeNothing) {
     VehicleController& g = Open(99);
     g.nextItem();

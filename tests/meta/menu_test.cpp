@@ -180,7 +180,7 @@ TEST_F(MenuTest, CountdownToTheNextBar) {
         {"one spent a minute ago", {60}, "next bar in 1:59:00"},
         {"the earliest of two", {600, 60}, "next bar in 1:50:00"},
         {"on its last second", {7200}, "next bar in 0:00:00"},
-        {"clock set back", {-100}, "next bar in 2:01:40"},
+        {"stamped a day in the future", {-86400}, "next bar in 2:00:00"},
     };
     for (const Case& c : cases) {
         World w;
@@ -188,6 +188,18 @@ TEST_F(MenuTest, CountdownToTheNextBar) {
             w.Store().SetInt("TimeBar-" + std::to_string(i + 1), nowStamp - c.ago[i]);
         EXPECT_EQ(energy::NextBarText(w.Store(), nowStamp), c.text) << c.name;
     }
+}
+
+TEST_F(MenuTest, AStampInTheFutureIsReadAsNowAndRefillsAfterTheDelay) {
+    const auto nowStamp = static_cast<int32_t>(now);
+    world.Store().SetInt("Bar", 4);
+    world.Store().SetInt("TimeBar-1", nowStamp + 86400);
+    Load();
+    EXPECT_EQ(world.Store().GetInt("TimeBar-1"), nowStamp);
+    EXPECT_EQ(menu->BarsCounted(), 4);
+    now += 7201;
+    menu->RecountShown();
+    EXPECT_EQ(menu->BarsCounted(), 5);
 }
 
 TEST_F(MenuTest, ABarThatComesBackWhileTheMenuShowsIsCountedAndDrawn) {

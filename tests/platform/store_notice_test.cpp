@@ -40,7 +40,7 @@ protected:
     }();
 };
 
-TEST_F(SaveNoticeTest, AFailedWriteIsLoggedToTheWorldAndShownUntilAWriteLands) {
+TEST_F(SaveNoticeTest, AFailedWriteIsShownWithTheValuesNotSavedUntilEachIsWrittenAgain) {
     world.Frame(0.02f);
     EXPECT_EQ(Shown(), nullptr);
 
@@ -48,7 +48,8 @@ TEST_F(SaveNoticeTest, AFailedWriteIsLoggedToTheWorldAndShownUntilAWriteLands) {
     world.Store().SetFloat("HighScore", 500.0f);
     world.Frame(0.02f);
     ASSERT_NE(Shown(), nullptr);
-    EXPECT_EQ(Shown()->text, "Your progress could not be saved: the disk is full");
+    EXPECT_EQ(Shown()->text,
+              "Your progress could not be saved: the disk is full (1 value not saved)");
     EXPECT_EQ(world.GetLog().Count(LogLevel::Error, "store: cannot write \"HighScore\""), 1);
 
     // A new scene keeps telling the player, on a canvas of its own.
@@ -60,13 +61,35 @@ TEST_F(SaveNoticeTest, AFailedWriteIsLoggedToTheWorldAndShownUntilAWriteLands) {
     world.Store().SetInt("Bar", 4);
     world.Frame(0.02f);
     ASSERT_NE(Shown(), nullptr);
-    EXPECT_EQ(Shown()->text, "Your progress could not be saved: the disk could not be written");
+    EXPECT_EQ(Shown()->text,
+              "Your progress could not be saved: the disk could not be written (2 values not "
+              "saved)");
 
+    // A later good write saves its own value, not the best score lost before it.
     disk.FailWrites(0);
     world.Store().SetInt("Bar", 4);
     world.Frame(0.02f);
-    EXPECT_EQ(Shown(), nullptr);
+    ASSERT_NE(Shown(), nullptr);
+    EXPECT_EQ(Shown()->text,
+              "Your progress could not be saved: the disk could not be written (1 value not "
+              "saved)");
     EXPECT_EQ(world.Store().GetInt("Bar"), 4);
+    EXPECT_FALSE(world.Store().Saving().Saved());
+
+    world.Store().SetFloat("HighScore", 500.0f);
+    world.Frame(0.02f);
+    EXPECT_EQ(Shown(), nullptr);
+    EXPECT_FALSE(world.Store().Saving().Saved()) << "once a write failed, the run was not saved";
+}
+
+TEST_F(SaveNoticeTest, AToldMessageShowsForItsFirstSecondsOnly) {
+    notice.Tell("The saved game was damaged: it was kept as orbit-rush.db.damaged-1");
+    world.Frame(0.02f);
+    ASSERT_NE(Shown(), nullptr);
+    EXPECT_EQ(Shown()->text, "The saved game was damaged: it was kept as orbit-rush.db.damaged-1");
+    for (int i = 0; i < static_cast<int>(SaveNotice::kToldSeconds / 0.02f) + 2; ++i)
+        world.Frame(0.02f);
+    EXPECT_EQ(Shown(), nullptr);
 }
 
 }  // namespace

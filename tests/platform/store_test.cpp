@@ -475,6 +475,78 @@ TEST_F(KeyValueStoreTest, WritesAfterAFailedGroupedWriteReachOtherConnections) {
     EXPECT_FALSE(reader.store->HasKey("TimeBar-2"));
 }
 
+TEST_F(KeyValueStoreTest, ATransactionReadsTheFileAndLandsWholeOrNotAtAll) {
+    const std::string path = File("store.db");
+    MakeStore(path);
+    // A kill between the two writes of a purchase keeps both the coins and the part.
+    const int status = WriteThenDie(path, [](KeyValueStore& store) {
+        store.Transaction([&] {
+            store.SetInt("coins", store.GetInt("coins") - 25);
+            kill(getpid(), SIGKILL);
+            store.SetInt("part", 1);
+        });
+    });
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    StoreOpenResult opened = Open(path);
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    KeyValueStore& store = *opened.store;
+    EXPECT_EQ(store.GetInt("coins"), 250);
+    EXPECT_FALSE(store.HasKey("part"));
+
+    // The balance is read inside: another writer's coins since are spent from, not lost.
+    StoreOpenResult other = Open(path);
+    ASSERT_NE(other.store, nullptr) << other.error;
+    other.store->SetInt("coins", 750);
+    EXPECT_TRUE(store.Transaction([&] {
+        store.SetInt("coins", store.GetInt("coins") - 25);
+        store.SetInt("part", 1);
+    }));
+    EXPECT_EQ(other.store->GetInt("coins"), 725);
+    EXPECT_EQ(other.store->GetInt("part"), 1);
+
+    test::FaultyDisk disk;
+    StoreOpenResult failing = Open(path);
+    ASSERT_NE(failing.store, nullptr) << failing.error;
+    disk.FailWrites(SQLITE_FULL);
+    EXPECT_FALSE(failing.store->Transaction([&] {
+        failing.store->SetInt("coins", 0);
+        failing.store->SetInt("part", 0);
+    }));
+    disk.FailWrites(0);
+    EXPECT_EQ(failing.store->GetInt("coins"), 725);
+    EXPECT_EQ(failing.store->GetInt("part"), 1);
+    EXPECT_EQ(failing.store->Saving().unsaved, 2);
+    EXPECT_EQ(failing.store->Saving().failure, StoreFailure::DiskFull);
+    EXPECT_TRUE(store.Saving().Saved());
+}
+
+// The journal is written into the file every few pages, with the leaderboard's connection open
+// beside the store's and reading, as in a session of the game.
+TEST_F(KeyValueStoreTest, TheJournalStaysSmallOverALongSession) {
+    const std::string path = File("store.db");
+    StoreOpenResult opened = Open(path);
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    sqlite3* board = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &board), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(board, "CREATE TABLE scores (n INTEGER)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    uintmax_t largest = 0;
+    for (int i = 0; i < 3000; ++i) {
+        opened.store->SetFloat("Coin", static_cast<float>(i));
+        if (i % 50 == 0) {
+            const std::string insert = "INSERT INTO scores VALUES (" + std::to_string(i) + ")";
+            ASSERT_EQ(sqlite3_exec(board, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(board, "SELECT count(*) FROM scores", nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        }
+        std::error_code ec;
+        largest = std::max<uintmax_t>(largest, fs::file_size(path + "-wal", ec));
+    }
+    sqlite3_close(board);
+    EXPECT_LT(largest, 64u * 1024u);
+    EXPECT_EQ(opened.store->GetFloat("Coin"), 2999.0f);
+}
+
 // A child counts up, telling the parent each value once its write has returned; the parent kills
 // it at a random moment, then checks that the file is whole and holds at least that value.
 TEST_F(KeyValueStoreTest, AHundredKillsAtRandomMomentsLoseNoCommittedValue) {

@@ -131,30 +131,40 @@ TEST_F(CanvasTest, ChildrenArePlacedInTheirParentAndInheritItsScale) {
     ExpectRect(edge.ScreenRect(), {840, 350}, {860, 370});
 }
 
-TEST_F(CanvasTest, ScalesWithTheScreenAndKeepsCornersInTheirCorners) {
+TEST_F(CanvasTest, ScalesByTheShorterSideAndKeepsCornersInTheirCorners) {
     RectTransform& badge = Element("Badge", {1, 1}, {1, 1}, {-10, -10}, {100, 50});
     struct Case {
         Vec2 screen;
-        float match;
         float factor;
     };
     const Case cases[] = {
-        {{1280, 720}, 0.5f, 1.0f},  {{2560, 1440}, 0.5f, 2.0f},
-        {{640, 360}, 0.5f, 0.5f},   {{1280, 1440}, 0.5f, std::sqrt(2.0f)},
-        {{1280, 1440}, 0.0f, 1.0f}, {{1280, 1440}, 1.0f, 2.0f},
-        {{2560, 720}, 1.0f, 1.0f},
+        {{1280, 720}, 1.0f},        {{2560, 1440}, 2.0f},       {{640, 360}, 0.5f},
+        {{390, 844}, 390.0f / 720}, {{844, 390}, 390.0f / 720}, {{3840, 720}, 1.0f},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y << " match " << c.match);
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
         world.SetScreenSize(c.screen);
-        canvas.matchWidthOrHeight = c.match;
         EXPECT_NEAR(canvas.ScaleFactor(), c.factor, 1e-4f);
+        EXPECT_NEAR(std::min(canvas.Size().x, canvas.Size().y), 720.0f, 1e-2f);
         const UiRect r = badge.ScreenRect();
         EXPECT_NEAR(r.max.x, c.screen.x - 10 * c.factor, 1e-2f);
         EXPECT_NEAR(r.max.y, c.screen.y - 10 * c.factor, 1e-2f);
         EXPECT_NEAR(r.Size().x, 100 * c.factor, 1e-2f);
         EXPECT_NEAR(r.Size().y, 50 * c.factor, 1e-2f);
     }
+}
+
+TEST_F(CanvasTest, ChildrenStayInTheSafeAreaAndBackdropsBleedToTheEdges) {
+    world.SetScreenSize({844, 390});
+    world.SetSafeInsets({.left = 47, .right = 47, .top = 0, .bottom = 21});
+    RectTransform& badge = Element("Badge", {0, 0}, {0, 0}, {0, 0}, {100, 100});
+    RectTransform& shade = Element("Shade", {0, 0}, {0, 0}, {0, 0}, {0, 0});
+    shade.Stretch();
+    const float k = 390.0f / 720;
+    ExpectRect(badge.ScreenRect(), {47, 21}, {47 + 100 * k, 21 + 100 * k});
+    ExpectRect(shade.ScreenRect(), {47, 21}, {797, 390});
+    shade.bleed = true;
+    ExpectRect(shade.ScreenRect(), {0, 0}, {844, 390});
 }
 
 TEST_F(CanvasTest, SetScreenPositionPutsThePivotOnThePoint) {

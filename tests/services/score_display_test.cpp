@@ -151,7 +151,20 @@ TEST_F(LeaderboardTest, ReportsLogTheirAnswer) {
 namespace orbit {
 namespace {
 
-class LeaderboardScreenTest : public test::WorldTest {};
+class LeaderboardScreenTest : public test::WorldTest {
+protected:
+    /// Opens a screen on `services` and steps until its board has been fetched.
+    LeaderboardScreen& Open() {
+        SceneObject& board = world.CreateObject("LeaderboardScreen");
+        board.SetActive(false);
+        auto& screen = board.AddComponent<LeaderboardScreen>();
+        screen.rows = board.HandleTo(&board.AddComponent<Text>());
+        screen.Show("orbit_rush_high_scores");
+        world.Frame(1.0f / 60);
+        world.Frame(1.0f / 60);
+        return screen;
+    }
+};
 
 TEST_F(LeaderboardScreenTest, OpensWithTopScoresAndThePlayersOwnHighlighted) {
     auto& services = RecordingGameServices::Install(world);
@@ -166,7 +179,21 @@ TEST_F(LeaderboardScreenTest, OpensWithTopScoresAndThePlayersOwnHighlighted) {
     world.Frame(1.0f / 60);
     EXPECT_TRUE(board.ActiveSelf());
     EXPECT_EQ(screen.rows->text,
-              "1.  Ada   120,000\n<color=#ffd75a><b>2.  Tester   90,500</b></color>\n");
+              "1.  Ada   120,000\n<color=#ffd75a><b>2.  Tester   90,500</b></color>");
+}
+
+TEST_F(LeaderboardScreenTest, AnOnlineBoardShowsItsRanksThePlayersOwnRankOrOffline) {
+    auto& services = RecordingGameServices::Install(world);
+    services.topScores = {{"Cached", 5, false}};
+    GameServices::BoardView board;
+    board.rows = {{"Ada", 120000, false, 1}, {"Bo", 90500, false, 1}, {"Cy", 80000, false, 3}};
+    board.localRank = 1234;
+    services.fetchedBoard = board;
+    EXPECT_EQ(Open().rows->text,
+              "1.  Ada   120,000\n1.  Bo   90,500\n3.  Cy   80,000\n\nYour rank: 1,234");
+
+    services.fetchedBoard = GameServices::BoardView{{}, 0, true};
+    EXPECT_EQ(Open().rows->text, "offline");
 }
 
 }  // namespace

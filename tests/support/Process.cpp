@@ -3,11 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace orbit::test {
 
@@ -37,10 +40,10 @@ std::string Slurp(const std::string& path) {
 }
 }  // namespace
 
-ProcessResult RunGameBinary(const std::vector<std::string>& args) {
-    TempDir io;
-    const std::string outPath = io.Path() + "/out", errPath = io.Path() + "/err";
-    ProcessResult r;
+namespace {
+/// Starts the game with its standard output and error going to these files.
+pid_t StartGame(const std::vector<std::string>& args, const std::string& outPath,
+                const std::string& errPath) {
     const pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv;
@@ -56,8 +59,31 @@ ProcessResult RunGameBinary(const std::vector<std::string>& args) {
         execv(binary.c_str(), argv.data());
         _exit(127);
     }
+    return pid;
+}
+}  // namespace
+
+ProcessResult RunGameBinary(const std::vector<std::string>& args) {
+    return RunGameBinaryUntil(
+        args, [] { return false; }, 24 * 3600);
+}
+
+ProcessResult RunGameBinaryUntil(const std::vector<std::string>& args,
+                                 const std::function<bool()>& killNow, int seconds) {
+    TempDir io;
+    const std::string outPath = io.Path() + "/out", errPath = io.Path() + "/err";
+    ProcessResult r;
+    const pid_t pid = StartGame(args, outPath, errPath);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (killNow() || std::chrono::steady_clock::now() >= end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = Slurp(outPath);
     r.err = Slurp(errPath);

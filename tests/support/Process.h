@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ std::string Field(const std::string& json, const std::string& key);
 
 /// Runs the game's executable with `args` and waits for it.
 ProcessResult RunGameBinary(const std::vector<std::string>& args);
+/// Runs it and kills it (SIGKILL) as soon as `killNow` holds, or after `seconds` at the most;
+/// `exitCode` is -1 when it was killed.
+ProcessResult RunGameBinaryUntil(const std::vector<std::string>& args,
+                                 const std::function<bool()>& killNow, int seconds);
 
 /// A fresh folder under the system's temporary folder, removed with the object.
 class TempDir {

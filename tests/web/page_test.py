@@ -231,6 +231,16 @@ class Screenshot:
                 x = ((gx * width) // 64 + width // 128) * channels
                 self.samples.append(tuple(row[x:x + 3]))
 
+    def find(self, colour, below=0.5):
+        """Where on the screen (fractions of its width and height from the top left) the samples
+        near `colour` lie, in its part below `below`; None when none is."""
+        near = [(i % 64, i // 64) for i, c in enumerate(self.samples)
+                if i // 64 >= below * 64 and max(abs(x - y) for x, y in zip(c, colour)) < 24]
+        if not near:
+            return None
+        return ((sum(x for x, _ in near) / len(near) + 0.5) / 64,
+                (sum(y for _, y in near) / len(near) + 0.5) / 64)
+
     def varied(self):
         """Not one flat colour: no colour covers 90% of the screen, and there are many."""
         counts = {}
@@ -277,6 +287,7 @@ class Server:
             self.http = None
 
 
+START_COLOUR = (74, 206, 190)  # the menu's start control (meta/EnergyBars.h)
 SUMMARY = "(function(){try{return Module.summary();}catch(e){return null;}})()"
 
 
@@ -491,9 +502,12 @@ def phone(page):
     page.load(reload=True)
     page.wait_scene("Menu 1")
     time.sleep(1)
-    # Canvas units to page pixels, as the canvas scales against 1280x720 (see platform/ui).
-    unit = ((width / 1280) * (height / 720)) ** 0.5
-    page.tap(width / 2, height - (140 + 50) * unit)  # start, above the row of controls
+    # Canvas units to page pixels: the canvas scales its shorter side to 720 (see platform/ui).
+    unit = min(width, height) / 720
+    start = page.screenshot("phone-menu.png").find(START_COLOUR)
+    if not page.check(start, "no start control in the phone's menu"):
+        return None
+    page.tap(start[0] * width, start[1] * height)
     try:
         page.wait_scene("Main", 10)
     except RuntimeError:

@@ -1,0 +1,79 @@
+#include "app/RunUploads.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/GameHooks.h"
+#include "app/Replay.h"
+#include "core/GameManager.h"
+#include "core/Planet.h"
+#include "platform/input/Input.h"
+#include "platform/services/OnlineGameServices.h"
+
+namespace orbit {
+
+long long ClaimedScore(float best) {
+    return std::llround(best);
+}
+
+RunUploads::RunUploads(World& world, OnlineGameServices& services, std::string ads,
+                       std::function<void()> freshServices, GameHooks* hooks)
+    : world_(world),
+      services_(services),
+      ads_(std::move(ads)),
+      freshServices_(std::move(freshServices)),
+      hooks_(hooks) {}
+
+RunUploads::~RunUploads() {
+    if (hooks_)
+        hooks_->SetRecorder(nullptr);
+}
+
+void RunUploads::BeginFrame(float frameTime) {
+    if (const std::string* scene = world_.PendingScene()) {
+        EndRecording();
+        Random& random = world_.GetRandom();
+        const uint64_t seed = static_cast<uint64_t>(random.NextU32()) << 32 | random.NextU32();
+        random.Seed(seed);
+        world_.SetSystem(std::make_unique<Input>(world_));
+        freshServices_();
+        recorder_ = std::make_unique<ReplayRecorder>(
+            world_, seed, *scene, std::vector<std::pair<std::string, std::string>>{{"ads", ads_}});
+        if (hooks_)
+            hooks_->SetRecorder(recorder_.get());
+        best_ = 0.0f;
+    }
+    if (recorder_)
+        recorder_->BeginFrame(frameTime);
+}
+
+void RunUploads::EndFrame() {
+    if (!recorder_)
+        return;
+    recorder_->EndFrame();
+    best_ = std::max(best_, Planet::Score);
+}
+
+void RunUploads::Finish() {
+    EndRecording();
+}
+
+void RunUploads::EndRecording() {
+    if (!recorder_)
+        return;
+    if (hooks_)
+        hooks_->SetRecorder(nullptr);
+    const Replay& replay = recorder_->Finish();
+    // Only a scene that ran a run has a score to claim: the menu and the garage have none.
+    if (GameManager::instance && replay.frameCount > 0) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (EncodeReplay(replay, bytes, error))
+            services_.QueueRun(ClaimedScore(best_), std::move(bytes));
+        else
+            world_.GetLog().Error(error);
+    }
+    recorder_.reset();
+}
+
+}  // namespace orbit

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/loop/World.h"
+
+namespace orbit {
+
+class GameHooks;
+class OnlineGameServices;
+class ReplayRecorder;
+
+/// An online session's runs, each recorded from its scene load and handed to the online services
+/// when it ends (at the next scene load, or with the session), claiming its best score.
+///
+/// So that a run replays alone, the way the server plays it, each scene starts as in a fresh
+/// world: the generator is seeded anew (from the session's own generator, which keeps a session
+/// repeatable), the input starts with nothing held and the outside services that answer the game
+/// start afresh.
+class RunUploads {
+public:
+    /// `ads`: how the rewarded videos answer, as replays record it; `freshServices` installs them
+    /// anew. `hooks` get the recorder of the scene being played.
+    RunUploads(World& world, OnlineGameServices& services, std::string ads,
+               std::function<void()> freshServices, GameHooks* hooks);
+    ~RunUploads();
+    RunUploads(const RunUploads&) = delete;
+    RunUploads& operator=(const RunUploads&) = delete;
+
+    /// Before each frame: a scene that loads in it begins a recording of its own.
+    void BeginFrame(float frameTime);
+    void EndFrame();
+    /// The session ends: a run under way counts as ended here.
+    void Finish();
+
+private:
+    void EndRecording();
+
+    World& world_;
+    OnlineGameServices& services_;
+    std::string ads_;
+    std::function<void()> freshServices_;
+    GameHooks* hooks_;
+    std::unique_ptr<ReplayRecorder> recorder_;
+    float best_ = 0.0f;  ///< the recorded run's highest score after a frame
+};
+
+/// The score a replay claims: the highest run score after any of its frames, rounded.
+long long ClaimedScore(float best);
+
+}  // namespace orbit

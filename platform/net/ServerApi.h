@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/net/HttpClient.h"
+#include "platform/services/GameServices.h"
+
+namespace orbit {
+
+/// The leaderboard server's wire contract: the requests the game sends, signed where the server
+/// wants a signature, and its answers read defensively (they are outside input).
+namespace server {
+
+/// A device registered with the server. The secret signs requests; it is never logged or shown.
+struct Device {
+    std::string id;      ///< 32 hex digits
+    std::string secret;  ///< 64 hex digits
+};
+
+/// The id and secret have the form the server issues.
+bool IsValid(const Device& device);
+
+/// What became of a submitted run.
+enum class Verdict {
+    Accepted,
+    Refused,  ///< final: the server will never take this replay
+    Retry,    ///< no answer, too many requests, a server fault or a clock the server refused
+};
+
+struct SubmitAnswer {
+    Verdict verdict = Verdict::Retry;
+    std::string reason;  ///< the server's reason code; empty when accepted or never answered
+    std::string message;
+    long long score = 0;
+    int rank = 0;
+    /// When the server refused the request's time: the server's clock, unix seconds.
+    std::optional<long long> serverTime;
+};
+
+/// The server's address: "http://" or "https://", a host, maybe a port and a path; no query.
+bool ValidUrl(std::string_view url);
+
+/// HMAC-SHA-256 over METHOD "\n" PATH_WITH_QUERY "\n" TIME "\n" hex(SHA-256(body)), keyed with
+/// the SHA-256 of the secret's hex text; as hex.
+std::string Signature(std::string_view secret, std::string_view method,
+                      std::string_view pathWithQuery, long long unixTime, std::string_view body);
+
+/// `name` as the server takes a display name: letters, digits, space, "-", "_" and "." only,
+/// trimmed, at most 24 characters; "Player" when nothing is left.
+std::string DisplayName(std::string_view name);
+
+/// Registers a device under `name` (made a display name first).
+HttpRequest RegisterDevice(const std::string& serverUrl, std::string_view name);
+/// The new device, or nothing when the answer is not a valid registration.
+std::optional<Device> ParseDevice(const HttpResponse& response);
+
+HttpRequest SubmitRun(const std::string& serverUrl, long long claim,
+                      std::span<const uint8_t> replay, const Device& device, long long unixTime);
+/// `unixTime` is the local clock when the answer came, to tell a refused clock.
+SubmitAnswer ParseSubmit(const HttpResponse& response, long long unixTime);
+
+/// The top `limit` rows of `board`, and the rows around `deviceId` when it is not empty.
+HttpRequest Board(const std::string& serverUrl, std::string_view board, int limit,
+                  std::string_view deviceId);
+/// Nothing when the answer is not a valid board.
+std::optional<GameServices::BoardView> ParseBoard(const HttpResponse& response,
+                                                  std::string_view deviceId);
+
+}  // namespace server
+
+}  // namespace orbit

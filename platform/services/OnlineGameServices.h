@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/net/HttpClient.h"
+#include "platform/net/ServerApi.h"
+#include "platform/services/GameServices.h"
+
+struct sqlite3;
+
+namespace orbit {
+
+/// Game services on the leaderboard server. Sign-in registers this device once; its id and
+/// secret are kept in the saved game (the table "online_devices", never in the key–value store,
+/// so no replay carries them), which from then on only its owner may read. Finished runs wait as
+/// replays in the table "online_runs" until the server has accepted or refused them; a run the
+/// server could not take (no connection, too many requests, a fault of its own) is tried again
+/// later, waiting twice as long each time, across restarts. The network is never waited for:
+/// requests go through the `HttpClient`, answers come in later frames.
+class OnlineGameServices final : public GameServices {
+public:
+    /// The board every run and every screen names on the server.
+    static constexpr const char* kBoard = "all";
+    /// The longest wait between two tries of a run, in seconds.
+    static constexpr long long kMaxRetrySeconds = 300;
+
+    struct Counts {
+        int submitted = 0;  ///< runs sent to the server in this session
+        int accepted = 0;
+        int refused = 0;
+    };
+    using Submitted = std::function<void(const server::SubmitAnswer&)>;
+
+    /// The saved game's setting "ServerUrl" (table "online_settings", name and value), empty when
+    /// it has none or it is no valid URL.
+    static std::string StoredServerUrl(const std::string& databasePath);
+
+    /// Opens its tables in the SQLite file at `databasePath` (":memory:" for a private one); a
+    /// failure is logged, and runs are then submitted but not kept.
+    OnlineGameServices(World& world, std::string serverUrl, const std::string& databasePath,
+                       std::unique_ptr<HttpClient> http);
+    ~OnlineGameServices() override;
+    OnlineGameServices(const OnlineGameServices&) = delete;
+    OnlineGameServices& operator=(const OnlineGameServices&) = delete;
+
+    void Authenticate(Done done) override;
+    bool IsAuthenticated() const override { return device_.has_value(); }
+    std::string LocalUserName() const override;
+    /// The device's id on the server (public; its secret is never shown).
+    std::string LocalUserId() const override;
+    bool IsUnderage() const override { return false; }
+
+    /// Answers success: the score reaches the server with the run's replay (`QueueRun`).
+    void ReportScore(long long score, std::string leaderboardId, Done done) override;
+    /// The rows of the latest board fetched (`LoadTopScores`).
+    std::vector<LeaderboardRow> TopScores(std::string_view leaderboardId, int count) override;
+    void LoadTopScores(std::string leaderboardId, int count,
+                       std::function<void(BoardView)> done) override;
+
+    /// Keeps a finished run's replay (the file's bytes), claiming `claim`, and submits it.
+    void QueueRun(long long claim, std::vector<uint8_t> replay);
+    /// Submits one replay at once, outside the queue (sign in first); `done` comes later.
+    void SubmitNow(long long claim, std::vector<uint8_t> replay, Submitted done);
+
+    const Counts& GetCounts() const { return counts_; }
+    /// Runs kept for the server, waiting for an answer or another try.
+    int QueuedRuns() const;
+    /// A sign-in or a run is on its way to the server.
+    bool Sending() const { return registering_ || sending_; }
+
+    /// Collects the network's answers, sends the next run due, then delivers the answers.
+    void OnFrameEnd() override;
+
+private:
+    void LoadScores(Leaderboard& board, Done done) override;
+    void Register();
+    void SendNextRun();
+    void Send(long long claim, const std::vector<uint8_t>& replay, Submitted done);
+    void Settle(long long id, int attempts, const server::SubmitAnswer& answer);
+    /// The machine's clock, unix seconds (never the world's, which replays record).
+    static long long Now();
+    void Fail(std::string_view what);
+
+    std::string url_;
+    std::string path_;
+    std::unique_ptr<HttpClient> http_;
+    sqlite3* db_ = nullptr;
+    std::optional<server::Device> device_;
+    std::vector<Done> signingIn_;
+    bool registering_ = false;
+    bool sending_ = false;
+    long long nextTry_ = 0;      ///< no run is due before this (unix seconds)
+    long long clockOffset_ = 0;  ///< the server's clock minus ours, once it refused ours
+    std::set<long long> sentThisSession_;
+    std::vector<LeaderboardRow> lastBoard_;
+    Counts counts_;
+    bool warnedUnreachable_ = false;
+};
+
+}  // namespace orbit
