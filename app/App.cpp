@@ -24,6 +24,7 @@
 #include "content/CatalogueTemplates.h"
 #include "content/Content.h"
 #include "content/Textures.h"
+#include "content/audio/SoundBank.h"
 #include "core/Planet.h"
 #include "core/PlayerController.h"
 #include "meta/StoredKeys.h"
@@ -567,6 +568,9 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         out << "orbit-rush " << ORBIT_VERSION << "\n";
         return 0;
     }
+    // A sound device plays every clip soon: made ahead, before the templates first read them.
+    if (!options.headless)
+        SoundBank::MakeAhead();
     // A damaged catalogue would leave a half-built shop: nothing starts without a sound one.
     std::string catalogueError;
     if (!CatalogueTemplates::Load(catalogueError)) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cassert>
 #include <cmath>
 
 #include "core/GameManager.h"
@@ -124,7 +126,7 @@ float BoundingRadius(const SceneObject& o, std::vector<Collider*>& colliders) {
 // The bot looks with its own ray tests against the hazards' bounds, never through the physics
 // world: a query there syncs the world early and would make a run with the bot differ, by a
 // rounding, from its replay, where no bot runs.
-float Bot::ClearWay(const PlayerController& player, float steer, bool* sceneryAhead) const {
+float Bot::ClearWay(const PlayerController& player, float steer, bool& sceneryAhead) const {
     Driver car{player.GetTransform().Position(), player.GetTransform().Forward(), player.moveSpeed,
                steer * 1.5f * player.rotationSpeed};
     const float radius = glm::length(car.position) + kRayHeight;
@@ -145,8 +147,7 @@ float Bot::ClearWay(const PlayerController& player, float steer, bool* sceneryAh
             f.turn = std::copysign(f.turn, f.position.x > car.position.x ? -1.0f : 1.0f);
             Advance(f, kLookStep);
             if (glm::distance(f.position, car.position) < kEnemyReach) {
-                if (sceneryAhead)
-                    *sceneryAhead = false;
+                sceneryAhead = false;
                 return driven;
             }
         }
@@ -161,8 +162,7 @@ float Bot::ClearWay(const PlayerController& player, float steer, bool* sceneryAh
             }
         }
         if (met) {
-            if (sceneryAhead)
-                *sceneryAhead = met->scenery;
+            sceneryAhead = met->scenery;
             return driven + nearest;
         }
         driven += glm::distance(from, to);
@@ -377,22 +377,41 @@ void Bot::Drive(World& world) {
     // Look ahead with rays along the way the stick would take; where it runs into something,
     // take the clearest of the ways a held stick would drive, the nearest to the wish on a tie.
     float s = std::fmax(-1.0f, std::fmin(1.0f, steer));
-    bool sceneryAhead = false;
+    // Each way is looked along once a frame: the candidates repeat the wish and straight ahead.
+    struct Way {
+        float steer;
+        float clear;
+        bool scenery;
+    };
+    std::array<Way, 6> ways;
+    size_t wayCount = 0;
+    auto way = [&](float candidate) -> const Way& {
+        for (size_t i = 0; i < wayCount; ++i)
+            if (std::bit_cast<uint32_t>(ways[i].steer) == std::bit_cast<uint32_t>(candidate))
+                return ways[i];
+        assert(wayCount < ways.size());
+        Way& w = ways[wayCount++];
+        w.steer = candidate;
+        w.scenery = false;
+        w.clear = ClearWay(*player, candidate, w.scenery);
+        return w;
+    };
     const float horizon = player->moveSpeed * kLookAhead * 0.95f;
-    float clear = ClearWay(*player, s, nullptr);
+    float clear = way(s).clear;
     if (clear < horizon) {
         const float wish = s;
         for (float candidate : {0.0f, -0.5f, 0.5f, -1.0f, 1.0f}) {
-            const float way = ClearWay(*player, candidate, nullptr);
-            if (way > clear + 0.25f ||
-                (way > clear - 0.25f && std::fabs(candidate - wish) < std::fabs(s - wish))) {
-                clear = way;
+            const float candidateClear = way(candidate).clear;
+            if (candidateClear > clear + 0.25f ||
+                (candidateClear > clear - 0.25f &&
+                 std::fabs(candidate - wish) < std::fabs(s - wish))) {
+                clear = candidateClear;
                 s = candidate;
             }
         }
     }
     // Straight ahead: scenery a rocket can clear.
-    if (ClearWay(*player, 0.0f, &sceneryAhead) < 7.0f && sceneryAhead)
+    if (const Way& ahead = way(0.0f); ahead.clear < 7.0f && ahead.scenery)
         closestAhead = std::fmin(closestAhead, 6.0f);
 
     // The bot presses and lets go of the fire key like a player, so a replay repeats its shots.

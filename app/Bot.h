@@ -46,8 +46,9 @@ private:
 
     /// How far the car drives along the path that holding the stick at `steer` would take before
     /// a ray just above the ground meets a hazard seen this frame (the whole look-ahead when
-    /// none); `sceneryAhead` tells whether what it met is scenery a rocket can clear.
-    float ClearWay(const PlayerController& player, float steer, bool* sceneryAhead) const;
+    /// none); `sceneryAhead` is set to whether what it met is scenery a rocket can clear, and left
+    /// alone when it met nothing.
+    float ClearWay(const PlayerController& player, float steer, bool& sceneryAhead) const;
     /// Steering away from the enemies found this frame.
     float AvoidEnemies(const PlayerController& player) const;
     void PressRevive(World& world);

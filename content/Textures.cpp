@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <vector>
 
 namespace orbit::textures {
@@ -11,23 +10,27 @@ namespace {
 constexpr int kSize = 128;
 
 /// Builds a white image whose alpha covers where `inside(x, y)` holds, for x, y in -1..1 (y up),
-/// with 4x4 supersampling for smooth edges.
-std::shared_ptr<Texture> Make(const std::function<bool(float, float)>& inside) {
-    std::vector<uint8_t> rgba(kSize * kSize * 4, 255);
-    for (int py = 0; py < kSize; ++py) {
-        for (int px = 0; px < kSize; ++px) {
-            int hits = 0;
-            for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx) {
-                    const float x = ((px + (sx + 0.5f) / 4.0f) / kSize) * 2.0f - 1.0f;
-                    const float y = ((py + (sy + 0.5f) / 4.0f) / kSize) * 2.0f - 1.0f;
-                    hits += inside(x, y) ? 1 : 0;
-                }
-            // Textures keep their top row first.
-            rgba[((kSize - 1 - py) * kSize + px) * 4 + 3] = static_cast<uint8_t>(hits * 255 / 16);
+/// with 4x4 supersampling for smooth edges; made when first drawn.
+template <typename Inside>
+std::shared_ptr<Texture> Make(Inside inside) {
+    return std::make_shared<Texture>(kSize, kSize, [inside] {
+        std::vector<uint8_t> rgba(kSize * kSize * 4, 255);
+        for (int py = 0; py < kSize; ++py) {
+            for (int px = 0; px < kSize; ++px) {
+                int hits = 0;
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx) {
+                        const float x = ((px + (sx + 0.5f) / 4.0f) / kSize) * 2.0f - 1.0f;
+                        const float y = ((py + (sy + 0.5f) / 4.0f) / kSize) * 2.0f - 1.0f;
+                        hits += inside(x, y) ? 1 : 0;
+                    }
+                // Textures keep their top row first.
+                rgba[((kSize - 1 - py) * kSize + px) * 4 + 3] =
+                    static_cast<uint8_t>(hits * 255 / 16);
+            }
         }
-    }
-    return std::make_shared<Texture>(kSize, kSize, std::move(rgba));
+        return rgba;
+    });
 }
 
 bool InTriangle(float x, float y, float ax, float ay, float bx, float by, float cx, float cy) {

@@ -13,7 +13,7 @@ void FauxGravityAttractor::OnCreate() {
 void FauxGravityAttractor::Attract(RigidBody& body) {
     const Vec3 up = Normalize(body.Position() - GetTransform().Position());
     body.AddForce(up * gravity);
-    RotateBody(body);
+    RotateBody(body, up);
 }
 
 void FauxGravityAttractor::PlaceOnSurface(RigidBody& body) {
@@ -22,11 +22,10 @@ void FauxGravityAttractor::PlaceOnSurface(RigidBody& body) {
     const float r = col ? col->Radius() : 0.0f;
     // Measured from the world origin: the planet stands there in every game scene.
     body.MovePosition(up * (s * r));
-    RotateBody(body);
+    RotateBody(body, Normalize(body.Position() - GetTransform().Position()));
 }
 
-void FauxGravityAttractor::RotateBody(RigidBody& body) {
-    const Vec3 up = Normalize(body.Position() - GetTransform().Position());
+void FauxGravityAttractor::RotateBody(RigidBody& body, Vec3 up) {
     const Vec3 bodyUp = body.GetTransform().Up();
     const Quat current = body.Rotation();
     const Quat target = FromToRotation(bodyUp, up) * current;

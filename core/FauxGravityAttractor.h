@@ -20,7 +20,8 @@ public:
     void PlaceOnSurface(RigidBody& body);
 
 private:
-    void RotateBody(RigidBody& body);
+    /// Turns the body a step towards standing along `up`, the way out from the centre.
+    void RotateBody(RigidBody& body, Vec3 up);
 
     SphereCollider* col = nullptr;
     float gravity = -100.0f;

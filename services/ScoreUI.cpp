@@ -1,5 +1,7 @@
 #include "services/ScoreUI.h"
 
+#include <cmath>
+
 #include "core/Planet.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/RectTransform.h"
@@ -14,8 +16,13 @@ void ScoreUI::OnFirstFrame() {
 }
 
 void ScoreUI::OnFrame() {
-    if (text)
-        text->text = FormatN0(Planet::Score);
+    // The label shows whole points: a score that creeps up within one keeps its text.
+    const double whole = std::round(double{Planet::Score});
+    if (text && (whole != shownScore_ || text->text != shownText_)) {
+        shownScore_ = whole;
+        shownText_ = FormatN0(whole);
+        text->text = shownText_;
+    }
     if (rt)
         rt->anchoredPosition = startPos;
 }

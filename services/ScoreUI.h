@@ -1,5 +1,8 @@
 #pragma once
 
+#include <limits>
+#include <string>
+
 #include "platform/loop/World.h"
 
 namespace orbit {
@@ -16,6 +19,9 @@ public:
 private:
     RectTransform* rt = nullptr;
     Vec2 startPos{0.0f};
+    // The score last shown and its text: the number is formatted again only when either changed.
+    double shownScore_ = std::numeric_limits<double>::quiet_NaN();
+    std::string shownText_;
 
 public:
     void OnFirstFrame() override;

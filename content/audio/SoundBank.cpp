@@ -35,21 +35,20 @@ const std::pair<const char*, Maker> kSounds[] = {
     {"MeteorExplosion", synth::MeteorExplosion},
 };
 
+/// Each clip made the first time it is read; with `makeAhead` (and threads), all of them one after
+/// another on a worker thread from the start, so that a window never waits for them: a clip read
+/// before its turn waits for it alone.
+struct Bank {
+    explicit Bank(bool makeAhead) {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-/// Without threads (the browser build) each clip is made the first time it is read.
-struct Bank {
-    Bank() {
-        for (const auto& [name, make] : kSounds)
-            clips.push_back(std::make_shared<AudioClip>(
-                name, std::async(std::launch::deferred, make).share(), SoundBank::kSampleRate));
-    }
-    std::vector<std::shared_ptr<AudioClip>> clips;
-};
-#else
-/// The clips at once, their samples made one after another on a worker thread, so that start-up
-/// never waits for them; a clip read before its turn waits for it alone.
-struct Bank {
-    Bank() {
+        makeAhead = false;
+#endif
+        if (!makeAhead) {
+            for (const auto& [name, make] : kSounds)
+                clips.push_back(std::make_shared<AudioClip>(
+                    name, std::async(std::launch::deferred, make).share(), SoundBank::kSampleRate));
+            return;
+        }
         std::vector<std::promise<std::vector<float>>> promises(std::size(kSounds));
         for (size_t i = 0; i < promises.size(); ++i)
             clips.push_back(std::make_shared<AudioClip>(
@@ -59,18 +58,29 @@ struct Bank {
                 promises[i].set_value(kSounds[i].second());
         });
     }
-    ~Bank() { worker.join(); }
+    ~Bank() {
+        if (worker.joinable())
+            worker.join();
+    }
 
     std::vector<std::shared_ptr<AudioClip>> clips;
     std::thread worker;
 };
-#endif
+
+/// The first call decides how the clips are made.
+const Bank& TheBank(bool makeAhead) {
+    static const Bank bank(makeAhead);
+    return bank;
+}
 
 }  // namespace
 
+void SoundBank::MakeAhead() {
+    TheBank(true);
+}
+
 const std::vector<std::shared_ptr<AudioClip>>& SoundBank::Clips() {
-    static const Bank bank;
-    return bank.clips;
+    return TheBank(false).clips;
 }
 
 std::shared_ptr<AudioClip> SoundBank::Get(std::string_view name) {

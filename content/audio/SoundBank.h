@@ -8,8 +8,8 @@ namespace orbit {
 
 class AudioClip;
 
-/// The game's sounds and music, synthesised by our own code on a worker thread from the first time
-/// they are asked for (deterministic: fixed seeds), mono at `kSampleRate`:
+/// The game's sounds and music, synthesised by our own code (deterministic: fixed seeds), each when
+/// first read or, after `MakeAhead()`, all on a worker thread; mono at `kSampleRate`:
 /// "MainTheme" (music, loops seamlessly), "Click", "RocketLaunch", "RocketFly" (loops),
 /// "MeteorFall" (loops), "FoxRun", "SheepRun", "PigRun", "EnemyEngine" (loops), "Coin", "PowerUp",
 /// "FireExlosion", and one per explosion template: "PlayerExplosion", "ObstacleExplosion",
@@ -18,6 +18,9 @@ class SoundBank {
 public:
     static constexpr int kSampleRate = 22050;
 
+    /// Starts making every clip on a worker thread, for a sound device that will play them. Only
+    /// before the first `Clips()` or `Get()`: the first of these calls decides.
+    static void MakeAhead();
     /// Every clip, in the order above.
     static const std::vector<std::shared_ptr<AudioClip>>& Clips();
     /// The clip with this name, or null.

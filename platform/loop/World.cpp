@@ -34,10 +34,7 @@ std::suspend_always Routine::promise_type::await_transform(NextFrame) {
 }
 
 World::World(std::unique_ptr<KeyValueStore> store, uint64_t seed)
-    : random_(seed),
-      store_(std::move(store)),
-      clock_(std::make_unique<Clock>()),
-      physics_(std::make_unique<PhysicsWorld>()) {
+    : random_(seed), store_(std::move(store)), clock_(std::make_unique<Clock>()) {
     if (!store_) {
         StoreOpenResult r = OpenSqliteStore(":memory:", log_);
         assert(r.store && "an in-memory store always opens");
@@ -147,6 +144,13 @@ void World::CarryOutSceneLoad() {
     EndConstruction();
 }
 
+PhysicsWorld& World::Physics() {
+    // Made when first needed: a world that loads its first scene at once makes no spare one.
+    if (!physics_)
+        physics_ = std::make_unique<PhysicsWorld>();
+    return *physics_;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Objects
 
@@ -173,7 +177,14 @@ SceneObject& World::Instantiate(const Template& t, Vec3 position, Quat rotation,
 }
 
 void World::ComponentAdded(SceneObject& obj, Component& c) {
-    ++componentGeneration_;
+    // The newest component of its object: after every listed one of the same object.
+    for (TypeCache& cache : typeCaches_)
+        if (void* found = cache.cast(c)) {
+            const auto at = std::upper_bound(
+                cache.entries.begin(), cache.entries.end(), obj.serial_,
+                [](long long serial, const TypeCache::Entry& e) { return serial < e.serial; });
+            cache.entries.insert(at, {obj.serial_, &c, found});
+        }
     auto* b = dynamic_cast<Behaviour*>(&c);
     if (constructionDepth_ > 0) {
         pendingEnter_.push_back(&c);
@@ -187,6 +198,7 @@ void World::ComponentAdded(SceneObject& obj, Component& c) {
     b->created_ = true;
     behaviours_.push_back(b);
     pendingFirstFrame_.push_back(b);
+    firstFramesDue_ = true;
     b->OnCreate();
     if (b->IsActiveAndEnabled() && !obj.destroyed_)
         b->OnEnabled();
@@ -206,6 +218,7 @@ void World::EndConstruction() {
         b->created_ = true;
         behaviours_.push_back(b);
         pendingFirstFrame_.push_back(b);
+        firstFramesDue_ = true;
     }
     for (Behaviour* b : create) {
         if (b->Object().destroyed_)
@@ -219,6 +232,7 @@ void World::EndConstruction() {
 void World::ActiveChanged(SceneObject& obj) {
     if (!obj.ActiveInHierarchy())
         return;
+    firstFramesDue_ = true;
     std::vector<Behaviour*> enabled;
     obj.GetComponentsInChildren(enabled, false);
     for (Behaviour* b : enabled)
@@ -227,6 +241,7 @@ void World::ActiveChanged(SceneObject& obj) {
 }
 
 void World::BehaviourEnabled(Behaviour& b) {
+    firstFramesDue_ = true;
     if (b.IsActiveAndEnabled() && !b.Object().destroyed_)
         b.OnEnabled();
 }
@@ -365,10 +380,10 @@ void World::Frame(float dt) {
         const size_t n = behaviours_.size();
         for (size_t i = 0; i < n; ++i) {
             Behaviour* b = behaviours_[i];
-            if (Runnable(b) && b->started_ && b->wantsPhysicsStep_)
+            if (b->wantsPhysicsStep_ && b->started_ && Runnable(b))
                 b->OnPhysicsStep();
         }
-        physics_->Step(kFixedStep, contactEvents_);
+        Physics().Step(kFixedStep, contactEvents_);
         DispatchContacts();
         time_.inFixedStep = false;
         time_.deltaTime = dt;
@@ -380,7 +395,7 @@ void World::Frame(float dt) {
     const size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (Runnable(b) && b->started_ && b->wantsFrame_)
+        if (b->wantsFrame_ && b->started_ && Runnable(b))
             b->OnFrame();
     }
     RunRoutines();
@@ -415,7 +430,7 @@ void World::FrozenFrame() {
     const size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (Runnable(b) && b->wantsFrame_ && Awake(b->Object())) {
+        if (b->wantsFrame_ && Runnable(b) && Awake(b->Object())) {
             if (!b->started_) {
                 b->started_ = true;
                 b->OnFirstFrame();
@@ -429,8 +444,10 @@ void World::FrozenFrame() {
 }
 
 void World::RunFirstFrames() {
-    if (pendingFirstFrame_.empty())
+    // The waiting ones are walked again only once one may have become due.
+    if (!firstFramesDue_)
         return;
+    firstFramesDue_ = false;
     // OnFirstFrame may create objects, which append to the list while it is walked.
     size_t kept = 0;
     for (size_t i = 0; i < pendingFirstFrame_.size(); ++i) {
@@ -622,7 +639,15 @@ void World::EndOfFrame() {
 
 void World::RemoveObject(SceneObject& obj) {
     obj.inScene_ = false;
-    ++componentGeneration_;
+    for (TypeCache& cache : typeCaches_) {
+        const auto from = std::lower_bound(
+            cache.entries.begin(), cache.entries.end(), obj.serial_,
+            [](const TypeCache::Entry& e, long long serial) { return e.serial < serial; });
+        auto to = from;
+        while (to != cache.entries.end() && to->serial == obj.serial_)
+            ++to;
+        cache.entries.erase(from, to);
+    }
     Unindex(obj, obj.tag_);
     for (auto& c : obj.components_) {
         c->OnLeaveWorld();

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <typeindex>
 #include <vector>
 
 #include "platform/loop/Log.h"
@@ -22,6 +21,10 @@
 #include "platform/store/KeyValueStore.h"
 
 namespace orbit {
+
+/// One address per type: a key that compares without the name compare a type's info may need.
+template <typename T>
+inline constexpr char kTypeKey = 0;
 
 /// Game time as the frame loop keeps it.
 struct Time {
@@ -94,7 +97,8 @@ public:
     Random& GetRandom() { return random_; }
     KeyValueStore& Store() { return *store_; }
     const Time& GetTime() const { return time_; }
-    PhysicsWorld& Physics() { return *physics_; }
+    /// The current scene's physics.
+    PhysicsWorld& Physics();
     Environment& GetEnvironment() { return environment_; }
     const Clock& GetClock() const { return *clock_; }
     /// Replaces the wall clock (tests, replays); null restores the system clock. Returns the
@@ -204,6 +208,8 @@ public:
     void TagChanged(SceneObject& obj, const std::string& previous);
     void ActiveChanged(SceneObject& obj);
     void BehaviourEnabled(Behaviour& b);
+    /// A reparented object may have come under an active parent.
+    void ParentChanged() { firstFramesDue_ = true; }
 
 private:
     struct RoutineEntry {
@@ -235,7 +241,7 @@ private:
     void EnterPhysics(SceneObject& obj);
 
     struct SystemSlot {
-        std::type_index type;
+        const void* type;
         std::unique_ptr<WorldSystem> system;
     };
     std::vector<SystemSlot> systems_;
@@ -267,21 +273,26 @@ private:
 
     std::vector<std::shared_ptr<SceneObject>> objects_;
     long long objectsCreated_ = 0;
-    // Every component of one type in the scene, for FindObjectsOfType, kept while no component
-    // joins or leaves.
+    // Every component of one type in the scene, for FindObjectsOfType: listed when first asked
+    // for, then kept up to date as components join and objects leave.
     struct TypeCache {
-        std::type_index type;
-        unsigned long long generation;
-        std::vector<void*> found;  ///< the T* of each, in object and component order
+        struct Entry {
+            long long serial;  ///< of the component's object
+            Component* component;
+            void* found;  ///< the component as a T*
+        };
+        const void* type;
+        void* (*cast)(Component&);
+        std::vector<Entry> entries;  ///< in object creation order, then component order
     };
     mutable std::vector<TypeCache> typeCaches_;
-    unsigned long long componentGeneration_ = 1;
     // Tagged objects in the scene (all but "Untagged"), each list in creation order; inactive and
     // destroyed ones stay listed until they are removed and are skipped by the finds.
     std::map<std::string, std::vector<SceneObject*>, std::less<>> tagIndex_;
     void Unindex(SceneObject& obj, std::string_view tag);
     std::vector<Behaviour*> behaviours_;
     std::vector<Behaviour*> pendingFirstFrame_;
+    bool firstFramesDue_ = false;  ///< one of them may have become active since the last walk
     int constructionDepth_ = 0;
     std::vector<Component*> pendingEnter_;
     std::vector<Behaviour*> pendingCreate_;
@@ -299,7 +310,7 @@ private:
 template <typename T>
 T* World::FindSystem() const {
     for (const SystemSlot& s : systems_)
-        if (s.type == std::type_index(typeid(T)))
+        if (s.type == &kTypeKey<T>)
             return static_cast<T*>(s.system.get());
     return nullptr;
 }
@@ -309,11 +320,11 @@ T& World::SetSystem(std::unique_ptr<T> system) {
     static_assert(std::is_base_of_v<WorldSystem, T>);
     T& ref = *system;
     for (SystemSlot& s : systems_)
-        if (s.type == std::type_index(typeid(T))) {
+        if (s.type == &kTypeKey<T>) {
             s.system = std::move(system);
             return ref;
         }
-    systems_.push_back({std::type_index(typeid(T)), std::move(system)});
+    systems_.push_back({&kTypeKey<T>, std::move(system)});
     return ref;
 }
 
@@ -345,21 +356,18 @@ void World::FindObjectsOfType(std::vector<T*>& out) const {
     out.clear();
     TypeCache* cache = nullptr;
     for (TypeCache& c : typeCaches_)
-        if (c.type == std::type_index(typeid(T)))
+        if (c.type == &kTypeKey<T>)
             cache = &c;
-    if (!cache)
-        cache = &typeCaches_.emplace_back(TypeCache{std::type_index(typeid(T)), 0, {}});
-    // The list of every T is made again only after components have joined or left the scene.
-    if (cache->generation != componentGeneration_) {
-        cache->found.clear();
+    if (!cache) {
+        cache = &typeCaches_.emplace_back(TypeCache{
+            &kTypeKey<T>, [](Component& c) -> void* { return dynamic_cast<T*>(&c); }, {}});
         for (const auto& o : objects_)
             for (const auto& c : o->Components())
-                if (auto* t = dynamic_cast<T*>(c.get()))
-                    cache->found.push_back(t);
-        cache->generation = componentGeneration_;
+                if (T* t = dynamic_cast<T*>(c.get()))
+                    cache->entries.push_back({o->serial_, c.get(), t});
     }
-    for (void* found : cache->found) {
-        T* t = static_cast<T*>(found);
+    for (const TypeCache::Entry& e : cache->entries) {
+        T* t = static_cast<T*>(e.found);
         if (!t->Object().IsDestroyed() && t->Object().ActiveInHierarchy())
             out.push_back(t);
     }

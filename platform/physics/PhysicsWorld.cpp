@@ -201,6 +201,8 @@ void PhysicsWorld::Impl::MakeStatic(Collider::Internal& ci) {
     ci.object->setUserPointer(&ci);
     ci.object->setUserIndex(kStaticUser);
     ci.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    // Asleep, so that the step leaves its bounds alone until it moves.
+    ci.object->setActivationState(ISLAND_SLEEPING);
     ci.inBullet = false;
     ci.staticIndex = statics.size();
     statics.push_back(&ci);
@@ -555,7 +557,11 @@ void PhysicsWorld::Impl::CollectEvents(std::vector<ContactEvent>& events) {
 // ---------------------------------------------------------------------------------------------
 // PhysicsWorld
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
+    // Bodies never sleep, so this refreshes only their bounds; a static's are refreshed when it
+    // moves (SyncStatic).
+    impl_->world.setForceUpdateAllAabbs(false);
+}
 
 PhysicsWorld::~PhysicsWorld() {
     // Normally every component has left already; whatever has not is let go here.

@@ -44,6 +44,9 @@ Vec3 RigidBody::Position() const {
     if (!internal_)
         return GetTransform().Position();
     const btTransform& t = internal_->rb->getWorldTransform();
+    // Most bodies hold their centre of mass at their origin: no rotation to read then.
+    if (centerOfMass_ == Vec3(0.0f))
+        return FromBt(t.getOrigin());
     return FromBt(t.getOrigin()) - FromBt(t.getRotation()) * centerOfMass_;
 }
 

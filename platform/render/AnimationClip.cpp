@@ -118,10 +118,20 @@ SceneObject* AnimationClip::FindTarget(SceneObject& root, std::string_view path)
     return target;
 }
 
-bool AnimationClip::Apply(SceneObject& root, float time) const {
+void AnimationClip::Bind(SceneObject& root, std::vector<Binding>& bindings) const {
+    bindings.assign(curves_.size(), Binding{});
+    for (size_t i = 0; i < curves_.size(); ++i)
+        if (SceneObject* target = FindTarget(root, curves_[i].path))
+            bindings[i].target = target->Handle();
+}
+
+bool AnimationClip::Apply(std::vector<Binding>& bindings, float time) const {
+    assert(bindings.size() == curves_.size() && "bind the clip before applying it");
     bool complete = true;
-    for (const Curve& curve : curves_) {
-        SceneObject* target = FindTarget(root, curve.path);
+    for (size_t i = 0; i < curves_.size(); ++i) {
+        const Curve& curve = curves_[i];
+        Binding& binding = bindings[i];
+        SceneObject* target = binding.target.Get();
         if (!target) {
             complete = false;
             continue;
@@ -136,7 +146,13 @@ bool AnimationClip::Apply(SceneObject& root, float time) const {
                 t.SetLocalRotation(ToQuat(v));
                 break;
             case Channel::EulerAngles:
-                t.SetLocalEulerAngles(Vec3(v));
+                // Most samples repeat the last (a held key, a still pose): turned once.
+                if (!binding.turned || v != binding.euler) {
+                    binding.euler = v;
+                    binding.rotation = Euler(Vec3(v));
+                    binding.turned = true;
+                }
+                t.SetLocalRotation(binding.rotation);
                 break;
             case Channel::Scale:
                 t.SetLocalScale(Vec3(v));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/scene/Math.h"
+#include "platform/scene/Ref.h"
 
 namespace orbit {
 
@@ -77,9 +78,19 @@ public:
     float ClipTime(double stateTime) const;
     /// The value of `curve` at `time` seconds; before the first key and after the last it holds.
     static Vec4 Sample(const Curve& curve, float time);
-    /// Writes every curve at `time` onto the objects below `root`. False when a target (or the
-    /// graphic a colour curve needs) is missing; the other curves still apply.
-    bool Apply(SceneObject& root, float time) const;
+    /// A curve's target below one animated root, found once, and its last Euler sample with the
+    /// rotation it makes.
+    struct Binding {
+        Ref<SceneObject> target;
+        Vec4 euler{0.0f};
+        Quat rotation = Identity();
+        bool turned = false;
+    };
+    /// Finds each curve's target below `root`, one binding a curve in curve order.
+    void Bind(SceneObject& root, std::vector<Binding>& bindings) const;
+    /// Writes every curve at `time` onto its bound target. False when a target (or the graphic a
+    /// colour curve needs) is missing; the other curves still apply.
+    bool Apply(std::vector<Binding>& bindings, float time) const;
     /// The object at `path` below `root`, or null.
     static SceneObject* FindTarget(SceneObject& root, std::string_view path);
 

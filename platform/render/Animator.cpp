@@ -118,7 +118,17 @@ void Animator::OnFrame() {
     const bool includeFrom = fresh_;
     fresh_ = false;
     time_ += double{GetWorld().GetTime().uiDeltaTime} * state.speed;
-    if (!clip.Apply(Object(), clip.ClipTime(time_)) && !warnedTarget_) {
+    const float at = clip.ClipTime(time_);
+    const bool fresh = !bound_;
+    if (fresh)
+        clip.Bind(Object(), bindings_);
+    bound_ = clip.Apply(bindings_, at);
+    // A target gone since the binding may stand again under the same name.
+    if (!bound_ && !fresh) {
+        clip.Bind(Object(), bindings_);
+        bound_ = clip.Apply(bindings_, at);
+    }
+    if (!bound_ && !warnedTarget_) {
         warnedTarget_ = true;
         GetWorld().GetLog().Warning("animator: '" + Object().Name() + "' clip '" + clip.Name() +
                                     "' misses a target");
@@ -152,6 +162,7 @@ void Animator::Enter(int state, float normalizedTime) {
     const AnimationClip* clip = states_[state].clip.get();
     time_ = clip ? double{normalizedTime} * clip->Length() : 0.0;
     fresh_ = true;
+    bound_ = false;
     ++entries_;
 }
 

@@ -118,6 +118,10 @@ private:
     bool fresh_ = true;  // the state was just entered: an event at its very start is still due
     unsigned entries_ = 0;
     bool warnedTarget_ = false;
+    // The current state's clip bound to this object's children; found again after a state entry,
+    // when a target has gone, and each frame while one is missing.
+    std::vector<AnimationClip::Binding> bindings_;
+    bool bound_ = false;
 };
 
 }  // namespace orbit

@@ -13,6 +13,27 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba)
            "RGBA8 data must hold width x height x 4 bytes");
 }
 
+Texture::Texture(int width, int height, std::function<std::vector<uint8_t>()> make)
+    : width_(width), height_(height), make_(std::move(make)) {
+    assert(width > 0 && height > 0 && "a texture needs pixels");
+    assert(make_ && "a texture's pixels come from somewhere");
+}
+
+const std::vector<uint8_t>& Texture::Pixels() const {
+    if (make_) {
+        rgba_ = make_();
+        make_ = nullptr;
+        assert(rgba_.size() == static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4 &&
+               "RGBA8 data must hold width x height x 4 bytes");
+    }
+    return rgba_;
+}
+
+std::vector<uint8_t>& Texture::MutablePixels() {
+    Pixels();
+    return rgba_;
+}
+
 Texture::~Texture() {
     ReleaseGpu(gpu);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,14 +13,16 @@ namespace orbit {
 class Texture {
 public:
     Texture(int width, int height, std::vector<uint8_t> rgba);
+    /// Pixels that `make` returns when they are first read: never, where nothing draws.
+    Texture(int width, int height, std::function<std::vector<uint8_t>()> make);
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
     int Width() const { return width_; }
     int Height() const { return height_; }
-    const std::vector<uint8_t>& Pixels() const { return rgba_; }
-    std::vector<uint8_t>& MutablePixels() { return rgba_; }
+    const std::vector<uint8_t>& Pixels() const;
+    std::vector<uint8_t>& MutablePixels();
     void MarkChanged() { ++version_; }
     uint32_t Version() const { return version_; }
 
@@ -33,7 +36,8 @@ public:
 private:
     int width_;
     int height_;
-    std::vector<uint8_t> rgba_;
+    mutable std::vector<uint8_t> rgba_;
+    mutable std::function<std::vector<uint8_t>()> make_;
     uint32_t version_ = 1;
 };
 

@@ -6,19 +6,6 @@
 
 namespace orbit {
 
-Vec3 Normalize(Vec3 v) {
-    const float len = glm::length(v);
-    return len > 1e-12f ? v / len : Vec3(0.0f);
-}
-
-Quat AngleAxis(float degrees, Vec3 axis) {
-    return glm::angleAxis(degrees * kDegToRad, Normalize(axis));
-}
-
-Quat Euler(float x, float y, float z) {
-    return AngleAxis(y, Vec3(0, 1, 0)) * AngleAxis(x, Vec3(1, 0, 0)) * AngleAxis(z, Vec3(0, 0, 1));
-}
-
 Vec3 ToEuler(Quat q) {
     // Decompose R = Ry * Rx * Rz from the rotation matrix.
     const glm::mat3 m = glm::mat3_cast(glm::normalize(q));

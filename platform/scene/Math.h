@@ -19,14 +19,23 @@ inline Quat Identity() {
     return Quat(1.0f, 0.0f, 0.0f, 0.0f);
 }
 
+// The three below are inline: every step calls them for each body.
+
 /// v divided by its length; the zero vector stays zero.
-Vec3 Normalize(Vec3 v);
+inline Vec3 Normalize(Vec3 v) {
+    const float len = glm::length(v);
+    return len > 1e-12f ? v / len : Vec3(0.0f);
+}
 
 /// Rotation by `degrees` about `axis` (positive about +Y turns +Z towards +X).
-Quat AngleAxis(float degrees, Vec3 axis);
+inline Quat AngleAxis(float degrees, Vec3 axis) {
+    return glm::angleAxis(degrees * kDegToRad, Normalize(axis));
+}
 
 /// Euler angles in degrees, applied about Z, then X, then Y (q = Ry * Rx * Rz).
-Quat Euler(float x, float y, float z);
+inline Quat Euler(float x, float y, float z) {
+    return AngleAxis(y, Vec3(0, 1, 0)) * AngleAxis(x, Vec3(1, 0, 0)) * AngleAxis(z, Vec3(0, 0, 1));
+}
 inline Quat Euler(Vec3 degrees) {
     return Euler(degrees.x, degrees.y, degrees.z);
 }

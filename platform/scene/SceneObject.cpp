@@ -56,6 +56,8 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
         transform_.SetWorldPoseFromPhysics(pos, rot);
     }
     transform_.Changed();
+    if (world_ && inScene_)
+        world_->ParentChanged();
 }
 
 SceneObject* SceneObject::Child(std::string_view name) const {

@@ -236,6 +236,25 @@ TEST_F(AnimatorTest, MissingTargetIsLoggedOnceAndTheRestStillApplies) {
     EXPECT_EQ(world.GetLog().Count(LogLevel::Warning, "misses a target"), 1);
 }
 
+TEST_F(AnimatorTest, ATargetReplacedOrAddedLaterIsAnimated) {
+    auto clip = std::make_shared<AnimationClip>("Wag", 1.0f, true);
+    clip->EulerAngles("Tail", {{0, Vec3(0, 30, 0)}});
+    animator.AddState("Wag", clip);
+    Frames(2);  // no tail yet
+    SceneObject* tail = &world.CreateObject("Tail", &obj);
+    Frames(1);
+    EXPECT_NEAR(tail->GetTransform().LocalEulerAngles().y, 30, 0.01f);
+    world.Destroy(*tail);
+    Frames(1);
+    tail = &world.CreateObject("Tail", &obj);
+    Frames(1);
+    EXPECT_NEAR(tail->GetTransform().LocalEulerAngles().y, 30, 0.01f);
+    // A held key turned by hand is turned back every frame.
+    tail->GetTransform().SetLocalRotation(Identity());
+    Frames(1);
+    EXPECT_NEAR(tail->GetTransform().LocalEulerAngles().y, 30, 0.01f);
+}
+
 TEST_F(AnimatorTest, ExitTimeMovesToTheNextState) {
     auto open = std::make_shared<AnimationClip>("Open", 0.5f);
     open->Scale("", {{0, Vec3(0)}, {0.5f, Vec3(1)}});

@@ -185,6 +185,29 @@ TEST_F(SceneLoopTest, FindObjectsOfTypeFollowsComponentsJoiningLeavingAndHiding)
     EXPECT_EQ(found.back(), &first);
 }
 
+TEST_F(SceneLoopTest, FindObjectsOfTypeKeepsCreationOrderForComponentsAddedLater) {
+    std::vector<Recorder*> found;
+    world.FindObjectsOfType(found);
+    const size_t before = found.size();
+    SceneObject& a = world.CreateObject("a");
+    Recorder& first = a.AddComponent<Recorder>();
+    SceneObject& b = world.CreateObject("b");
+    Recorder& second = b.AddComponent<Recorder>();
+    world.FindObjectsOfType(found);
+    // Added after b's, but on the older object: after a's first, before b's.
+    Recorder& third = a.AddComponent<Recorder>();
+    world.FindObjectsOfType(found);
+    EXPECT_EQ(std::vector<Recorder*>(found.begin() + static_cast<long>(before), found.end()),
+              (std::vector<Recorder*>{&first, &third, &second}));
+    world.Destroy(a);
+    Frames(1);
+    SceneObject& c = world.CreateObject("c");
+    Recorder& fourth = c.AddComponent<Recorder>();
+    world.FindObjectsOfType(found);
+    EXPECT_EQ(std::vector<Recorder*>(found.begin() + static_cast<long>(before), found.end()),
+              (std::vector<Recorder*>{&second, &fourth}));
+}
+
 TEST_F(SceneLoopTest, ParentingKeepsWorldOrLocalPlacement) {
     SceneObject& parent = world.CreateObject("p");
     parent.GetTransform().SetPosition(Vec3(10, 0, 0));
@@ -210,6 +233,25 @@ TEST_F(SceneLoopTest, FirstFrameWaitsForActivation) {
     a.SetActive(true);
     world.Frame(0.02f);
     EXPECT_EQ(log, (std::vector<std::string>{"a:enabled", "a:first", "a:physics", "a:frame"}));
+
+    // Enabled again, or moved from under an inactive parent, it starts then too.
+    SceneObject& hidden = world.CreateObject("hidden");
+    hidden.SetActive(false);
+    SceneObject& b = world.CreateObject("b", &hidden);
+    b.AddComponent<Recorder>().SetEnabled(false);
+    SceneObject& c = world.CreateObject("c", &hidden);
+    c.AddComponent<Recorder>();
+    world.Run(2, 0.02f);
+    log.clear();
+    c.SetParent(nullptr);
+    world.Frame(0.02f);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "c:first"), 1);
+    b.SetParent(nullptr);
+    world.Frame(0.02f);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "b:first"), 0) << "still disabled";
+    b.GetComponent<Recorder>()->SetEnabled(true);
+    world.Frame(0.02f);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "b:first"), 1);
 }
 
 struct Waiter : Behaviour {

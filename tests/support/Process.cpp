@@ -1,5 +1,6 @@
 #include "tests/support/Process.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,24 +42,31 @@ std::string Slurp(const std::string& path) {
 }  // namespace
 
 namespace {
-/// Starts the game with its standard output and error going to these files.
+/// Starts the game with its standard output and error going to these files. The test process has
+/// threads (servers, the store's workers): between fork and exec the child may only make calls
+/// that take no lock, so everything it needs is made before the fork.
 pid_t StartGame(const std::vector<std::string>& args, const std::string& outPath,
                 const std::string& errPath) {
-    const pid_t pid = fork();
+    std::string binary = ORBIT_GAME_BINARY;
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    argv.push_back(binary.data());
+    for (std::string& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t pid = (out >= 0 && err >= 0) ? fork() : -1;
     if (pid == 0) {
-        std::vector<char*> argv;
-        std::string binary = ORBIT_GAME_BINARY;
-        argv.push_back(binary.data());
-        std::vector<std::string> copy = args;
-        for (std::string& a : copy)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (!std::freopen(outPath.c_str(), "w", stdout) ||
-            !std::freopen(errPath.c_str(), "w", stderr))
+        if (dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
             _exit(127);
         execv(binary.c_str(), argv.data());
         _exit(127);
     }
+    if (out >= 0)
+        close(out);
+    if (err >= 0)
+        close(err);
     return pid;
 }
 }  // namespace
@@ -74,6 +82,11 @@ ProcessResult RunGameBinaryUntil(const std::vector<std::string>& args,
     const std::string outPath = io.Path() + "/out", errPath = io.Path() + "/err";
     ProcessResult r;
     const pid_t pid = StartGame(args, outPath, errPath);
+    if (pid < 0) {
+        r.exitCode = -1;
+        r.err = "the test could not start the game";
+        return r;
+    }
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
