@@ -36,6 +36,7 @@
 #include "platform/loop/LogFile.h"
 #include "platform/loop/World.h"
 #include "platform/net/HttpClient.h"
+#include "platform/render/PixelRatioCap.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/services/LocalGameServices.h"
@@ -57,6 +58,7 @@ constexpr const char* kInMemory = ":memory:";
 
 #ifdef __EMSCRIPTEN__
 World::Insets pageInsets;
+GameHooks* pageHooks = nullptr;  ///< the running page's, for the page's script
 #endif
 
 /// The folder of the saved game, created when missing; reports and returns empty when that
@@ -456,9 +458,11 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
     struct BrowserLoop {
         World& world;
         GameHooks& hooks;
-        GameFrameClock clock;
+        Window& window;
         RunUploads* uploads;
-        double last;
+        GameFrameClock clock{};
+        PixelRatioCap pixelRatio{};
+        double last = emscripten_get_now() / 1000.0 - GameFrameClock::kGameFrame;
         static void Step(void* self) {
             auto& loop = *static_cast<BrowserLoop*>(self);
             const double now = emscripten_get_now() / 1000.0;
@@ -467,16 +471,14 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
             loop.world.SetSafeInsets(pageInsets);
             RunGameFrames(loop.world, loop.hooks, loop.clock, seconds, INT_MAX, nullptr,
                           loop.uploads);
+            loop.window.CapPixelRatio(loop.pixelRatio.Update(seconds));
             loop.hooks.Render(loop.world, seconds);
             if (loop.hooks.Quit())
                 emscripten_cancel_main_loop();
         }
     };
-    BrowserLoop loop{world,
-                     hooks,
-                     {},
-                     uploads ? &*uploads : nullptr,
-                     emscripten_get_now() / 1000.0 - GameFrameClock::kGameFrame};
+    BrowserLoop loop{world, hooks, *window, uploads ? &*uploads : nullptr};
+    pageHooks = &hooks;
     emscripten_set_main_loop_arg(&BrowserLoop::Step, &loop, 0, true);
 #endif
     GameFrameClock clock;
@@ -521,6 +523,21 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
 }  // namespace
 
 #ifdef __EMSCRIPTEN__
+// The page's script calls these from the canvas's and the document's own events.
+extern "C" EMSCRIPTEN_KEEPALIVE void orbit_context_lost() {
+    if (pageHooks)
+        pageHooks->ContextLost();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void orbit_context_restored() {
+    if (pageHooks)
+        pageHooks->ContextRestored();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int orbit_fullscreen_key_free() {
+    return pageHooks && pageHooks->FullscreenKeyFree(World::Current());
+}
+
 /// The run summary's JSON line of the running game, for the page's own scripts.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* orbit_summary() {
     static std::string line;

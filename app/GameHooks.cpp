@@ -23,8 +23,9 @@ void GameHooks::PollInput(World& world) {
             const PollResult r = device_->Poll(world);
             quit_ = quit_ || r.quit;
             // The bot plays on for whoever watches it from another window.
-            justLeft = r.focusLost && !bot_;
-            const bool away = !bot_ && device_->Away();
+            justLeft = (r.focusLost || contextJustLost_) && !bot_;
+            contextJustLost_ = false;
+            const bool away = !bot_ && (device_->Away() || contextLost_);
             if (recorder_ && (justLeft || away != away_))
                 recorder_->NoteAway(away, justLeft);
             away_ = away;
@@ -43,16 +44,35 @@ void GameHooks::PollInput(World& world) {
             p->addRocket();
     if (player_)
         return;
+        // A page cannot quit, and gets full screen only inside the key's own event, where the
+        // page's script asks for it.
+#ifndef __EMSCRIPTEN__
     // The sandbox's own driver takes Escape back to the menu.
     quit_ = quit_ || pause_.QuitChosen() ||
             (pause_.EscapeOutsideRun() && world.ActiveSceneName() != "Sandbox");
-    // F gives way to an action put on it, and to a key being chosen.
-    if (in.KeyDown(Key::F) && !in.IsBound(Key::F) &&
-        !dynamic_cast<KeyCapture*>(FocusScope::Top(world)) && window_)
+    if (in.KeyDown(Key::F) && FullscreenKeyFree(world) && window_)
         window_->SetFullscreen(!window_->Fullscreen());
+#endif
     if (in.KeyDown(Key::F3))
         overlay_.Toggle(world);
 }
+
+bool GameHooks::FullscreenKeyFree(World& world) const {
+    return !world.System<Input>().IsBound(Key::F) &&
+           !dynamic_cast<KeyCapture*>(FocusScope::Top(world));
+}
+
+void GameHooks::ContextLost() {
+    contextLost_ = true;
+    contextJustLost_ = true;
+}
+
+void GameHooks::ContextRestored() {
+    if (renderer_)
+        renderer_->RebuildAfterContextLoss();
+    contextLost_ = false;
+}
+
 void GameHooks::Render(World& world, double frameSeconds) {
     if (!renderer_ || Away())
         return;

@@ -29,6 +29,12 @@ public:
     /// Draws the latest state, once per displayed frame of `frameSeconds` of real time.
     void Render(World& world, double frameSeconds);
     bool Quit() const { return quit_; }
+    /// The GL context was lost: the world pauses and nothing is drawn until it is restored, when
+    /// the renderer builds its GL objects again.
+    void ContextLost();
+    void ContextRestored();
+    /// Whether F now toggles full screen: not while an action is put on it or a key is chosen.
+    bool FullscreenKeyFree(World& world) const;
 
 private:
     SdlInput* device_;
@@ -40,6 +46,8 @@ private:
     DebugOverlay overlay_;
     PauseMenu pause_;
     bool away_ = false;
+    bool contextLost_ = false;
+    bool contextJustLost_ = false;
     bool quit_ = false;
 };
 

@@ -88,11 +88,8 @@ void PauseMenu::Open(World& world) {
         if (SettingController* settings = SettingController::instance.Get())
             settings->showSetting();
     });
-    ui::TextButton(buttons, "Menu", "Menu", Vec2(0, 142), Rgb(120, 130, 170), [this, &world] {
-        Close(world);
-        if (GameManager* gm = GameManager::instance.Get())
-            gm->Menu();
-    });
+    ui::TextButton(buttons, "Menu", "Menu", Vec2(0, 142), Rgb(120, 130, 170),
+                   [this, &world] { ToMenu(world); });
     ui::TextButton(buttons, "Quit", "Quit", Vec2(0, 30), Rgb(220, 90, 80),
                    [this] { AskToQuit(true); });
 
@@ -101,7 +98,15 @@ void PauseMenu::Open(World& world) {
     SceneObject& ask = ui::Element(confirm, "Question", Vec2(0.5f), Vec2(0, 40), Vec2(400, 120));
     ui::Label(ask, "Quit the game?\nThis run will be lost.", 32, Vec4(1));
     ui::TextButton(
-        confirm, "Yes", "Quit", Vec2(-105, 30), Rgb(220, 90, 80), [this] { quit_ = true; },
+        confirm, "Yes", "Quit", Vec2(-105, 30), Rgb(220, 90, 80),
+        [this, &world] {
+#ifdef __EMSCRIPTEN__
+            // A page cannot close itself: quitting leaves the run for the menu.
+            ToMenu(world);
+#else
+            quit_ = true;
+#endif
+        },
         Vec2(190, 88));
     ui::TextButton(
         confirm, "No", "Stay", Vec2(105, 30), Rgb(74, 206, 190), [this] { AskToQuit(false); },
@@ -124,6 +129,12 @@ void PauseMenu::AskToQuit(bool ask) {
         buttons_->SetActive(!ask);
     if (confirm_)
         confirm_->SetActive(ask);
+}
+
+void PauseMenu::ToMenu(World& world) {
+    Close(world);
+    if (GameManager* gm = GameManager::instance.Get())
+        gm->Menu();
 }
 
 void PauseMenu::Close(World& world) {

@@ -16,7 +16,7 @@ public:
     void Open(World& world);
     void Close(World& world);
     bool IsOpen() const { return static_cast<bool>(root_); }
-    /// The player confirmed Quit.
+    /// The player confirmed Quit (never in a page, where Quit goes back to the menu).
     bool QuitChosen() const { return quit_; }
     /// Escape outside a run, where there is nothing to pause: the app quits as it always did.
     bool EscapeOutsideRun() const { return escapeOutsideRun_; }
@@ -24,6 +24,7 @@ public:
 private:
     void AddControl(World& world);
     void AskToQuit(bool ask);
+    void ToMenu(World& world);
 
     Ref<SceneObject> root_;
     Ref<SceneObject> buttons_;

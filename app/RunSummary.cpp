@@ -87,6 +87,8 @@ void RunSummary::Print(std::ostream& out, int frames) const {
     const size_t enemies = Alive<Enemy>(world_);
     const std::string_view textSize = textsize::Name(textsize::Stored(world_));
     const int keysMoved = KeysMoved(world_);
+    const PlayerController* player = PlayerController::instance.Get();
+    const std::string steering = JsonNumber(player ? player->Steering() : 0.0f, 3);
     out << "scene:      " << world_.ActiveSceneName() << "\n"
         << "frames:     " << frames << "\n"
         << "game time:  " << gameTime << " s\n"
@@ -119,7 +121,7 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"crashes\":" << PlayerCollision::crashes
         << ",\"revives\":" << RewardedAdsScript::revives
         << ",\"rockets_fired\":" << PlayerController::rocketsFired
-        << ",\"rocket_points\":" << PlayerCollision::rocketPoints
+        << ",\"rocket_points\":" << PlayerCollision::rocketPoints << ",\"steering\":" << steering
         << ",\"top_speed\":" << JsonNumber(CarDriver::topSpeed, 1)
         << ",\"top_gear\":" << CarDriver::topGear << ",\"ball_hits\":" << CarDriver::ballHits
         << ",\"coins_taken\":" << PowerUpManager::coinsTaken

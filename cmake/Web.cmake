@@ -2,9 +2,10 @@
 # packages into ORBIT_WEB_PREFIX; each stands in under the name the desktop build finds it by.
 set(ORBIT_WEB_PREFIX "" CACHE PATH "where tools/web.sh installed the libraries built for the web")
 set(ORBIT_SQLITE_SOURCE "" CACHE PATH "the SQLite source folder holding sqlite3.c")
-if(NOT ORBIT_WEB_PREFIX OR NOT ORBIT_SQLITE_SOURCE)
-  message(FATAL_ERROR "a browser build is made by tools/web.sh, which sets ORBIT_WEB_PREFIX and "
-                      "ORBIT_SQLITE_SOURCE")
+set(ORBIT_WEB_FONTS "" CACHE PATH "where tools/web.sh wrote the page's cut-down fonts")
+if(NOT ORBIT_WEB_PREFIX OR NOT ORBIT_SQLITE_SOURCE OR NOT ORBIT_WEB_FONTS)
+  message(FATAL_ERROR "a browser build is made by tools/web.sh, which sets ORBIT_WEB_PREFIX, "
+                      "ORBIT_SQLITE_SOURCE and ORBIT_WEB_FONTS")
 endif()
 
 # Emscripten's SDL2 port would be downloaded; this SDL2 was built from Debian's source.

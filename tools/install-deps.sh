@@ -21,10 +21,10 @@ packages=(
 )
 
 # The browser build and its test: Emscripten, the tools that unpack and prepare Debian's sources,
-# and a browser.
+# the font subsetter and compressor of the page's files, and a browser.
 if [ "${1:-}" = web ]; then
   packages=(build-essential cmake ninja-build emscripten node-acorn dpkg-dev python3 tcl
-            libglm-dev libstb-dev fonts-dejavu-core chromium)
+            libglm-dev libstb-dev fonts-dejavu-core fonttools brotli chromium)
 fi
 
 # The Debian package and its checks.

@@ -46,6 +46,6 @@ if command -v clang++ >/dev/null; then
   fi
   echo "test: server answer fuzz target ran clean for 20 s ($(grep -o 'Done [0-9]* runs' build/fuzz/server_answer.log))"
 fi
-# The browser build, and its page loaded in headless Chromium: the menu, a run, a reload.
+# The browser build, and its page tried in headless Chromium (tests/web/page_test.py says how).
 bash tools/web.sh --build-only
 python3 tests/web/page_test.py

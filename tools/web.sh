@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the game for web browsers into build/web/ and serves it on http://127.0.0.1:8080/;
-# --build-only builds without serving. Emscripten and the sources of SDL2, Bullet, SQLite and zlib
+# Builds the game for web browsers into build/web/site/ (only the files to serve, each with its
+# compressed copies) and serves it on http://127.0.0.1:8080/; --build-only builds without serving. Emscripten and the sources of SDL2, Bullet, SQLite and zlib
 # come from Debian's packages (the sources through apt with a private list, the system untouched).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -86,18 +86,20 @@ if [ ! -f "$sqlite_src/sqlite3.c" ]; then
      make sqlite3.c >>"$deps/sqlite.log" 2>&1) || { tail -20 "$deps/sqlite.log"; exit 1; }
 fi
 
+say "cutting the fonts down to the glyphs the game shows"
+fonts=(/usr/share/fonts/truetype/dejavu/DejaVuSans{,-Bold,-Oblique,-BoldOblique}.ttf)
+python3 tools/web_fonts.py "$out/fonts" "${fonts[@]}"
+
 say "building the game for the web"
 emcmake cmake -S "$root" -B "$out/game" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DORBIT_WEB_PREFIX="$prefix" -DORBIT_SQLITE_SOURCE="$sqlite_src" >"$out/game.log" 2>&1 ||
-  { tail -30 "$out/game.log"; exit 1; }
+  -DORBIT_WEB_PREFIX="$prefix" -DORBIT_SQLITE_SOURCE="$sqlite_src" -DORBIT_WEB_FONTS="$out/fonts" \
+  >"$out/game.log" 2>&1 || { tail -30 "$out/game.log"; exit 1; }
 cmake --build "$out/game" -j "$jobs" --target orbit-rush
-for f in orbit-rush.html orbit-rush.js orbit-rush.wasm orbit-rush.data; do
-  cp "$out/game/$f" "$out/$f"
-done
-cp "$out/orbit-rush.html" "$out/index.html"
-say "built $(du -ch "$out"/orbit-rush.{js,wasm,data} | tail -1 | cut -f1) into build/web/"
+python3 tools/web_site.py "$out/game" "$out/site"
+kib() { cat "$@" 2>/dev/null | wc -c | awk '{printf "%d KiB", $1 / 1024}'; }
+say "the site in build/web/site/: $(kib "$out"/site/*[^rz]) as built, $(kib "$out"/site/*.gz) in gzip, \
+$(kib "$out"/site/*.br) in brotli"
 
 if [ "$serve" = 1 ]; then
-  say "serving http://127.0.0.1:$port/ (Ctrl-C stops)"
-  exec python3 -m http.server --bind 127.0.0.1 --directory "$out" "$port"
+  exec python3 tools/web_server.py "$out/site" "$port"
 fi

@@ -70,6 +70,13 @@ public:
     virtual void OnFrameEnd() {}
 };
 
+/// Whether the app can quit: a browser's page cannot close itself.
+#ifdef __EMSCRIPTEN__
+inline constexpr bool kCanQuit = false;
+#else
+inline constexpr bool kCanQuit = true;
+#endif
+
 /// Everything the game runs in: the scene's objects, the frame loop, time, routines, deferred
 /// calls, random numbers, the log, the physics of the current scene and the persistent store. Tests
 /// make their own; the latest one made is `World::Current()` (game statics reach the engine through
@@ -100,8 +107,8 @@ public:
     void SetHooks(FrameHooks* hooks) { hooks_ = hooks; }
 
     /// Asks the application to quit once this frame is over (the game's quit control); the app's
-    /// frame loop reads it.
-    void Quit() { quitRequested_ = true; }
+    /// frame loop reads it. In a page (see `kCanQuit`) the game stays where it is.
+    void Quit() { quitRequested_ = kCanQuit; }
     bool QuitRequested() const { return quitRequested_; }
 
     /// Size of the screen (or offscreen target) in pixels; 1280 x 720 until the app sets it.

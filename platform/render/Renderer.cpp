@@ -874,6 +874,15 @@ void Renderer::RenderClear(Vec3 color) {
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+void Renderer::RebuildAfterContextLoss() {
+    Impl& r = *impl_;
+    r.device->alive = false;
+    r.device = std::make_shared<GpuDevice>();
+    r.meshProgram = r.skyProgram = r.particleProgram = r.overlayProgram = {};
+    r.instanceCapacity = r.particleCapacity = r.overlayCapacity = 0;
+    r.Init();
+}
+
 void Renderer::Finish() {
     impl_->gl.Finish();
 }

@@ -39,6 +39,10 @@ public:
     void RenderClear(Vec3 color);
     /// Waits until the GPU has finished the frame (benchmarks).
     void Finish();
+    /// After the GL context was lost and restored (a browser's WebGL under memory pressure):
+    /// forgets every GL object of the lost context, deleting none, and builds its own again.
+    /// Meshes, textures and glyph atlases upload again when next drawn.
+    void RebuildAfterContextLoss();
     const RenderStats& Stats() const { return stats_; }
 
     struct Impl;

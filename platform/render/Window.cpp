@@ -2,6 +2,11 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
+
+#include <algorithm>
 #include <cstring>
 
 #include "platform/render/GlApi.h"
@@ -134,11 +139,34 @@ Window::~Window() {
         SDL_DestroyWindow(window_);
 }
 
+#ifdef __EMSCRIPTEN__
+namespace {
+constexpr const char* kCanvas = "#canvas";
+}
+
+// SDL reckons the canvas at the display's own pixel ratio; the capped canvas is what is drawn.
+Vec2 Window::DrawableSize() const {
+    int w = 0, h = 0;
+    emscripten_get_canvas_element_size(kCanvas, &w, &h);
+    return Vec2(static_cast<float>(w), static_cast<float>(h));
+}
+
+void Window::CapPixelRatio(float ratio) {
+    double cssWidth = 0, cssHeight = 0;
+    emscripten_get_element_css_size(kCanvas, &cssWidth, &cssHeight);
+    const double scale = std::min(emscripten_get_device_pixel_ratio(), static_cast<double>(ratio));
+    const int w = static_cast<int>(cssWidth * scale), h = static_cast<int>(cssHeight * scale);
+    const Vec2 now = DrawableSize();
+    if (w > 0 && h > 0 && (w != static_cast<int>(now.x) || h != static_cast<int>(now.y)))
+        emscripten_set_canvas_element_size(kCanvas, w, h);
+}
+#else
 Vec2 Window::DrawableSize() const {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     return Vec2(static_cast<float>(w), static_cast<float>(h));
 }
+#endif
 
 int Window::RefreshRate() const {
     SDL_DisplayMode mode;

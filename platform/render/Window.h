@@ -61,6 +61,11 @@ public:
     SDL_Window* Handle() const { return window_; }
     /// What the driver granted: -1 adaptive vsync, 1 vsync, 0 none.
     int SwapInterval() const { return swapInterval_; }
+#ifdef __EMSCRIPTEN__
+    /// Draws the page's canvas at the display's pixel ratio, at most `ratio` canvas pixels to a
+    /// page pixel.
+    void CapPixelRatio(float ratio);
+#endif
 
 private:
     Window() = default;

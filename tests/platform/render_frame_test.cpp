@@ -6,6 +6,7 @@
 
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/Texture.h"
 #include "render_fixture.h"
 
 namespace orbit {
@@ -220,6 +221,22 @@ TEST(WindowDeathTest, FailureNamesWhatWasAskedAndWhatSdlSaid) {
         },
         ::testing::ExitedWithCode(0),
         "render: cannot start SDL video \\(driver no-such-driver\\): ");
+}
+
+// After a context loss every mesh and texture is uploaded again into the new objects.
+TEST_F(RenderTest, RebuildingAfterAContextLossDrawsTheSameFrame) {
+    AddCamera();
+    auto material = Material::Create(Vec4(1));
+    material->unlit = true;
+    material->mainTexture = std::make_shared<Texture>(1, 1, std::vector<uint8_t>{40, 200, 90, 255});
+    AddRenderer(Mesh::Quad(Vec2(2)), material, Vec3(0, 0, 4));
+    Draw();
+    const std::vector<uint8_t> before = pixels;
+    ExpectColorNear(Vec3(Pixel(width / 2, height / 2)), Vec3(40, 200, 90) / 255.0f, 0.02f,
+                    "the textured quad");
+    renderer->RebuildAfterContextLoss();
+    Draw();
+    EXPECT_EQ(pixels, before);
 }
 
 }  // namespace
