@@ -17,9 +17,12 @@ std::string DataFilePath(const std::string& name) {
     if (ec)
         return (fs::path(ORBIT_INSTALL_DATA_DIR) / name).string();
     const fs::path dir = exe.parent_path();
-    // A build tree has CMake's cache beside its executables; an installed prefix never does.
-    if (fs::exists(dir / "CMakeCache.txt", ec))
-        return (fs::path(ORBIT_SOURCE_CONTENT_DIR) / name).string();
+    // A build tree has CMake's cache beside its executables, or a folder or two above those of
+    // its subprojects; an installed prefix never does.
+    fs::path up = dir;
+    for (int level = 0; level < 3 && !up.empty(); ++level, up = up.parent_path())
+        if (fs::exists(up / "CMakeCache.txt", ec))
+            return (fs::path(ORBIT_SOURCE_CONTENT_DIR) / name).string();
     return (dir.parent_path() / "share" / "orbit-rush" / name).string();
 #endif
 }
