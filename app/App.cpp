@@ -12,10 +12,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "app/Bot.h"
 #include "app/BotRuns.h"
-#include "app/GameHooks.h"
-#include "app/Replay.h"
 #include "app/RunSummary.h"
 #include "content/CatalogueTemplates.h"
 #include "content/Content.h"
@@ -38,6 +35,9 @@
 #include "platform/ui/FontLibrary.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/SaveNotice.h"
+#include "replay/Bot.h"
+#include "replay/GameHooks.h"
+#include "replay/Replay.h"
 
 namespace orbit {
 

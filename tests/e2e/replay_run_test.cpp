@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/ReplayFile.h"
+#include "replay/ReplayFile.h"
 #include "tests/support/Process.h"
 
 namespace orbit {
