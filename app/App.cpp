@@ -38,6 +38,7 @@
 #include "replay/Bot.h"
 #include "replay/GameHooks.h"
 #include "replay/Replay.h"
+#include "replay/ReplayCheck.h"
 
 namespace orbit {
 
@@ -216,15 +217,7 @@ int RunHeadless(World& world, const Options& options, StartClock::time_point sta
 
 /// Plays a replay headless as fast as it goes and checks every state hash it kept.
 int VerifyReplay(World& world, ReplayPlayer& player, std::ostream& out) {
-    GameHooks hooks(nullptr, nullptr, nullptr, nullptr);
-    hooks.SetPlayer(&player);
-    world.SetHooks(&hooks);
-    while (player.HasFrame()) {
-        const float dt = player.BeginFrame();
-        world.Frame(dt);
-        player.EndFrame();
-    }
-    world.SetHooks(nullptr);
+    PlayToEnd(world, player);
     RunSummary summary(world);
     summary.Add("replay_frames", std::to_string(player.Played()));
     summary.Add("replay_hash", HashJson(player.LastHash()));
