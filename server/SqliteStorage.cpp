@@ -175,7 +175,7 @@ std::optional<QueuedRun> SqliteStorage::TakeRun(const std::string& consumer) {
     s.Bind(1, consumer).Bind(2, now).Bind(3, now - kRetakeAfterSeconds);
     if (!s.Step())
         return std::nullopt;
-    QueuedRun run{std::to_string(s.Int(0)), s.Text(1), s.Int(2), s.Text(3)};
+    QueuedRun run{std::to_string(s.Int(0)), s.Text(1), s.Int(2), s.Text(3), ""};
     while (s.Step()) {
     }
     return run;

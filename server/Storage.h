@@ -36,6 +36,7 @@ struct QueuedRun {
     std::string device;
     long long claim = 0;
     std::string replay;
+    std::string ticket;  ///< the queue's own handle of it, to acknowledge it by
 };
 
 /// What verifying a run came to; `rank` is its device's on the board once accepted.

@@ -259,7 +259,8 @@ TEST_P(ServerTest, ABodyOfAHundredMegabytesIsRefusedUnread) {
     EXPECT_NE(answer.find("\"too_large\""), std::string::npos) << answer;
 }
 
-INSTANTIATE_TEST_SUITE_P(Storages, ServerTest, ::testing::Values(StorageKind::Sqlite),
+INSTANTIATE_TEST_SUITE_P(Storages, ServerTest,
+                         ::testing::Values(StorageKind::Sqlite, StorageKind::Redis),
                          [](const ::testing::TestParamInfo<StorageKind>& p) {
                              return p.param == StorageKind::Sqlite ? "Sqlite" : "Redis";
                          });
