@@ -101,6 +101,9 @@ std::optional<std::string> Base64Decode(std::string_view text) {
     for (size_t i = text.size(); i > 0 && text[i - 1] == '='; --i)
         --size;
     out.resize(size);
+    // Leftover bits in the last digit would let many texts stand for the same bytes.
+    if (Base64Encode(out) != text)
+        return std::nullopt;
     return out;
 }
 

@@ -22,7 +22,7 @@ std::string RandomHex(size_t bytes);
 bool ConstantTimeEqual(std::string_view a, std::string_view b);
 /// Standard base64 with padding (what clients send replays in).
 std::string Base64Encode(std::string_view bytes);
-/// Standard base64 with padding; nothing when `text` is not that.
+/// Standard base64 with padding, in its one canonical form; nothing when `text` is not that.
 std::optional<std::string> Base64Decode(std::string_view text);
 
 }  // namespace orbit::server

@@ -13,7 +13,7 @@ fi
 cmake --preset debug >/dev/null
 cmake --build --preset debug
 ctest --preset debug -j "$(nproc)"
-# Opening a store file and loading a replay under libFuzzer, where clang is installed: bounded runs
+# Opening a store file, loading a replay and parsing the server's requests under libFuzzer, where clang is installed: bounded runs
 # from the seed files, with a fixed seed so that every run explores alike.
 if command -v clang++ >/dev/null; then
   cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -35,6 +35,14 @@ if command -v clang++ >/dev/null; then
     exit 1
   fi
   echo "test: replay fuzz target ran clean for 30 s ($(grep -o 'Done [0-9]* runs' build/fuzz/replay_load.log))"
+  mkdir -p build/fuzz/server-corpus
+  if ! build/fuzz/server_request_fuzzer -seed=1 -max_total_time=30 -timeout=10 -artifact_prefix=build/fuzz/ \
+      build/fuzz/server-corpus fuzz/server-corpus >build/fuzz/server_request.log 2>&1; then
+    tail -60 build/fuzz/server_request.log >&2
+    echo "test: the server request fuzz target failed; the input that did it is in build/fuzz/" >&2
+    exit 1
+  fi
+  echo "test: server request fuzz target ran clean for 30 s ($(grep -o 'Done [0-9]* runs' build/fuzz/server_request.log))"
 fi
 # The browser build, and its page loaded in headless Chromium: the menu, a run, a reload.
 bash tools/web.sh --build-only
