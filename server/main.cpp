@@ -1,4 +1,5 @@
 #include <httplib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -25,6 +26,17 @@ std::unique_ptr<httplib::Server> MakeHttpServer(const ServerOptions& o) {
     if (!server->is_valid())
         return nullptr;
     return server;
+}
+
+/// Binds and listens. The library's queue of connections not yet taken holds 5: a few dozen
+/// clients connecting at once would overflow it, so the socket listens again with a longer one.
+bool Listen(httplib::Server& http, const std::string& host, int port) {
+    int socket = -1;
+    http.set_socket_options([&socket](int s) {
+        httplib::default_socket_options(s);
+        socket = s;
+    });
+    return http.bind_to_port(host.c_str(), port) && ::listen(socket, SOMAXCONN) == 0;
 }
 
 std::string ConsumerName() {
@@ -77,7 +89,7 @@ int main(int argc, char** argv) {
         error.clear();
         if (!http)
             error = "cannot use the TLS certificate and key given";
-        else if (api.Install(*http); !http->bind_to_port(options->host.c_str(), options->port))
+        else if (api.Install(*http); !Listen(*http, options->host, options->port))
             error = "cannot listen on " + where;
         if (!error.empty()) {
             LogLine(kModule, error);

@@ -1,19 +1,11 @@
 #include "tests/server/ServerProcess.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "server/Crypto.h"
 #include "server/Signature.h"
@@ -25,23 +17,8 @@ namespace {
 
 constexpr auto kStartTimeout = std::chrono::seconds(20);
 
-bool Accepts(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
-    return ok;
-}
-
 void WaitForPort(int port) {
-    const auto until = std::chrono::steady_clock::now() + kStartTimeout;
-    while (!Accepts(port)) {
-        ASSERT_LT(std::chrono::steady_clock::now(), until) << "nothing listens on port " << port;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    ASSERT_TRUE(AwaitListener(port, kStartTimeout)) << "nothing listens on port " << port;
 }
 
 long long Now() {
@@ -52,47 +29,8 @@ long long Now() {
 
 }  // namespace
 
-int FreeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t size = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
-
-ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::string& log) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-}
-
-ChildProcess::~ChildProcess() {
-    Stop(SIGTERM);
-}
-
-void ChildProcess::Kill() {
-    Stop(SIGKILL);
-}
-
-void ChildProcess::Stop(int signal) {
-    if (pid_ <= 0)
-        return;
-    kill(pid_, signal);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+std::string StorageName(const ::testing::TestParamInfo<StorageKind>& info) {
+    return info.param == StorageKind::Sqlite ? "Sqlite" : "Redis";
 }
 
 TestStorage::TestStorage(StorageKind kind, const std::string& dir) {
@@ -136,7 +74,7 @@ httplib::Client TestServer::Client() const {
 TestDevice TestDevice::Register(httplib::Client& client, const std::string& name) {
     const auto res =
         client.Post("/v1/devices", nlohmann::json{{"name", name}}.dump(), "application/json");
-    EXPECT_TRUE(res && res->status == 201) << (res ? res->body : "no answer");
+    EXPECT_TRUE(res && res->status == 201) << (res ? res->body : httplib::to_string(res.error()));
     if (!res || res->status != 201)
         return {};
     const auto body = nlohmann::json::parse(res->body);

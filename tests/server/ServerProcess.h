@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <memory>
@@ -7,29 +8,15 @@
 #include <vector>
 
 #include "replay/ReplayFile.h"
+#include "tests/server/LoopbackProcess.h"
 
 namespace orbit::test {
 
-/// A free TCP port on the loopback address.
-int FreeLoopbackPort();
-
-/// A child process started with `args`, its output in `log`; stopped with SIGTERM (or killed)
-/// with the object.
-class ChildProcess {
-public:
-    ChildProcess(const std::vector<std::string>& args, const std::string& log);
-    ~ChildProcess();
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-    void Kill();
-
-private:
-    void Stop(int signal);
-    int pid_ = -1;
-};
-
 /// Which storage a server under test keeps.
 enum class StorageKind { Sqlite, Redis };
+
+/// The storage's name in a parameterised test's name.
+std::string StorageName(const ::testing::TestParamInfo<StorageKind>& info);
 
 /// A storage for servers under test: a SQLite file in `dir`, or a redis-server of its own on a
 /// loopback port, writing every change to its append-only file before it answers.

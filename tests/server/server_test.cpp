@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -250,20 +251,21 @@ TEST_P(ServerTest, ABodyOfAHundredMegabytesIsRefusedUnread) {
         "POST /v1/runs HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
         "Content-Length: 104857600\r\n\r\n{\"claim\":";
     ASSERT_EQ(send(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
-    std::string answer(4096, '\0');
-    const ssize_t n = recv(fd, answer.data(), answer.size(), 0);
+    // The answer may come in more than one piece; the server closes or stays silent after it.
+    timeval wait{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string answer;
+    char piece[4096];
+    ssize_t n = 0;
+    while (answer.find('}') == std::string::npos && (n = recv(fd, piece, sizeof piece, 0)) > 0)
+        answer.append(piece, static_cast<size_t>(n));
     close(fd);
-    ASSERT_GT(n, 0);
-    answer.resize(static_cast<size_t>(n));
     EXPECT_NE(answer.find("413"), std::string::npos) << answer;
     EXPECT_NE(answer.find("\"too_large\""), std::string::npos) << answer;
 }
 
 INSTANTIATE_TEST_SUITE_P(Storages, ServerTest,
-                         ::testing::Values(StorageKind::Sqlite, StorageKind::Redis),
-                         [](const ::testing::TestParamInfo<StorageKind>& p) {
-                             return p.param == StorageKind::Sqlite ? "Sqlite" : "Redis";
-                         });
+                         ::testing::Values(StorageKind::Sqlite, StorageKind::Redis), StorageName);
 
 }  // namespace
 }  // namespace orbit::test
