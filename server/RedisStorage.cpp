@@ -101,6 +101,11 @@ redisContext* RedisStorage::Connect() {
 }
 
 RedisStorage::Reply RedisStorage::Command(const std::vector<std::string>& args) {
+    return std::move(Pipeline({args})[0]);
+}
+
+std::vector<RedisStorage::Reply> RedisStorage::Pipeline(
+    const std::vector<std::vector<std::string>>& commands) {
     redisContext* c = nullptr;
     {
         std::lock_guard lock(mutex_);
@@ -111,31 +116,38 @@ RedisStorage::Reply RedisStorage::Command(const std::vector<std::string>& args) 
     }
     if (!c)
         c = Connect();
-    std::vector<const char*> argv;
-    std::vector<size_t> lengths;
-    for (const std::string& a : args) {
-        argv.push_back(a.data());
-        lengths.push_back(a.size());
+    for (const std::vector<std::string>& args : commands) {
+        std::vector<const char*> argv;
+        std::vector<size_t> lengths;
+        for (const std::string& a : args) {
+            argv.push_back(a.data());
+            lengths.push_back(a.size());
+        }
+        redisAppendCommandArgv(c, static_cast<int>(args.size()), argv.data(), lengths.data());
     }
-    Reply reply(static_cast<redisReply*>(
-        redisCommandArgv(c, static_cast<int>(args.size()), argv.data(), lengths.data())));
-    if (!reply) {
-        const std::string message = std::string("connection lost: ") + c->errstr;
-        redisFree(c);
-        LogLine(kModule, message);
-        throw StorageError(message);
+    std::vector<Reply> replies;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        void* reply = nullptr;
+        if (redisGetReply(c, &reply) != REDIS_OK) {
+            const std::string message = std::string("connection lost: ") + c->errstr;
+            redisFree(c);
+            LogLine(kModule, message);
+            throw StorageError(message);
+        }
+        replies.emplace_back(static_cast<redisReply*>(reply));
     }
     {
         std::lock_guard lock(mutex_);
         idle_.push_back(c);
     }
-    if (reply->type == REDIS_REPLY_ERROR) {
-        const std::string message(reply->str, reply->len);
-        if (message.find("BUSYGROUP") == std::string::npos)
-            LogLine(kModule, args[0] + ": " + message);
-        throw StorageError(message);
-    }
-    return reply;
+    for (size_t i = 0; i < replies.size(); ++i)
+        if (replies[i]->type == REDIS_REPLY_ERROR) {
+            const std::string message(replies[i]->str, replies[i]->len);
+            if (message.find("BUSYGROUP") == std::string::npos)
+                LogLine(kModule, commands[i][0] + ": " + message);
+            throw StorageError(message);
+        }
+    return replies;
 }
 
 void RedisStorage::AddDevice(const Device& device) {
@@ -225,14 +237,20 @@ std::vector<BoardRow> RedisStorage::Range(const std::string& board, long long fi
     const Reply r = Command(
         {"ZREVRANGE", BoardKey(board), std::to_string(first), std::to_string(last), "WITHSCORES"});
     std::vector<BoardRow> rows;
+    std::vector<std::vector<std::string>> names;
     for (size_t i = 0; i + 1 < r->elements; i += 2) {
         BoardRow row;
         row.rank = first + static_cast<long long>(rows.size()) + 1;
         row.device = Text(r->element[i]);
         row.score = std::atoll(Text(r->element[i + 1]).c_str());
-        row.name = Text(Command({"HGET", DeviceKey(row.device), "name"}).get());
+        names.push_back({"HGET", DeviceKey(row.device), "name"});
         rows.push_back(std::move(row));
     }
+    if (rows.empty())
+        return rows;
+    const std::vector<Reply> named = Pipeline(names);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].name = Text(named[i].get());
     return rows;
 }
 

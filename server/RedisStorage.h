@@ -46,6 +46,8 @@ private:
 
     /// One command on a connection of the pool; a failed one throws `StorageError`.
     Reply Command(const std::vector<std::string>& args);
+    /// Several commands sent at once on one connection, their replies in order.
+    std::vector<Reply> Pipeline(const std::vector<std::vector<std::string>>& commands);
     redisContext* Connect();
     std::optional<QueuedRun> LoadRun(const redisReply* entries);
     std::vector<BoardRow> Range(const std::string& board, long long first, long long last);

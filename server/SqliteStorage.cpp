@@ -219,10 +219,11 @@ void SqliteStorage::FinishRun(const QueuedRun& run, Reason reason, long long sco
 }
 
 long long SqliteStorage::RankOf(const std::string& board, const std::string& device) {
+    // Two counts, each a range of the rank index: one OR across both would scan the table.
     Statement s(db_,
-                "SELECT (SELECT COUNT(*) FROM best o WHERE o.board = b.board AND (o.score > "
-                "b.score OR (o.score = b.score AND o.device > b.device))) FROM best b WHERE "
-                "b.board = ? AND b.device = ?");
+                "SELECT (SELECT COUNT(*) FROM best o WHERE o.board = b.board AND o.score > "
+                "b.score) + (SELECT COUNT(*) FROM best o WHERE o.board = b.board AND o.score = "
+                "b.score AND o.device > b.device) FROM best b WHERE b.board = ? AND b.device = ?");
     s.Bind(1, board).Bind(2, device);
     return s.Step() ? s.Int(0) + 1 : 0;
 }

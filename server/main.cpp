@@ -17,7 +17,7 @@ using namespace orbit::server;
 namespace {
 
 constexpr const char* kModule = "server";
-constexpr size_t kThreads = 64;
+constexpr size_t kThreads = 256;
 
 std::unique_ptr<httplib::Server> MakeHttpServer(const ServerOptions& o) {
     if (o.tlsCert.empty())
