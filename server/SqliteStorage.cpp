@@ -241,9 +241,11 @@ std::optional<RunOutcome> SqliteStorage::Outcome(const std::string& runId) {
 }
 
 std::vector<BoardRow> SqliteStorage::Rows(const std::string& board, long long offset, int limit) {
+    // The rows skipped are counted on the rank index alone; only the rows kept are joined.
     Statement s(db_,
-                "SELECT b.device, b.score, d.name FROM best b JOIN devices d ON d.id = b.device "
-                "WHERE b.board = ? ORDER BY b.score DESC, b.device DESC LIMIT ? OFFSET ?");
+                "SELECT r.device, r.score, d.name FROM (SELECT device, score FROM best WHERE board "
+                "= ? ORDER BY score DESC, device DESC LIMIT ? OFFSET ?) r JOIN devices d ON d.id = "
+                "r.device ORDER BY r.score DESC, r.device DESC");
     s.Bind(1, board).Bind(2, static_cast<long long>(limit)).Bind(3, offset);
     std::vector<BoardRow> rows;
     while (s.Step())
@@ -269,10 +271,9 @@ std::vector<BoardRow> SqliteStorage::Around(const std::string& board, const std:
 
 std::optional<std::string> SqliteStorage::ReplayAt(const std::string& board, long long rank) {
     std::lock_guard lock(mutex_);
-    Statement s(
-        db_,
-        "SELECT r.replay FROM best b JOIN runs r ON r.id = b.run WHERE b.board = ? ORDER BY "
-        "b.score DESC, b.device DESC LIMIT 1 OFFSET ?");
+    Statement s(db_,
+                "SELECT r.replay FROM (SELECT run FROM best WHERE board = ? ORDER BY score DESC, "
+                "device DESC LIMIT 1 OFFSET ?) b JOIN runs r ON r.id = b.run");
     s.Bind(1, board).Bind(2, rank - 1);
     if (!s.Step())
         return std::nullopt;

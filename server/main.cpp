@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kModule = "server";
 constexpr size_t kThreads = 256;
+constexpr size_t kRequestsPerConnection = 1000;
 
 std::unique_ptr<httplib::Server> MakeHttpServer(const ServerOptions& o) {
     if (o.tlsCert.empty())
@@ -98,8 +99,10 @@ int main(int argc, char** argv) {
                 verifier.join();
             return 2;
         }
-        // Each kept-alive connection holds a thread: enough of them for many clients at once.
+        // Each kept-alive connection holds a thread: enough of them for many clients at once,
+        // each kept for many requests rather than the library's five.
         http->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+        http->set_keep_alive_max_count(kRequestsPerConnection);
         LogLine(kModule, "listening on " + where);
         listener = std::thread([&] { http->listen_after_bind(); });
     }
