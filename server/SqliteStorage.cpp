@@ -34,6 +34,16 @@ CREATE TABLE IF NOT EXISTS best (
 CREATE INDEX IF NOT EXISTS best_rank ON best (board, score DESC, device DESC);
 )";
 
+void Execute(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "unknown error";
+        sqlite3_free(error);
+        LogLine(kModule, message);
+        throw StorageError(message);
+    }
+}
+
 long long UnixNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -96,44 +106,67 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-SqliteStorage::SqliteStorage(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        const std::string message = "cannot open \"" + path + "\": " + sqlite3_errmsg(db_);
-        sqlite3_close(db_);
-        db_ = nullptr;
-        throw StorageError(message);
-    }
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    Execute("PRAGMA journal_mode=WAL");
-    Execute("PRAGMA synchronous=FULL");
-    Execute(kSchema);
+/// A connection of the pool for the length of a scope.
+class SqliteStorage::Lease {
+public:
+    explicit Lease(SqliteStorage& storage) : storage_(storage), db_(storage.Take()) {}
+    ~Lease() { storage_.Give(db_); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    operator sqlite3*() const { return db_; }
+
+private:
+    SqliteStorage& storage_;
+    sqlite3* db_;
+};
+
+SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
+    Lease db(*this);
+    Execute(db, "PRAGMA journal_mode=WAL");
+    Execute(db, kSchema);
 }
 
 SqliteStorage::~SqliteStorage() {
-    sqlite3_close(db_);
+    for (sqlite3* db : idle_)
+        sqlite3_close(db);
 }
 
-void SqliteStorage::Execute(const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : "unknown error";
-        sqlite3_free(error);
+sqlite3* SqliteStorage::Take() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!idle_.empty()) {
+            sqlite3* db = idle_.back();
+            idle_.pop_back();
+            return db;
+        }
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+        const std::string message = "cannot open \"" + path_ + "\": " + sqlite3_errmsg(db);
+        sqlite3_close(db);
         LogLine(kModule, message);
         throw StorageError(message);
     }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    Execute(db, "PRAGMA synchronous=FULL");
+    return db;
+}
+
+void SqliteStorage::Give(sqlite3* db) {
+    std::lock_guard lock(mutex_);
+    idle_.push_back(db);
 }
 
 void SqliteStorage::AddDevice(const Device& device) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_, "INSERT INTO devices (id, name, key) VALUES (?, ?, ?)");
+    Lease db(*this);
+    Statement s(db, "INSERT INTO devices (id, name, key) VALUES (?, ?, ?)");
     s.Bind(1, device.id).Bind(2, device.name).Bind(3, device.keyHex).Step();
 }
 
 std::optional<Device> SqliteStorage::FindDevice(const std::string& id) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT name, key FROM devices WHERE id = ?");
+    Lease db(*this);
+    Statement s(db, "SELECT name, key FROM devices WHERE id = ?");
     s.Bind(1, id);
     if (!s.Step())
         return std::nullopt;
@@ -141,34 +174,33 @@ std::optional<Device> SqliteStorage::FindDevice(const std::string& id) {
 }
 
 void SqliteStorage::SetName(const std::string& id, const std::string& name) {
-    std::lock_guard lock(mutex_);
-    Statement(db_, "UPDATE devices SET name = ? WHERE id = ?").Bind(1, name).Bind(2, id).Step();
+    Lease db(*this);
+    Statement(db, "UPDATE devices SET name = ? WHERE id = ?").Bind(1, name).Bind(2, id).Step();
 }
 
 bool SqliteStorage::RememberSignature(const std::string& signature, long long expires) {
-    std::lock_guard lock(mutex_);
-    Statement(db_, "DELETE FROM signatures WHERE expires < ?").Bind(1, UnixNow()).Step();
-    Statement s(db_, "INSERT OR IGNORE INTO signatures (signature, expires) VALUES (?, ?)");
+    Lease db(*this);
+    Statement(db, "DELETE FROM signatures WHERE expires < ?").Bind(1, UnixNow()).Step();
+    Statement s(db, "INSERT OR IGNORE INTO signatures (signature, expires) VALUES (?, ?)");
     s.Bind(1, signature).Bind(2, expires).Step();
-    return sqlite3_changes(db_) == 1;
+    return sqlite3_changes(db) == 1;
 }
 
 std::optional<std::string> SqliteStorage::QueueRun(const std::string& device,
                                                    const std::string& contentHash, long long claim,
                                                    const std::string& replay) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_,
-                "INSERT OR IGNORE INTO runs (device, hash, claim, replay) VALUES (?, ?, ?, ?)");
+    Lease db(*this);
+    Statement s(db, "INSERT OR IGNORE INTO runs (device, hash, claim, replay) VALUES (?, ?, ?, ?)");
     s.Bind(1, device).Bind(2, contentHash).Bind(3, claim).BindBlob(4, replay).Step();
-    if (sqlite3_changes(db_) != 1)
+    if (sqlite3_changes(db) != 1)
         return std::nullopt;
-    return std::to_string(sqlite3_last_insert_rowid(db_));
+    return std::to_string(sqlite3_last_insert_rowid(db));
 }
 
 std::optional<QueuedRun> SqliteStorage::TakeRun(const std::string& consumer) {
-    std::lock_guard lock(mutex_);
+    Lease db(*this);
     const long long now = UnixNow();
-    Statement s(db_,
+    Statement s(db,
                 "UPDATE runs SET state = 1, taken_by = ?, taken_at = ? WHERE id = (SELECT id FROM "
                 "runs WHERE state = 0 OR (state = 1 AND taken_at < ?) ORDER BY state, id LIMIT 1) "
                 "RETURNING id, device, claim, replay");
@@ -194,16 +226,16 @@ std::optional<QueuedRun> SqliteStorage::NextRun(const std::string& consumer,
 }
 
 void SqliteStorage::FinishRun(const QueuedRun& run, Reason reason, long long score) {
-    std::lock_guard lock(mutex_);
-    Execute("BEGIN IMMEDIATE");
+    Lease db(*this);
+    Execute(db, "BEGIN IMMEDIATE");
     try {
-        Statement(db_, "UPDATE runs SET state = 2, reason = ?, score = ? WHERE id = ?")
+        Statement(db, "UPDATE runs SET state = 2, reason = ?, score = ? WHERE id = ?")
             .Bind(1, std::string(Code(reason)))
             .Bind(2, score)
             .Bind(3, std::stoll(run.id))
             .Step();
         if (reason == Reason::None)
-            Statement(db_,
+            Statement(db,
                       "INSERT INTO best (board, device, score, run) VALUES ('all', ?, ?, ?) ON "
                       "CONFLICT (board, device) DO UPDATE SET score = excluded.score, run = "
                       "excluded.run WHERE excluded.score > best.score")
@@ -211,16 +243,16 @@ void SqliteStorage::FinishRun(const QueuedRun& run, Reason reason, long long sco
                 .Bind(2, score)
                 .Bind(3, std::stoll(run.id))
                 .Step();
-        Execute("COMMIT");
+        Execute(db, "COMMIT");
     } catch (const StorageError&) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
 }
 
-long long SqliteStorage::RankOf(const std::string& board, const std::string& device) {
+long long SqliteStorage::RankOf(sqlite3* db, const std::string& board, const std::string& device) {
     // Two counts, each a range of the rank index: one OR across both would scan the table.
-    Statement s(db_,
+    Statement s(db,
                 "SELECT (SELECT COUNT(*) FROM best o WHERE o.board = b.board AND o.score > "
                 "b.score) + (SELECT COUNT(*) FROM best o WHERE o.board = b.board AND o.score = "
                 "b.score AND o.device > b.device) FROM best b WHERE b.board = ? AND b.device = ?");
@@ -229,20 +261,21 @@ long long SqliteStorage::RankOf(const std::string& board, const std::string& dev
 }
 
 std::optional<RunOutcome> SqliteStorage::Outcome(const std::string& runId) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT state, reason, score, device FROM runs WHERE id = ?");
+    Lease db(*this);
+    Statement s(db, "SELECT state, reason, score, device FROM runs WHERE id = ?");
     s.Bind(1, std::stoll(runId));
     if (!s.Step() || s.Int(0) != kDone)
         return std::nullopt;
     RunOutcome outcome{FromCode(s.Text(1)), s.Int(2), 0};
     if (outcome.reason == Reason::None)
-        outcome.rank = RankOf("all", s.Text(3));
+        outcome.rank = RankOf(db, "all", s.Text(3));
     return outcome;
 }
 
-std::vector<BoardRow> SqliteStorage::Rows(const std::string& board, long long offset, int limit) {
+std::vector<BoardRow> SqliteStorage::Rows(sqlite3* db, const std::string& board, long long offset,
+                                          int limit) {
     // The rows skipped are counted on the rank index alone; only the rows kept are joined.
-    Statement s(db_,
+    Statement s(db,
                 "SELECT r.device, r.score, d.name FROM (SELECT device, score FROM best WHERE board "
                 "= ? ORDER BY score DESC, device DESC LIMIT ? OFFSET ?) r JOIN devices d ON d.id = "
                 "r.device ORDER BY r.score DESC, r.device DESC");
@@ -255,23 +288,23 @@ std::vector<BoardRow> SqliteStorage::Rows(const std::string& board, long long of
 }
 
 std::vector<BoardRow> SqliteStorage::Top(const std::string& board, int limit) {
-    std::lock_guard lock(mutex_);
-    return Rows(board, 0, limit);
+    Lease db(*this);
+    return Rows(db, board, 0, limit);
 }
 
 std::vector<BoardRow> SqliteStorage::Around(const std::string& board, const std::string& device,
                                             int radius) {
-    std::lock_guard lock(mutex_);
-    const long long rank = RankOf(board, device);
+    Lease db(*this);
+    const long long rank = RankOf(db, board, device);
     if (rank == 0)
         return {};
     const long long first = std::max(1LL, rank - radius);
-    return Rows(board, first - 1, static_cast<int>(rank + radius - first + 1));
+    return Rows(db, board, first - 1, static_cast<int>(rank + radius - first + 1));
 }
 
 std::optional<std::string> SqliteStorage::ReplayAt(const std::string& board, long long rank) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_,
+    Lease db(*this);
+    Statement s(db,
                 "SELECT r.replay FROM (SELECT run FROM best WHERE board = ? ORDER BY score DESC, "
                 "device DESC LIMIT 1 OFFSET ?) b JOIN runs r ON r.id = b.run");
     s.Bind(1, board).Bind(2, rank - 1);

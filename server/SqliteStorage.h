@@ -9,7 +9,8 @@ struct sqlite3;
 namespace orbit::server {
 
 /// The storage in one SQLite file, written through a write-ahead log with full syncs: a commit
-/// is on the disk when it returns. Several processes may share the file.
+/// is on the disk when it returns. Each call takes a connection of its own from a pool, so reads
+/// run side by side; several processes may share the file.
 class SqliteStorage final : public Storage {
 public:
     explicit SqliteStorage(const std::string& path);
@@ -34,14 +35,18 @@ public:
 
 private:
     class Statement;
-    void Execute(const char* sql);
+    class Lease;
+    /// A connection from the pool, opened when none is idle.
+    sqlite3* Take();
+    void Give(sqlite3* db);
     std::optional<QueuedRun> TakeRun(const std::string& consumer);
     /// The 1-based rank of `device` on `board`, or 0 when it has no row.
-    long long RankOf(const std::string& board, const std::string& device);
-    std::vector<BoardRow> Rows(const std::string& board, long long offset, int limit);
+    long long RankOf(sqlite3* db, const std::string& board, const std::string& device);
+    std::vector<BoardRow> Rows(sqlite3* db, const std::string& board, long long offset, int limit);
 
-    sqlite3* db_ = nullptr;
+    std::string path_;
     std::mutex mutex_;
+    std::vector<sqlite3*> idle_;
 };
 
 }  // namespace orbit::server
