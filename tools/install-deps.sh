@@ -11,8 +11,8 @@ packages=(
   fonts-dejavu-core
   nlohmann-json3-dev
   libgtest-dev libgmock-dev
-  # the leaderboard server: HTTP, TLS and hashes, Redis and its client
-  libcpp-httplib-dev libssl-dev redis-server libhiredis-dev
+  # the leaderboard server: HTTP, TLS and hashes, Redis and its client (openssl makes test certificates)
+  libcpp-httplib-dev libssl-dev redis-server libhiredis-dev openssl
   # libFuzzer for the fuzz targets (its runtime is only recommended by clang)
   clang libclang-rt-14-dev
   xvfb xauth

@@ -269,3 +269,28 @@ INSTANTIATE_TEST_SUITE_P(Storages, ServerTest,
 
 }  // namespace
 }  // namespace orbit::test
+
+namespace orbit::test {
+namespace {
+
+TEST(ServerTlsTest, WithACertificateAndKeyTheServerSpeaksHttpsOnly) {
+    TempDir dir;
+    const std::string cert = dir.Path() + "/cert.pem";
+    const std::string key = dir.Path() + "/key.pem";
+    const std::string make =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+        "-keyout " +
+        key + " -out " + cert + " 2>/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    TestStorage storage(StorageKind::Sqlite, dir.Path());
+    TestServer server(storage, dir.Path(), {"--tls-cert", cert, "--tls-key", key});
+    httplib::SSLClient tls("127.0.0.1", server.Port());
+    tls.enable_server_certificate_verification(false);
+    const auto board = tls.Get("/v1/boards/all");
+    ASSERT_TRUE(board) << httplib::to_string(board.error());
+    EXPECT_EQ(board->status, 200);
+    EXPECT_FALSE(server.Client().Get("/v1/boards/all")) << "plain HTTP on the TLS port";
+}
+
+}  // namespace
+}  // namespace orbit::test
