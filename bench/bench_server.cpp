@@ -66,12 +66,13 @@ std::string RecordRun(const fs::path& dir, long long& score) {
     return bytes;
 }
 
-void BenchVerification(const fs::path& dir) {
+/// Verified submissions a second, or 0 when the run could not be recorded.
+double BenchVerification(const fs::path& dir) {
     long long score = 0;
     const std::string bytes = RecordRun(dir, score);
     if (bytes.empty()) {
         std::printf("verification: cannot record a run with the game\n");
-        return;
+        return 0.0;
     }
     const QueuedRun run{"1", "bench", score, bytes, ""};
     const auto start = Clock::now();
@@ -85,6 +86,7 @@ void BenchVerification(const fs::path& dir) {
         "  %.3f s each, %.0f x real time: %.1f verified submissions/s per verifier core "
         "(goal >= 5)\n",
         each, 180.0 / each, 1.0 / each);
+    return 1.0 / each;
 }
 
 /// `count` devices with a best score each, through the storage's own writes.
@@ -98,8 +100,9 @@ void FillBoard(Storage& storage, int count) {
     }
 }
 
-void BenchBoardReads(const char* name, const std::vector<std::string>& storageArgs,
-                     const fs::path& dir) {
+/// The p99 of the reads in milliseconds, or -1 when the server did not start.
+double BenchBoardReads(const char* name, const std::vector<std::string>& storageArgs,
+                       const fs::path& dir) {
     const int port = orbit::test::FreeLoopbackPort();
     std::vector<std::string> args{
         (fs::canonical("/proc/self/exe").parent_path() / "server/orbit-rush-server").string(),
@@ -108,7 +111,7 @@ void BenchBoardReads(const char* name, const std::vector<std::string>& storageAr
     orbit::test::ChildProcess server(args, (dir / "server.log").string());
     if (!orbit::test::AwaitListener(port, std::chrono::seconds(20))) {
         std::printf("board reads (%s): the server did not start\n", name);
-        return;
+        return -1.0;
     }
     std::vector<std::vector<double>> latencies(kReaders);
     std::vector<std::thread> readers;
@@ -135,6 +138,7 @@ void BenchBoardReads(const char* name, const std::vector<std::string>& storageAr
                 static_cast<double>(all.size()) / wall);
     std::printf("  p50 %.2f ms, p99 %.2f ms (goal <= 10 ms)\n", Percentile(all, 0.5),
                 Percentile(all, 0.99));
+    return Percentile(all, 0.99);
 }
 
 /// A million best scores straight into the SQLite file the server's storage made.
@@ -184,7 +188,8 @@ void BulkFillRedis(int port) {
     redisFree(c);
 }
 
-void BenchRankLookups(const char* name, Storage& storage) {
+/// The p99 of the lookups in microseconds.
+double BenchRankLookups(const char* name, Storage& storage) {
     std::mt19937 random(3);
     std::vector<double> micros;
     for (int i = 0; i < kLookups; ++i) {
@@ -197,6 +202,7 @@ void BenchRankLookups(const char* name, Storage& storage) {
     }
     std::printf("rank lookup (%s) among %d scores: p50 %.0f us, p99 %.0f us\n", name, kRankScores,
                 Percentile(micros, 0.5), Percentile(micros, 0.99));
+    return Percentile(micros, 0.99);
 }
 
 }  // namespace
@@ -211,7 +217,7 @@ int main() {
     const fs::path dir =
         fs::temp_directory_path() / ("orbit-bench-server-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    BenchVerification(dir);
+    const double verified = BenchVerification(dir);
 
     const int redisPort = orbit::test::FreeLoopbackPort();
     orbit::test::ChildProcess redis(
@@ -229,8 +235,9 @@ int main() {
         RedisStorage r(redisAddress);
         FillBoard(r, kBoardScores);
     }
-    BenchBoardReads("SQLite", {"--db", (dir / "board.db").string()}, dir);
-    BenchBoardReads("Redis", {"--redis", redisAddress}, dir);
+    const double readsSqlite =
+        BenchBoardReads("SQLite", {"--db", (dir / "board.db").string()}, dir);
+    const double readsRedis = BenchBoardReads("Redis", {"--redis", redisAddress}, dir);
 
     redisContext* flush = redisConnect("127.0.0.1", redisPort);
     freeReplyObject(redisCommand(flush, "FLUSHALL"));
@@ -241,8 +248,13 @@ int main() {
     BulkFillRedis(redisPort);
     SqliteStorage sqlite(rankDb.string());
     RedisStorage r(redisAddress);
-    BenchRankLookups("SQLite", sqlite);
-    BenchRankLookups("Redis", r);
+    const double rankSqlite = BenchRankLookups("SQLite", sqlite);
+    const double rankRedis = BenchRankLookups("Redis", r);
+    std::printf(
+        "{\"verified_per_s_per_core\":%.2f,\"board_read_p99_ms_sqlite\":%.2f,"
+        "\"board_read_p99_ms_redis\":%.2f,\"rank_lookup_p99_us_sqlite\":%.0f,"
+        "\"rank_lookup_p99_us_redis\":%.0f}\n",
+        verified, readsSqlite, readsRedis, rankSqlite, rankRedis);
     fs::remove_all(dir);
     return 0;
 }
