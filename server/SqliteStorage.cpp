@@ -121,6 +121,9 @@ private:
 };
 
 SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
+    // Counting memory takes one lock for the whole process on every allocation, which many
+    // threads reading at once would queue on. Refused, and harmless, once SQLite is in use.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     Lease db(*this);
     Execute(db, "PRAGMA journal_mode=WAL");
     Execute(db, kSchema);
