@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/GameHooks.h"
-#include "app/Replay.h"
 #include "core/GameManager.h"
 #include "core/Planet.h"
 #include "platform/input/Input.h"
 #include "platform/services/OnlineGameServices.h"
+#include "replay/GameHooks.h"
+#include "replay/Replay.h"
 
 namespace orbit {
 

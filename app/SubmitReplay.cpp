@@ -8,12 +8,12 @@
 #include <ostream>
 #include <thread>
 
-#include "app/GameHooks.h"
-#include "app/Replay.h"
 #include "app/RunSummary.h"
 #include "app/RunUploads.h"
 #include "core/Planet.h"
 #include "platform/services/OnlineGameServices.h"
+#include "replay/GameHooks.h"
+#include "replay/Replay.h"
 
 namespace orbit {
 
