@@ -674,7 +674,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
             ReplayPlayer player(world, std::move(*replay));
             Planet::Score = 0.0f;
             world.LoadScene(scene);
-            claim = ReplayScore(world, player);
+            claim = PlayToEnd(world, player);
         }
         return SubmitReplay(world, *online, claim, run.submit, out, err);
     }

@@ -105,8 +105,8 @@ double BenchBoardReads(const char* name, const std::vector<std::string>& storage
                        const fs::path& dir) {
     const int port = orbit::test::FreeLoopbackPort();
     std::vector<std::string> args{
-        (fs::canonical("/proc/self/exe").parent_path() / "orbit-rush-server").string(),
-        "--port", std::to_string(port), "--rate-address", "1000000000"};
+        (fs::canonical("/proc/self/exe").parent_path() / "orbit-rush-server").string(), "--port",
+        std::to_string(port), "--rate-address", "1000000000"};
     args.insert(args.end(), storageArgs.begin(), storageArgs.end());
     orbit::test::ChildProcess server(args, (dir / "server.log").string());
     if (!orbit::test::AwaitListener(port, std::chrono::seconds(20))) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "server/Crypto.h"
+#include "platform/net/Base64.h"
 #include "server/Requests.h"
 
 namespace {
@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(run.value->claim >= 0, "a claim is never negative");
     if (const auto name = ParseNameBody(text); name.value)
         Require(ValidName(*name.value) == name.value, "a valid name is valid trimmed");
-    if (const auto decoded = Base64Decode(text))
-        Require(Base64Encode(*decoded) == text, "accepted base64 encodes back to itself");
+    if (const auto decoded = orbit::FromBase64(text))
+        Require(orbit::Base64(*decoded) == text, "accepted base64 encodes back to itself");
 
     // The same bytes cut into the parts of a query and of the signature headers.
     const size_t third = size / 3;

@@ -20,6 +20,10 @@ namespace {
 constexpr const char* kInMemory = ":memory:";
 }  // namespace
 
+long long RunScore(float best) {
+    return std::llround(best);
+}
+
 long long PlayToEnd(World& world, ReplayPlayer& player) {
     GameHooks hooks(nullptr, nullptr, nullptr, nullptr);
     hooks.SetPlayer(&player);
@@ -32,7 +36,7 @@ long long PlayToEnd(World& world, ReplayPlayer& player) {
         best = std::max(best, Planet::Score);
     }
     world.SetHooks(nullptr);
-    return std::llround(best);
+    return RunScore(best);
 }
 
 ReplayCheck CheckReplay(const Replay& replay) {

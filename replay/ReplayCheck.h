@@ -17,7 +17,10 @@ struct ReplayCheck {
     long long bestScore = 0;
 };
 
-/// Plays the rest of `player`'s replay in `world` as fast as it goes; the best score reached.
+/// The score a run counts for, on the board and in a claim: the highest score it reached, rounded.
+long long RunScore(float best);
+
+/// Plays the rest of `player`'s replay in `world` as fast as it goes; the best run's score.
 long long PlayToEnd(World& world, ReplayPlayer& player);
 
 /// Plays `replay` in a world of its own, set up as a headless run sets one up, with its saved game

@@ -20,9 +20,5 @@ std::string HmacSha256Hex(std::string_view key, std::string_view message);
 std::string RandomHex(size_t bytes);
 /// Equal, taking the same time whatever the contents (for secrets and signatures).
 bool ConstantTimeEqual(std::string_view a, std::string_view b);
-/// Standard base64 with padding (what clients send replays in).
-std::string Base64Encode(std::string_view bytes);
-/// Standard base64 with padding, in its one canonical form; nothing when `text` is not that.
-std::optional<std::string> Base64Decode(std::string_view text);
 
 }  // namespace orbit::server

@@ -3,7 +3,8 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
-#include "server/Crypto.h"
+#include "platform/net/Base64.h"
+#include "platform/net/Sha256.h"
 
 namespace orbit::server {
 
@@ -12,15 +13,6 @@ namespace {
 constexpr size_t kMaxNameLength = 24;
 constexpr int kMaxLimit = 100;
 constexpr long long kMaxClaim = 1'000'000'000'000;
-
-bool IsHex(std::string_view text, size_t length) {
-    if (text.size() != length)
-        return false;
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    return true;
-}
 
 std::optional<long long> WholeNumber(std::string_view text, long long low, long long high) {
     long long value = 0;
@@ -77,7 +69,7 @@ Parsed<RunSubmission> ParseRunBody(std::string_view body) {
     if (!claim.is_number_integer() || claim.get<long long>() < 0 ||
         claim.get<long long>() > kMaxClaim || !replay.is_string())
         return {};
-    auto bytes = Base64Decode(replay.get_ref<const std::string&>());
+    auto bytes = FromBase64(replay.get_ref<const std::string&>());
     if (!bytes)
         return {};
     return {RunSubmission{claim.get<long long>(), std::move(*bytes)}};

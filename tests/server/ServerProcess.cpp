@@ -7,7 +7,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "server/Crypto.h"
+#include "platform/net/Base64.h"
 #include "server/Signature.h"
 #include "tests/support/Process.h"
 
@@ -95,8 +95,7 @@ httplib::Result TestDevice::Post(httplib::Client& client, const std::string& pat
 
 httplib::Result TestDevice::Submit(httplib::Client& client, const std::string& replay,
                                    long long claim, long long time) const {
-    const std::string body =
-        nlohmann::json{{"claim", claim}, {"replay", server::Base64Encode(replay)}}.dump();
+    const std::string body = nlohmann::json{{"claim", claim}, {"replay", Base64(replay)}}.dump();
     return Post(client, "/v1/runs", body, time);
 }
 

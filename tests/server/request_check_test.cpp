@@ -51,12 +51,5 @@ TEST(RequestsTest, DisplayNamesAreTrimmedAndCheckedForLengthAndCharacters) {
     }
 }
 
-TEST(RequestsTest, Base64IsTakenOnlyInItsCanonicalForm) {
-    EXPECT_EQ(Base64Decode("T1JCSVQ="), std::optional<std::string>("ORBIT"));
-    EXPECT_EQ(Base64Decode(""), std::optional<std::string>(""));
-    for (const char* bad : {"T1JCSVR=", "T1JCSVQ", "T1JC SVQ=", "T1J=CSVQ", "====", "T1JCSVQ=="})
-        EXPECT_FALSE(Base64Decode(bad)) << bad;
-}
-
 }  // namespace
 }  // namespace orbit::server
