@@ -58,6 +58,12 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
             o.tlsCert = v;
         } else if (a == "--tls-key") {
             o.tlsKey = v;
+        } else if (a == "--cors-origin") {
+            if (!v.starts_with("http://") && !v.starts_with("https://")) {
+                error = "--cors-origin takes an origin, http://HOST[:PORT] or https://HOST[:PORT]";
+                return std::nullopt;
+            }
+            o.corsOrigins.push_back(v);
         } else if (a == "--rate-address" || a == "--rate-device") {
             if (!(n = Number(v, 1, 1e9))) {
                 error = a + " takes requests a minute, 1 and up";
@@ -86,6 +92,7 @@ std::string ServerUsage() {
            "  --role R             api, verifier or all (all)\n"
            "  --tls-cert FILE      serve HTTPS with this certificate (PEM) ...\n"
            "  --tls-key FILE       ... and this private key (PEM)\n"
+           "  --cors-origin URL    let pages from this origin call the API (repeatable)\n"
            "  --rate-address N     requests a minute from one address (600)\n"
            "  --rate-device N      signed requests a minute from one device (60)\n";
 }

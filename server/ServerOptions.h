@@ -21,6 +21,8 @@ struct ServerOptions {
     Role role = Role::All;
     std::string tlsCert;
     std::string tlsKey;
+    /// The origins whose pages may call the API from a browser.
+    std::vector<std::string> corsOrigins;
     ApiLimits limits;
 };
 

@@ -8,6 +8,7 @@
 
 #include "content/CatalogueTemplates.h"
 #include "server/Api.h"
+#include "server/Cors.h"
 #include "server/Log.h"
 #include "server/RunCheck.h"
 #include "server/ServerOptions.h"
@@ -88,10 +89,14 @@ int main(int argc, char** argv) {
         http = MakeHttpServer(*options);
         const std::string where = options->host + ":" + std::to_string(options->port);
         error.clear();
-        if (!http)
+        if (!http) {
             error = "cannot use the TLS certificate and key given";
-        else if (api.Install(*http); !Listen(*http, options->host, options->port))
-            error = "cannot listen on " + where;
+        } else {
+            api.Install(*http);
+            AllowOrigins(*http, options->corsOrigins);
+            if (!Listen(*http, options->host, options->port))
+                error = "cannot listen on " + where;
+        }
         if (!error.empty()) {
             LogLine(kModule, error);
             stop = true;

@@ -292,5 +292,35 @@ TEST(ServerTlsTest, WithACertificateAndKeyTheServerSpeaksHttpsOnly) {
     EXPECT_FALSE(server.Client().Get("/v1/boards/all")) << "plain HTTP on the TLS port";
 }
 
+// The browser build served from another origin: its preflight and its answers carry the CORS
+// headers for the configured origin only.
+TEST(ServerCorsTest, OnlyTheConfiguredOriginMayCallFromAPage) {
+    TempDir dir;
+    TestStorage storage(StorageKind::Sqlite, dir.Path());
+    const std::string page = "http://127.0.0.1:8080";
+    TestServer server(storage, dir.Path(), {"--cors-origin", page});
+    auto client = server.Client();
+    for (const std::string& origin : {page, std::string("http://elsewhere.test")}) {
+        SCOPED_TRACE(origin);
+        const bool allowed = origin == page;
+        const auto preflight =
+            client.Options("/v1/runs", {{"Origin", origin},
+                                        {"Access-Control-Request-Method", "POST"},
+                                        {"Access-Control-Request-Headers", "x-orbit-signature"}});
+        ASSERT_TRUE(preflight);
+        EXPECT_EQ(preflight->status, 204);
+        EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"),
+                  allowed ? origin : "");
+        EXPECT_EQ(
+            preflight->get_header_value("Access-Control-Allow-Headers").find("X-Orbit-Signature") !=
+                std::string::npos,
+            allowed);
+        const auto board = client.Get("/v1/boards/all", {{"Origin", origin}});
+        ASSERT_TRUE(board);
+        EXPECT_EQ(board->status, 200);
+        EXPECT_EQ(board->get_header_value("Access-Control-Allow-Origin"), allowed ? origin : "");
+    }
+}
+
 }  // namespace
 }  // namespace orbit::test
