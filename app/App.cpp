@@ -14,10 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/Bot.h"
 #include "app/BotRuns.h"
-#include "app/GameHooks.h"
-#include "app/Replay.h"
 #include "app/RunSummary.h"
 #include "app/RunUploads.h"
 #include "app/SubmitReplay.h"
@@ -49,6 +46,10 @@
 #include "platform/ui/FontLibrary.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/SaveNotice.h"
+#include "replay/Bot.h"
+#include "replay/GameHooks.h"
+#include "replay/Replay.h"
+#include "replay/ReplayCheck.h"
 
 namespace orbit {
 
@@ -324,15 +325,8 @@ int RunHeadless(World& world, const Options& options, StartClock::time_point sta
 }
 
 /// Plays a replay headless as fast as it goes and checks every state hash it kept.
-int VerifyReplay(World& world, ReplayPlayer& player, const Options& options, std::ostream& out,
-                 std::ostream& err) {
-    GameHooks hooks(nullptr, nullptr, nullptr, nullptr);
-    hooks.SetPlayer(&player);
-    world.SetHooks(&hooks);
-    GameFrameClock clock;
-    while (player.HasFrame())
-        PlayGameFrames(world, player, clock.Advance(HeadlessDisplayFrame(options)));
-    world.SetHooks(nullptr);
+int VerifyReplay(World& world, ReplayPlayer& player, std::ostream& out, std::ostream& err) {
+    PlayToEnd(world, player);
     RunSummary summary(world);
     summary.Add("replay_frames", std::to_string(player.Played()));
     summary.Add("replay_hash", HashJson(player.LastHash()));
@@ -701,7 +695,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
             ReplayPlayer player(world, std::move(*replay));
             Planet::Score = 0.0f;
             world.LoadScene(scene);
-            claim = ReplayScore(world, player);
+            claim = PlayToEnd(world, player);
         }
         return SubmitReplay(world, *online, claim, run.submit, out, err);
     }
@@ -710,7 +704,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         // Loaded inside the first frame, as when it was recorded.
         world.LoadScene(scene);
         return run.headless
-                   ? VerifyReplay(world, player, run, out, err)
+                   ? VerifyReplay(world, player, out, err)
                    : RunWindow(world, run, start, folder, nullptr, &player, nullptr, out, err);
     }
     std::unique_ptr<ReplayRecorder> recorder;

@@ -7,8 +7,6 @@
 #include <map>
 #include <ostream>
 
-#include "app/Bot.h"
-#include "app/GameHooks.h"
 #include "app/RunSummary.h"
 #include "content/Content.h"
 #include "core/Planet.h"
@@ -17,6 +15,8 @@
 #include "platform/loop/GameFrameClock.h"
 #include "platform/render/PngFile.h"
 #include "platform/services/LocalGameServices.h"
+#include "replay/Bot.h"
+#include "replay/GameHooks.h"
 #include "services/PowerUpManager.h"
 
 namespace orbit {

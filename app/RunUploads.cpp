@@ -1,20 +1,16 @@
 #include "app/RunUploads.h"
 
 #include <algorithm>
-#include <cmath>
 
-#include "app/GameHooks.h"
-#include "app/Replay.h"
 #include "core/GameManager.h"
 #include "core/Planet.h"
 #include "platform/input/Input.h"
 #include "platform/services/OnlineGameServices.h"
+#include "replay/GameHooks.h"
+#include "replay/Replay.h"
+#include "replay/ReplayCheck.h"
 
 namespace orbit {
-
-long long ClaimedScore(float best) {
-    return std::llround(best);
-}
 
 RunUploads::RunUploads(World& world, OnlineGameServices& services, std::string ads,
                        std::function<void()> freshServices, GameHooks* hooks)
@@ -69,7 +65,7 @@ void RunUploads::EndRecording() {
         std::vector<uint8_t> bytes;
         std::string error;
         if (EncodeReplay(replay, bytes, error))
-            services_.QueueRun(ClaimedScore(best_), std::move(bytes));
+            services_.QueueRun(RunScore(best_), std::move(bytes));
         else
             world_.GetLog().Error(error);
     }

@@ -47,7 +47,4 @@ private:
     float best_ = 0.0f;  ///< the recorded run's highest score after a frame
 };
 
-/// The score a replay claims: the highest run score after any of its frames, rounded.
-long long ClaimedScore(float best);
-
 }  // namespace orbit

@@ -1,6 +1,5 @@
 #include "app/SubmitReplay.h"
 
-#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -8,11 +7,7 @@
 #include <ostream>
 #include <thread>
 
-#include "app/GameHooks.h"
-#include "app/Replay.h"
 #include "app/RunSummary.h"
-#include "app/RunUploads.h"
-#include "core/Planet.h"
 #include "platform/services/OnlineGameServices.h"
 
 namespace orbit {
@@ -33,21 +28,6 @@ bool WaitFor(World& world, const std::function<bool()>& done) {
 }
 
 }  // namespace
-
-long long ReplayScore(World& world, ReplayPlayer& player) {
-    GameHooks hooks(nullptr, nullptr, nullptr, nullptr);
-    hooks.SetPlayer(&player);
-    world.SetHooks(&hooks);
-    float best = 0.0f;
-    while (player.HasFrame()) {
-        const float dt = player.BeginFrame();
-        world.Frame(dt);
-        player.EndFrame();
-        best = std::max(best, Planet::Score);
-    }
-    world.SetHooks(nullptr);
-    return ClaimedScore(best);
-}
 
 int SubmitReplay(World& world, OnlineGameServices& services, long long claim,
                  const std::string& path, std::ostream& out, std::ostream& err) {

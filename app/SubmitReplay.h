@@ -6,11 +6,7 @@
 namespace orbit {
 
 class OnlineGameServices;
-class ReplayPlayer;
 class World;
-
-/// Plays a replay headless to its end: the score it claims (its best run's).
-long long ReplayScore(World& world, ReplayPlayer& player);
 
 /// Submits the replay file at `path` to the server, claiming `claim`, and prints the answer as
 /// one JSON line (`accepted`, `reason`, `rank`); 0 only when it was accepted. It waits for the

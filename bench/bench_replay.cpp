@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/Bot.h"
-#include "app/GameHooks.h"
-#include "app/Replay.h"
 #include "content/Content.h"
 #include "core/PlayerCollision.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/loop/World.h"
+#include "replay/Bot.h"
+#include "replay/GameHooks.h"
+#include "replay/Replay.h"
 
 namespace {
 

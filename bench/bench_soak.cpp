@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/Bot.h"
 #include "bench/MallocCount.h"
 #include "content/Content.h"
 #include "core/PlayerCollision.h"
@@ -18,6 +17,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/loop/World.h"
 #include "platform/store/KeyValueStore.h"
+#include "replay/Bot.h"
 
 namespace {
 

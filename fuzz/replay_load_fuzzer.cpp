@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/ReplayFile.h"
+#include "replay/ReplayFile.h"
 
 namespace {
 

@@ -13,6 +13,8 @@ packages=(
   # the leaderboard client's HTTP, and the loopback server its tests start
   libcurl4-openssl-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev
+  # the leaderboard server: TLS and hashes, Redis and its client (openssl makes test certificates)
+  libssl-dev redis-server libhiredis-dev openssl
   # libFuzzer for the fuzz targets (its runtime is only recommended by clang)
   clang libclang-rt-14-dev
   xvfb xauth

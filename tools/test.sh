@@ -15,36 +15,28 @@ cmake --build --preset debug
 ctest --preset debug -j "$(nproc)"
 # The installed game and the Debian package.
 bash tests/package/package_test.sh
-# Opening a store file and loading a replay under libFuzzer, where clang is installed: bounded runs
-# from the seed files, with a fixed seed so that every run explores alike.
+# Opening a store file, loading a replay, parsing the server's requests and reading its answers
+# under libFuzzer, where clang is installed: bounded runs from the seed files, with a fixed seed so
+# that every run explores alike.
+# fuzz TARGET SECONDS SEEDS WHAT: runs build/fuzz/TARGET from fuzz/SEEDS for SECONDS.
+fuzz() {
+  local target=$1 seconds=$2 seeds=$3 what=$4
+  mkdir -p "build/fuzz/$seeds"
+  if ! "build/fuzz/$target" -seed=1 -max_total_time="$seconds" -timeout=10 -artifact_prefix=build/fuzz/ \
+      "build/fuzz/$seeds" "fuzz/$seeds" >"build/fuzz/$target.log" 2>&1; then
+    tail -60 "build/fuzz/$target.log" >&2
+    echo "test: the $what fuzz target failed; the input that did it is in build/fuzz/" >&2
+    exit 1
+  fi
+  echo "test: $what fuzz target ran clean for $seconds s ($(grep -o 'Done [0-9]* runs' "build/fuzz/$target.log"))"
+}
 if command -v clang++ >/dev/null; then
   cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build/fuzz
-  mkdir -p build/fuzz/corpus
-  if ! build/fuzz/store_open_fuzzer -seed=1 -max_total_time=45 -timeout=10 -artifact_prefix=build/fuzz/ \
-      build/fuzz/corpus fuzz/corpus \
-      >build/fuzz/store_open.log 2>&1; then
-    tail -60 build/fuzz/store_open.log >&2
-    echo "test: the store fuzz target failed; the input that did it is in build/fuzz/" >&2
-    exit 1
-  fi
-  echo "test: store fuzz target ran clean for 45 s ($(grep -o 'Done [0-9]* runs' build/fuzz/store_open.log))"
-  mkdir -p build/fuzz/replay-corpus
-  if ! build/fuzz/replay_load_fuzzer -seed=1 -max_total_time=30 -timeout=10 -artifact_prefix=build/fuzz/ \
-      build/fuzz/replay-corpus fuzz/replay-corpus >build/fuzz/replay_load.log 2>&1; then
-    tail -60 build/fuzz/replay_load.log >&2
-    echo "test: the replay fuzz target failed; the input that did it is in build/fuzz/" >&2
-    exit 1
-  fi
-  echo "test: replay fuzz target ran clean for 30 s ($(grep -o 'Done [0-9]* runs' build/fuzz/replay_load.log))"
-  mkdir -p build/fuzz/answer-corpus
-  if ! build/fuzz/server_answer_fuzzer -seed=1 -max_total_time=20 -timeout=10 -artifact_prefix=build/fuzz/ \
-      build/fuzz/answer-corpus fuzz/answer-corpus >build/fuzz/server_answer.log 2>&1; then
-    tail -60 build/fuzz/server_answer.log >&2
-    echo "test: the server answer fuzz target failed; the input that did it is in build/fuzz/" >&2
-    exit 1
-  fi
-  echo "test: server answer fuzz target ran clean for 20 s ($(grep -o 'Done [0-9]* runs' build/fuzz/server_answer.log))"
+  fuzz store_open_fuzzer 45 corpus store
+  fuzz replay_load_fuzzer 30 replay-corpus replay
+  fuzz server_request_fuzzer 30 server-corpus "server request"
+  fuzz server_answer_fuzzer 20 answer-corpus "server answer"
 fi
 # The browser build, and its page tried in headless Chromium (tests/web/page_test.py says how).
 bash tools/web.sh --build-only

@@ -21,15 +21,6 @@ constexpr size_t kMaxRows = 100;
 /// A server that tells a time this far from ours refused our clock, not our signature.
 constexpr long long kClockSkew = 60;
 
-bool IsHex(std::string_view text, size_t length) {
-    if (text.size() != length)
-        return false;
-    for (char c : text)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    return true;
-}
-
 /// The path of `url` (what follows the host and port), without a trailing "/".
 std::string PathOf(const std::string& url) {
     const size_t host = url.find("://") + 3;

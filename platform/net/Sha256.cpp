@@ -139,4 +139,13 @@ std::string Hex(const Digest& digest) {
     return text;
 }
 
+bool IsHex(std::string_view text, size_t length) {
+    if (text.size() != length)
+        return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
 }  // namespace orbit

@@ -20,4 +20,7 @@ Digest HmacSha256(std::string_view key, std::string_view message);
 /// The digest as 64 lowercase hex digits.
 std::string Hex(const Digest& digest);
 
+/// Whether `text` is `length` lowercase hex digits, as digests, ids and secrets are written.
+bool IsHex(std::string_view text, size_t length);
+
 }  // namespace orbit

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/GameHooks.h"
 #include "content/Content.h"
 #include "core/GameManager.h"
 #include "core/PlayerController.h"
@@ -8,6 +7,7 @@
 #include "platform/services/RecordingGameServices.h"
 #include "platform/services/RecordingHaptics.h"
 #include "platform/ui/Text.h"
+#include "replay/GameHooks.h"
 #include "services/KeyBindings.h"
 #include "services/SettingController.h"
 #include "tests/support/GameWorld.h"

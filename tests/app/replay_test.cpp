@@ -1,4 +1,4 @@
-#include "app/Replay.h"
+#include "replay/Replay.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/Bot.h"
 #include "app/BotRuns.h"
-#include "app/GameHooks.h"
 #include "content/Content.h"
 #include "meta/StoredKeys.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/services/RecordingGameServices.h"
 #include "platform/services/RecordingHaptics.h"
+#include "replay/Bot.h"
+#include "replay/GameHooks.h"
 #include "tests/support/GameWorld.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestWorld.h"

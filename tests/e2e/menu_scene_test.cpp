@@ -1,4 +1,3 @@
-#include "app/GameHooks.h"
 #include "content/Content.h"
 #include "core/GameManager.h"
 #include "platform/audio/AudioSystem.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "replay/GameHooks.h"
 #include "services/SettingController.h"
 #include "tests/support/Keys.h"
 #include "tests/support/TestWorld.h"

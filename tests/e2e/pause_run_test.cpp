@@ -1,4 +1,3 @@
-#include "app/PauseMenu.h"
 #include "content/Content.h"
 #include "core/GameManager.h"
 #include "core/Planet.h"
@@ -7,6 +6,7 @@
 #include "platform/services/RecordingGameServices.h"
 #include "platform/services/RecordingHaptics.h"
 #include "platform/ui/Button.h"
+#include "replay/PauseMenu.h"
 #include "tests/support/GameWorld.h"
 #include "tests/support/TestWorld.h"
 

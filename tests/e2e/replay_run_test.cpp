@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ReplayFile.h"
+#include "replay/ReplayFile.h"
 #include "tests/support/Process.h"
 
 namespace orbit {

@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "app/DebugOverlay.h"
-#include "app/PauseMenu.h"
 #include "content/Textures.h"
 #include "core/GameManager.h"
 #include "meta/VehicleController.h"
@@ -14,6 +12,8 @@
 #include "platform/ui/FontLibrary.h"
 #include "platform/ui/LayoutAudit.h"
 #include "platform/ui/Text.h"
+#include "replay/DebugOverlay.h"
+#include "replay/PauseMenu.h"
 #include "services/LeaderboardScreen.h"
 #include "services/SettingController.h"
 #include "services/TextSize.h"

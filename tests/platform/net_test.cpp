@@ -60,8 +60,16 @@ TEST(Base64Test, StandardVectors) {
         {"foobar", "Zm9vYmFy"},
         {std::string("\xff\x00\xfe", 3), "/wD+"},
     };
-    for (const auto& [plain, encoded] : cases)
-        EXPECT_EQ(Base64({reinterpret_cast<const uint8_t*>(plain.data()), plain.size()}), encoded);
+    for (const auto& [plain, encoded] : cases) {
+        EXPECT_EQ(Base64(plain), encoded);
+        EXPECT_EQ(FromBase64(encoded), plain) << encoded;
+    }
+}
+
+TEST(Base64Test, OnlyTheCanonicalFormIsDecoded) {
+    for (const char* bad : {"T1JCSVR=", "T1JCSVQ", "T1JC SVQ=", "T1J=CSVQ",
+                            "====", "T1JCSVQ==", "Zg=A", "Zh==", "Zm9v\n", "Zm-v"})
+        EXPECT_FALSE(FromBase64(bad)) << bad;
 }
 
 TEST(ServerApiTest, UrlsOfTheServer) {

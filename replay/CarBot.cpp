@@ -1,4 +1,4 @@
-#include "app/CarBot.h"
+#include "replay/CarBot.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/DebugOverlay.h"
+#include "replay/DebugOverlay.h"
 
 #include <cstdio>
 

@@ -3,9 +3,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/CarBot.h"
 #include "platform/scene/Math.h"
 #include "platform/scene/Ref.h"
+#include "replay/CarBot.h"
 
 namespace orbit {
 

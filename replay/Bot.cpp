@@ -1,4 +1,4 @@
-#include "app/Bot.h"
+#include "replay/Bot.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "app/PauseMenu.h"
+#include "replay/PauseMenu.h"
 
 #include "content/Palette.h"
 #include "content/SettingsPanel.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/DebugOverlay.h"
-#include "app/PauseMenu.h"
 #include "platform/loop/World.h"
+#include "replay/DebugOverlay.h"
+#include "replay/PauseMenu.h"
 
 namespace orbit {
 

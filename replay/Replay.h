@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "app/ReplayFile.h"
 #include "platform/input/InputEvent.h"
 #include "platform/loop/World.h"
+#include "replay/ReplayFile.h"
 
 namespace orbit {
 

@@ -1,7 +1,5 @@
-#include "app/GameHooks.h"
+#include "replay/GameHooks.h"
 
-#include "app/Bot.h"
-#include "app/Replay.h"
 #include "core/PlayerController.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
@@ -9,6 +7,8 @@
 #include "platform/render/Window.h"
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/KeyCapture.h"
+#include "replay/Bot.h"
+#include "replay/Replay.h"
 
 namespace orbit {
 

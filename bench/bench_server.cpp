@@ -1,0 +1,260 @@
+// The leaderboard server: how many 3-minute bot runs one verifier core verifies a second (goal 5
+// or more); the p99 latency of board reads from 200 clients at once on loopback (goal 10 ms or
+// less); and a device's rank looked up among 1,000,000 stored scores. Board reads and rank lookups
+// are measured on SQLite and on Redis side by side.
+#include <sqlite3.h>
+
+#include <hiredis/hiredis.h>
+#include <httplib.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <thread>
+
+#include "content/CatalogueTemplates.h"
+#include "server/RedisStorage.h"
+#include "server/RunCheck.h"
+#include "server/SqliteStorage.h"
+#include "tests/server/LoopbackProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace orbit::server;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRunFrames = 3 * 60 * 60;
+constexpr int kVerifications = 5;
+constexpr int kReaders = 200;
+constexpr int kReadsEach = 50;
+constexpr int kBoardScores = 1000;
+constexpr int kRankScores = 1'000'000;
+constexpr int kLookups = 200;
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+double Percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+std::string DeviceId(int i) {
+    char id[33];
+    std::snprintf(id, sizeof id, "%032x", i);
+    return id;
+}
+
+/// A 3-minute bot run recorded by the game built beside this benchmark.
+std::string RecordRun(const fs::path& dir, long long& score) {
+    const fs::path game = fs::canonical("/proc/self/exe").parent_path() / "orbit-rush";
+    const fs::path replay = dir / "run.bin";
+    const std::string command = game.string() + " --headless --bot --frames " +
+                                std::to_string(kRunFrames) + " --record " + replay.string() +
+                                " > " + (dir / "run.log").string();
+    if (std::system(command.c_str()) != 0)
+        return "";
+    std::ifstream f(replay, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(f), {});
+    // The claim is whatever the verifier finds: the measurement is of the replaying.
+    score = VerifyRun({"1", "bench", 0, bytes, ""}).score;
+    return bytes;
+}
+
+/// Verified submissions a second, or 0 when the run could not be recorded.
+double BenchVerification(const fs::path& dir) {
+    long long score = 0;
+    const std::string bytes = RecordRun(dir, score);
+    if (bytes.empty()) {
+        std::printf("verification: cannot record a run with the game\n");
+        return 0.0;
+    }
+    const QueuedRun run{"1", "bench", score, bytes, ""};
+    const auto start = Clock::now();
+    int accepted = 0;
+    for (int i = 0; i < kVerifications; ++i)
+        accepted += VerifyRun(run).reason == Reason::None;
+    const double each = Seconds(start) / kVerifications;
+    std::printf("verification: 3-minute bot run (%zu bytes, score %lld), %d of %d accepted\n",
+                bytes.size(), score, accepted, kVerifications);
+    std::printf(
+        "  %.3f s each, %.0f x real time: %.1f verified submissions/s per verifier core "
+        "(goal >= 5)\n",
+        each, 180.0 / each, 1.0 / each);
+    return 1.0 / each;
+}
+
+/// `count` devices with a best score each, through the storage's own writes.
+void FillBoard(Storage& storage, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::string id = DeviceId(i);
+        storage.AddDevice({id, "Player " + std::to_string(i), std::string(64, '0')});
+        const auto run = storage.QueueRun(id, "hash" + std::to_string(i), i, "replay");
+        storage.FinishRun({*run, id, i, "replay", storage.NextRun("bench", {})->ticket},
+                          Reason::None, i * 7 % 5000);
+    }
+}
+
+/// The p99 of the reads in milliseconds, or -1 when the server did not start.
+double BenchBoardReads(const char* name, const std::vector<std::string>& storageArgs,
+                       const fs::path& dir) {
+    const int port = orbit::test::FreeLoopbackPort();
+    std::vector<std::string> args{
+        (fs::canonical("/proc/self/exe").parent_path() / "orbit-rush-server").string(), "--port",
+        std::to_string(port), "--rate-address", "1000000000"};
+    args.insert(args.end(), storageArgs.begin(), storageArgs.end());
+    orbit::test::ChildProcess server(args, (dir / "server.log").string());
+    if (!orbit::test::AwaitListener(port, std::chrono::seconds(20))) {
+        std::printf("board reads (%s): the server did not start\n", name);
+        return -1.0;
+    }
+    std::vector<std::vector<double>> latencies(kReaders);
+    std::vector<std::thread> readers;
+    std::atomic<int> failed = 0;
+    const auto start = Clock::now();
+    for (int r = 0; r < kReaders; ++r)
+        readers.emplace_back([&, r] {
+            httplib::Client client("127.0.0.1", port);
+            for (int i = 0; i < kReadsEach; ++i) {
+                const auto t = Clock::now();
+                const auto res = client.Get("/v1/boards/all?limit=10");
+                latencies[r].push_back(Seconds(t) * 1000.0);
+                failed += !res || res->status != 200;
+            }
+        });
+    for (std::thread& t : readers)
+        t.join();
+    const double wall = Seconds(start);
+    std::vector<double> all;
+    for (const auto& l : latencies)
+        all.insert(all.end(), l.begin(), l.end());
+    std::printf("board reads (%s): %d clients x %d reads of the top 10 of %d, %d failed, %.0f/s\n",
+                name, kReaders, kReadsEach, kBoardScores, failed.load(),
+                static_cast<double>(all.size()) / wall);
+    std::printf("  p50 %.2f ms, p99 %.2f ms (goal <= 10 ms)\n", Percentile(all, 0.5),
+                Percentile(all, 0.99));
+    return Percentile(all, 0.99);
+}
+
+/// A million best scores straight into the SQLite file the server's storage made.
+void BulkFillSqlite(const fs::path& db) {
+    sqlite3* raw = nullptr;
+    sqlite3_open(db.c_str(), &raw);
+    sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* device = nullptr;
+    sqlite3_stmt* best = nullptr;
+    sqlite3_prepare_v2(raw, "INSERT INTO devices VALUES (?, 'Player', '')", -1, &device, nullptr);
+    sqlite3_prepare_v2(raw, "INSERT INTO best VALUES ('all', ?, ?, 0)", -1, &best, nullptr);
+    std::mt19937 random(7);
+    for (int i = 0; i < kRankScores; ++i) {
+        const std::string id = DeviceId(i);
+        sqlite3_bind_text(device, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(device);
+        sqlite3_reset(device);
+        sqlite3_bind_text(best, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(best, 2, random() % 100000);
+        sqlite3_step(best);
+        sqlite3_reset(best);
+    }
+    sqlite3_finalize(device);
+    sqlite3_finalize(best);
+    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+}
+
+/// A million best scores into Redis, pipelined.
+void BulkFillRedis(int port) {
+    redisContext* c = redisConnect("127.0.0.1", port);
+    std::mt19937 random(7);
+    constexpr int kBatch = 10000;
+    for (int i = 0; i < kRankScores; i += kBatch) {
+        for (int j = i; j < i + kBatch; ++j) {
+            const std::string id = DeviceId(j);
+            const std::string score = std::to_string(random() % 100000);
+            redisAppendCommand(c, "ZADD orbit:board:all %s %s", score.c_str(), id.c_str());
+            redisAppendCommand(c, "HSET orbit:device:%s name Player", id.c_str());
+        }
+        for (int j = 0; j < 2 * kBatch; ++j) {
+            void* reply = nullptr;
+            redisGetReply(c, &reply);
+            freeReplyObject(reply);
+        }
+    }
+    redisFree(c);
+}
+
+/// The p99 of the lookups in microseconds.
+double BenchRankLookups(const char* name, Storage& storage) {
+    std::mt19937 random(3);
+    std::vector<double> micros;
+    for (int i = 0; i < kLookups; ++i) {
+        const std::string id = DeviceId(static_cast<int>(random() % kRankScores));
+        const auto t = Clock::now();
+        const auto row = storage.Around("all", id, 0);
+        micros.push_back(Seconds(t) * 1e6);
+        if (row.size() != 1)
+            std::printf("rank lookup (%s): no row for %s\n", name, id.c_str());
+    }
+    std::printf("rank lookup (%s) among %d scores: p50 %.0f us, p99 %.0f us\n", name, kRankScores,
+                Percentile(micros, 0.5), Percentile(micros, 0.99));
+    return Percentile(micros, 0.99);
+}
+
+}  // namespace
+
+int main() {
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::string error;
+    if (!orbit::CatalogueTemplates::Load(error)) {
+        std::printf("bench_server: %s\n", error.c_str());
+        return 1;
+    }
+    const fs::path dir =
+        fs::temp_directory_path() / ("orbit-bench-server-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const double verified = BenchVerification(dir);
+
+    const int redisPort = orbit::test::FreeLoopbackPort();
+    orbit::test::ChildProcess redis(
+        {"/usr/bin/redis-server", "--bind", "127.0.0.1", "--port", std::to_string(redisPort),
+         "--dir", dir.string(), "--save", "", "--appendonly", "no"},
+        (dir / "redis.log").string());
+    if (!orbit::test::AwaitListener(redisPort, std::chrono::seconds(10))) {
+        std::printf("bench_server: redis-server did not start\n");
+        return 1;
+    }
+    const std::string redisAddress = "127.0.0.1:" + std::to_string(redisPort);
+    {
+        SqliteStorage sqlite((dir / "board.db").string());
+        FillBoard(sqlite, kBoardScores);
+        RedisStorage r(redisAddress);
+        FillBoard(r, kBoardScores);
+    }
+    const double readsSqlite =
+        BenchBoardReads("SQLite", {"--db", (dir / "board.db").string()}, dir);
+    const double readsRedis = BenchBoardReads("Redis", {"--redis", redisAddress}, dir);
+
+    redisContext* flush = redisConnect("127.0.0.1", redisPort);
+    freeReplyObject(redisCommand(flush, "FLUSHALL"));
+    redisFree(flush);
+    const fs::path rankDb = dir / "rank.db";
+    { SqliteStorage made(rankDb.string()); }
+    BulkFillSqlite(rankDb);
+    BulkFillRedis(redisPort);
+    SqliteStorage sqlite(rankDb.string());
+    RedisStorage r(redisAddress);
+    const double rankSqlite = BenchRankLookups("SQLite", sqlite);
+    const double rankRedis = BenchRankLookups("Redis", r);
+    std::printf(
+        "{\"verified_per_s_per_core\":%.2f,\"board_read_p99_ms_sqlite\":%.2f,"
+        "\"board_read_p99_ms_redis\":%.2f,\"rank_lookup_p99_us_sqlite\":%.0f,"
+        "\"rank_lookup_p99_us_redis\":%.0f}\n",
+        verified, readsSqlite, readsRedis, rankSqlite, rankRedis);
+    fs::remove_all(dir);
+    return 0;
+}

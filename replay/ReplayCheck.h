@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+#include "replay/Replay.h"
+
+namespace orbit {
+
+/// What playing a replay headless found.
+struct ReplayCheck {
+    /// Empty when it could be played; else why not (its settings are ones this build lacks).
+    std::string error;
+    bool verified = false;  ///< every kept state hash and the final one matched
+    long long divergedAt = -1;
+    int frames = 0;
+    /// The score of its best run (a recording may hold several).
+    long long bestScore = 0;
+};
+
+/// The score a run counts for, on the board and in a claim: the highest score it reached, rounded.
+long long RunScore(float best);
+
+/// Plays the rest of `player`'s replay in `world` as fast as it goes; the best run's score.
+long long PlayToEnd(World& world, ReplayPlayer& player);
+
+/// Plays `replay` in a world of its own, set up as a headless run sets one up, with its saved game
+/// in memory: nothing is written anywhere. The catalogue must be loaded. Not reentrant: the game
+/// keeps its run in process-wide state.
+ReplayCheck CheckReplay(const Replay& replay);
+
+}  // namespace orbit

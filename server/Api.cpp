@@ -1,0 +1,201 @@
+#include "server/Api.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "server/Crypto.h"
+#include "server/Log.h"
+#include "server/Requests.h"
+#include "server/RunCheck.h"
+#include "server/Signature.h"
+
+namespace orbit::server {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kModule = "api";
+constexpr const char* kJson = "application/json";
+constexpr int kAroundRadius = 2;
+constexpr auto kOutcomeWait = std::chrono::seconds(120);
+constexpr auto kOutcomePoll = std::chrono::milliseconds(5);
+
+double Seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+long long UnixNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void Refuse(httplib::Response& res, Reason reason) {
+    res.status = Status(reason);
+    res.set_content(ErrorBody(reason), kJson);
+}
+
+void Answer(httplib::Response& res, int status, const json& body) {
+    res.status = status;
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), kJson);
+}
+
+json RowsJson(const std::vector<BoardRow>& rows) {
+    json out = json::array();
+    for (const BoardRow& r : rows)
+        out.push_back(
+            {{"rank", r.rank}, {"name", r.name}, {"score", r.score}, {"device", r.device}});
+    return out;
+}
+
+std::optional<std::string> Param(const httplib::Request& req, const char* name) {
+    if (!req.has_param(name))
+        return std::nullopt;
+    return req.get_param_value(name);
+}
+
+}  // namespace
+
+Api::Api(Storage& storage, const ApiLimits& limits)
+    : storage_(storage),
+      limits_(limits),
+      byAddress_(limits.perAddressPerMinute, limits.perAddressPerMinute / 4),
+      byDevice_(limits.perDevicePerMinute, limits.perDevicePerMinute / 4) {}
+
+void Api::Install(httplib::Server& server) {
+    server.set_payload_max_length(limits_.maxBody);
+    auto route = [this](void (Api::*handler)(const httplib::Request&, httplib::Response&)) {
+        return [this, handler](const httplib::Request& req, httplib::Response& res) {
+            if (!AddressAllowed(req))
+                return Refuse(res, Reason::RateLimited);
+            (this->*handler)(req, res);
+        };
+    };
+    server.Post("/v1/devices", route(&Api::RegisterDevice));
+    server.Post("/v1/devices/name", route(&Api::RenameDevice));
+    server.Post("/v1/runs", route(&Api::SubmitRun));
+    server.Get(R"(/v1/boards/([^/]+))", route(&Api::ReadBoard));
+    server.Get(R"(/v1/boards/([^/]+)/runs/([^/]+)/replay)", route(&Api::DownloadReplay));
+    server.set_exception_handler([](const httplib::Request&, httplib::Response& res,
+                                    std::exception_ptr) { Refuse(res, Reason::Unavailable); });
+    // Answers the server makes itself (an unknown path, a body over the limit) in the same form.
+    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.body.empty())
+            res.set_content(ErrorBody(res.status == 413 ? Reason::TooLarge : Reason::BadRequest),
+                            kJson);
+    });
+}
+
+bool Api::AddressAllowed(const httplib::Request& req) {
+    return byAddress_.Take(req.remote_addr, Seconds());
+}
+
+Reason Api::Authenticate(const httplib::Request& req, Device& device) {
+    const auto headers = ParseSignedHeaders(req.get_header_value("X-Orbit-Device"),
+                                            req.get_header_value("X-Orbit-Time"),
+                                            req.get_header_value("X-Orbit-Signature"));
+    if (!headers)
+        return Reason::Unauthorised;
+    std::optional<Device> found = storage_.FindDevice(headers->device);
+    if (!found ||
+        !SignatureHolds(*headers, found->keyHex, req.method, req.target, req.body, UnixNow()))
+        return Reason::Unauthorised;
+    if (!byDevice_.Take(found->id, Seconds()))
+        return Reason::RateLimited;
+    if (!storage_.RememberSignature(headers->signature, headers->time + kSignatureWindow + 1))
+        return Reason::Unauthorised;
+    device = std::move(*found);
+    return Reason::None;
+}
+
+void Api::RegisterDevice(const httplib::Request& req, httplib::Response& res) {
+    const Parsed<std::string> name = ParseNameBody(req.body);
+    if (!name.value)
+        return Refuse(res, name.reason);
+    const std::string secret = RandomHex(32);
+    const Device device{RandomHex(16), *name.value, SigningKeyHex(secret)};
+    storage_.AddDevice(device);
+    LogLine(kModule, "device " + device.id + " registered");
+    Answer(res, 201, {{"device", device.id}, {"secret", secret}});
+}
+
+void Api::RenameDevice(const httplib::Request& req, httplib::Response& res) {
+    Device device;
+    if (const Reason r = Authenticate(req, device); r != Reason::None)
+        return Refuse(res, r);
+    const Parsed<std::string> name = ParseNameBody(req.body);
+    if (!name.value)
+        return Refuse(res, name.reason);
+    storage_.SetName(device.id, *name.value);
+    Answer(res, 200, {{"name", *name.value}});
+}
+
+void Api::SubmitRun(const httplib::Request& req, httplib::Response& res) {
+    Device device;
+    if (const Reason r = Authenticate(req, device); r != Reason::None)
+        return Refuse(res, r);
+    const Parsed<RunSubmission> run = ParseRunBody(req.body);
+    if (!run.value)
+        return Refuse(res, run.reason);
+    if (const Reason r = InspectReplay(run.value->replay); r != Reason::None)
+        return Refuse(res, r);
+    const std::optional<std::string> id = storage_.QueueRun(device.id, Sha256Hex(run.value->replay),
+                                                            run.value->claim, run.value->replay);
+    if (!id)
+        return Refuse(res, Reason::Duplicate);
+    const std::optional<RunOutcome> outcome = AwaitOutcome(*id);
+    if (!outcome)
+        return Refuse(res, Reason::Unavailable);
+    if (outcome->reason != Reason::None)
+        return Refuse(res, outcome->reason);
+    Answer(res, 200,
+           {{"accepted", true},
+            {"reason", ""},
+            {"score", outcome->score},
+            {"rank", outcome->rank},
+            {"board", "all"}});
+}
+
+std::optional<RunOutcome> Api::AwaitOutcome(const std::string& runId) {
+    const auto until = std::chrono::steady_clock::now() + kOutcomeWait;
+    while (std::chrono::steady_clock::now() < until) {
+        if (auto outcome = storage_.Outcome(runId))
+            return outcome;
+        std::this_thread::sleep_for(kOutcomePoll);
+    }
+    LogLine(kModule, "run " + runId + " was not verified in time; it stays queued");
+    return std::nullopt;
+}
+
+void Api::ReadBoard(const httplib::Request& req, httplib::Response& res) {
+    const Parsed<BoardQuery> query =
+        ParseBoardQuery(req.matches[1].str(), Param(req, "limit"), Param(req, "around"));
+    if (!query.value)
+        return Refuse(res, query.reason);
+    const BoardQuery& q = *query.value;
+    json around = json::array();
+    if (!q.around.empty())
+        around = RowsJson(storage_.Around(q.board, q.around, kAroundRadius));
+    Answer(res, 200,
+           {{"board", q.board},
+            {"rows", RowsJson(storage_.Top(q.board, q.limit))},
+            {"around", around}});
+}
+
+void Api::DownloadReplay(const httplib::Request& req, httplib::Response& res) {
+    const Parsed<BoardQuery> query = ParseBoardQuery(req.matches[1].str(), {}, {});
+    const std::optional<long long> rank = ParseRank(req.matches[2].str());
+    if (!query.value || !rank)
+        return Refuse(res, Reason::BadRequest);
+    const std::optional<std::string> replay = storage_.ReplayAt(query.value->board, *rank);
+    if (!replay)
+        return Refuse(res, Reason::BadRequest);
+    res.set_content(*replay, "application/octet-stream");
+}
+
+}  // namespace orbit::server

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "server/RateLimiter.h"
+#include "server/Reason.h"
+#include "server/Storage.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace orbit::server {
+
+/// The limits the API keeps.
+struct ApiLimits {
+    size_t maxBody = 4 << 20;
+    double perAddressPerMinute = 600;
+    double perDevicePerMinute = 60;
+};
+
+/// The HTTP endpoints: each reads and checks its input (through Requests), then asks the storage.
+class Api {
+public:
+    Api(Storage& storage, const ApiLimits& limits);
+    /// Puts the routes, the body limit and the error answers on `server`.
+    void Install(httplib::Server& server);
+
+private:
+    void RegisterDevice(const httplib::Request& req, httplib::Response& res);
+    void RenameDevice(const httplib::Request& req, httplib::Response& res);
+    void SubmitRun(const httplib::Request& req, httplib::Response& res);
+    void ReadBoard(const httplib::Request& req, httplib::Response& res);
+    void DownloadReplay(const httplib::Request& req, httplib::Response& res);
+
+    /// The signed request's device, once its signature holds and was not seen before and its
+    /// rate allows; else the refusal.
+    Reason Authenticate(const httplib::Request& req, Device& device);
+    bool AddressAllowed(const httplib::Request& req);
+    /// The run's verdict once it is stored, waiting for the verifiers.
+    std::optional<RunOutcome> AwaitOutcome(const std::string& runId);
+
+    Storage& storage_;
+    ApiLimits limits_;
+    RateLimiter byAddress_;
+    RateLimiter byDevice_;
+};
+
+}  // namespace orbit::server

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "server/Storage.h"
+
+struct redisContext;
+struct redisReply;
+
+namespace orbit::server {
+
+/// The storage in Redis, shared by any number of API and verifier processes: devices as hashes,
+/// each board as a sorted set, the runs to verify as a stream read by one consumer group. Writes
+/// that belong together go in one script, so they land whole. Durable as the Redis server's
+/// append-only file is.
+class RedisStorage final : public Storage {
+public:
+    /// Connects to `address` ("HOST:PORT").
+    explicit RedisStorage(const std::string& address);
+    ~RedisStorage() override;
+    RedisStorage(const RedisStorage&) = delete;
+    RedisStorage& operator=(const RedisStorage&) = delete;
+
+    void AddDevice(const Device& device) override;
+    std::optional<Device> FindDevice(const std::string& id) override;
+    void SetName(const std::string& id, const std::string& name) override;
+    bool RememberSignature(const std::string& signature, long long expires) override;
+    std::optional<std::string> QueueRun(const std::string& device, const std::string& contentHash,
+                                        long long claim, const std::string& replay) override;
+    std::optional<QueuedRun> NextRun(const std::string& consumer,
+                                     std::chrono::milliseconds wait) override;
+    void FinishRun(const QueuedRun& run, Reason reason, long long score) override;
+    std::optional<RunOutcome> Outcome(const std::string& runId) override;
+    std::vector<BoardRow> Top(const std::string& board, int limit) override;
+    std::vector<BoardRow> Around(const std::string& board, const std::string& device,
+                                 int radius) override;
+    std::optional<std::string> ReplayAt(const std::string& board, long long rank) override;
+
+private:
+    struct ReplyFree {
+        void operator()(redisReply* r) const;
+    };
+    using Reply = std::unique_ptr<redisReply, ReplyFree>;
+
+    /// One command on a connection of the pool; a failed one throws `StorageError`.
+    Reply Command(const std::vector<std::string>& args);
+    /// Several commands sent at once on one connection, their replies in order.
+    std::vector<Reply> Pipeline(const std::vector<std::vector<std::string>>& commands);
+    redisContext* Connect();
+    std::optional<QueuedRun> LoadRun(const redisReply* entries);
+    std::vector<BoardRow> Range(const std::string& board, long long first, long long last);
+
+    std::string host_;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::vector<redisContext*> idle_;
+};
+
+}  // namespace orbit::server

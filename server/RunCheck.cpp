@@ -1,0 +1,77 @@
+#include "server/RunCheck.h"
+
+#include <thread>
+
+#include "replay/ReplayCheck.h"
+#include "replay/ReplayFile.h"
+#include "replay/SavedGameCheck.h"
+#include "server/Log.h"
+
+namespace orbit::server {
+
+namespace {
+
+constexpr const char* kModule = "verifier";
+constexpr auto kWait = std::chrono::milliseconds(500);
+constexpr size_t kMagicSize = 8;
+
+/// A file that starts as a replay and names another format version than this build reads.
+bool OtherFormatVersion(const std::string& bytes) {
+    if (bytes.size() < kMagicSize + 4 || bytes.compare(0, kMagicSize, "ORBITRPL") != 0)
+        return false;
+    uint32_t version = 0;
+    for (int i = 3; i >= 0; --i)
+        version = version << 8 | static_cast<uint8_t>(bytes[kMagicSize + i]);
+    return version != Replay::kFormatVersion;
+}
+
+std::optional<Replay> Parse(const std::string& bytes) {
+    std::string error;
+    return ParseReplay(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), error);
+}
+
+}  // namespace
+
+Reason InspectReplay(const std::string& bytes) {
+    const std::optional<Replay> replay = Parse(bytes);
+    if (!replay)
+        return OtherFormatVersion(bytes) ? Reason::Format : Reason::Damaged;
+    if (replay->build != BuildId())
+        return Reason::Build;
+    if (replay->frameCount > kMaxRunFrames)
+        return Reason::TooLong;
+    if (!ImplausibleSavedGame(replay->store).empty())
+        return Reason::Mismatch;
+    return Reason::None;
+}
+
+Verdict VerifyRun(const QueuedRun& run) {
+    const Reason inspected = InspectReplay(run.replay);
+    if (inspected != Reason::None)
+        return {inspected, 0};
+    const ReplayCheck check = CheckReplay(*Parse(run.replay));
+    if (!check.error.empty() || !check.verified || check.bestScore != run.claim)
+        return {Reason::Mismatch, check.bestScore};
+    return {Reason::None, check.bestScore};
+}
+
+void RunVerifier(Storage& storage, const std::string& consumer, const std::atomic<bool>& stop) {
+    while (!stop) {
+        try {
+            const std::optional<QueuedRun> run = storage.NextRun(consumer, kWait);
+            if (!run)
+                continue;
+            const Verdict verdict = VerifyRun(*run);
+            storage.FinishRun(*run, verdict.reason, verdict.score);
+            LogLine(kModule,
+                    "run " + run->id + ": " +
+                        (verdict.reason == Reason::None ? std::string("accepted")
+                                                        : std::string(Code(verdict.reason))) +
+                        ", score " + std::to_string(verdict.score));
+        } catch (const StorageError&) {
+            std::this_thread::sleep_for(kWait);
+        }
+    }
+}
+
+}  // namespace orbit::server

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "server/Reason.h"
+#include "server/Storage.h"
+
+namespace orbit::server {
+
+/// The longest run verified: 30 minutes at 60 frames a second.
+inline constexpr unsigned kMaxRunFrames = 30 * 60 * 60;
+
+/// What can be told of a replay file without playing it: `damaged`, `format`, `build`,
+/// `too_long`, or `mismatch` for a saved game the game could not hold; `None` when it is worth
+/// verifying.
+Reason InspectReplay(const std::string& bytes);
+
+/// The score of a run replayed, and whether it is the one claimed.
+struct Verdict {
+    Reason reason = Reason::None;
+    long long score = 0;
+};
+/// Replays `run` and compares: accepted only when every state hash matches and the best run's
+/// score is the claim. Not reentrant (the game's run is process-wide).
+Verdict VerifyRun(const QueuedRun& run);
+
+/// Takes queued runs from `storage`, verifies each and records its verdict, until `stop`.
+void RunVerifier(Storage& storage, const std::string& consumer, const std::atomic<bool>& stop);
+
+}  // namespace orbit::server

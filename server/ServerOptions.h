@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/Api.h"
+
+namespace orbit::server {
+
+/// Which work a process does: take requests, verify runs, or both.
+enum class Role { Api, Verifier, All };
+
+/// The server's command line.
+struct ServerOptions {
+    bool help = false;
+    std::string host = "127.0.0.1";
+    int port = 8787;
+    std::string db = "orbit-rush-server.db";
+    std::string redis;  ///< HOST:PORT; empty: SQLite
+    Role role = Role::All;
+    std::string tlsCert;
+    std::string tlsKey;
+    /// The origins whose pages may call the API from a browser.
+    std::vector<std::string> corsOrigins;
+    ApiLimits limits;
+};
+
+/// Parses `args` (without the program name); on failure nothing, and `error` says why.
+std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& args,
+                                                std::string& error);
+
+std::string ServerUsage();
+
+}  // namespace orbit::server

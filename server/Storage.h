@@ -1,0 +1,89 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "server/Reason.h"
+
+namespace orbit::server {
+
+/// The storage could not do what was asked (its file, its connection); the request fails.
+class StorageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Device {
+    std::string id;
+    std::string name;
+    std::string keyHex;  ///< the signing key, never the secret
+};
+
+struct BoardRow {
+    long long rank = 0;
+    std::string name;
+    long long score = 0;
+    std::string device;
+};
+
+/// A run waiting to be verified.
+struct QueuedRun {
+    std::string id;
+    std::string device;
+    long long claim = 0;
+    std::string replay;
+    std::string ticket;  ///< the queue's own handle of it, to acknowledge it by
+};
+
+/// What verifying a run came to; `rank` is its device's on the board once accepted.
+struct RunOutcome {
+    Reason reason = Reason::None;
+    long long score = 0;
+    long long rank = 0;
+};
+
+/// Devices, runs, the verification queue and the boards. Every write is durable when the call
+/// returns. Safe from any thread. Boards rank by score, best first; equal scores by device id,
+/// the greater first.
+class Storage {
+public:
+    virtual ~Storage() = default;
+
+    virtual void AddDevice(const Device& device) = 0;
+    virtual std::optional<Device> FindDevice(const std::string& id) = 0;
+    virtual void SetName(const std::string& id, const std::string& name) = 0;
+    /// Remembers a signature until `expires` (Unix seconds); false when it was already there.
+    virtual bool RememberSignature(const std::string& signature, long long expires) = 0;
+
+    /// Queues a run for verification and returns its id; nothing when a replay with the same
+    /// content hash was queued before.
+    virtual std::optional<std::string> QueueRun(const std::string& device,
+                                                const std::string& contentHash, long long claim,
+                                                const std::string& replay) = 0;
+    /// The next queued run for `consumer` to verify, waiting up to `wait` for one. A run taken
+    /// by a verifier that stopped before finishing it is handed out again.
+    virtual std::optional<QueuedRun> NextRun(const std::string& consumer,
+                                             std::chrono::milliseconds wait) = 0;
+    /// Records a run's verdict; an accepted run enters the board "all" when it is its device's
+    /// best.
+    virtual void FinishRun(const QueuedRun& run, Reason reason, long long score) = 0;
+    /// The verdict of a run, once there is one.
+    virtual std::optional<RunOutcome> Outcome(const std::string& runId) = 0;
+
+    virtual std::vector<BoardRow> Top(const std::string& board, int limit) = 0;
+    /// Up to `radius` rows either side of `device`'s, its own included; empty when it has none.
+    virtual std::vector<BoardRow> Around(const std::string& board, const std::string& device,
+                                         int radius) = 0;
+    /// The replay file behind the row at `rank`.
+    virtual std::optional<std::string> ReplayAt(const std::string& board, long long rank) = 0;
+};
+
+/// The storage the options name: Redis at "HOST:PORT" when `redis` is given, else the SQLite file
+/// `db`. Throws `StorageError` when it cannot be opened.
+std::unique_ptr<Storage> OpenStorage(const std::string& db, const std::string& redis);
+
+}  // namespace orbit::server

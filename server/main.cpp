@@ -1,0 +1,125 @@
+#include <httplib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <iostream>
+#include <thread>
+
+#include "content/CatalogueTemplates.h"
+#include "server/Api.h"
+#include "server/Cors.h"
+#include "server/Log.h"
+#include "server/RunCheck.h"
+#include "server/ServerOptions.h"
+
+using namespace orbit::server;
+
+namespace {
+
+constexpr const char* kModule = "server";
+constexpr size_t kThreads = 256;
+constexpr size_t kRequestsPerConnection = 1000;
+
+std::unique_ptr<httplib::Server> MakeHttpServer(const ServerOptions& o) {
+    if (o.tlsCert.empty())
+        return std::make_unique<httplib::Server>();
+    auto server = std::make_unique<httplib::SSLServer>(o.tlsCert.c_str(), o.tlsKey.c_str());
+    if (!server->is_valid())
+        return nullptr;
+    return server;
+}
+
+/// Binds and listens. The library's queue of connections not yet taken holds 5: a few dozen
+/// clients connecting at once would overflow it, so the socket listens again with a longer one.
+bool Listen(httplib::Server& http, const std::string& host, int port) {
+    int socket = -1;
+    http.set_socket_options([&socket](int s) {
+        httplib::default_socket_options(s);
+        socket = s;
+    });
+    return http.bind_to_port(host.c_str(), port) && ::listen(socket, SOMAXCONN) == 0;
+}
+
+std::string ConsumerName() {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    return std::string(host) + "-" + std::to_string(getpid());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto options = ParseServerOptions({argv + 1, argv + argc}, error);
+    if (!options) {
+        std::cerr << "orbit-rush-server: " << error << "\n" << ServerUsage();
+        return 2;
+    }
+    if (options->help) {
+        std::cout << ServerUsage();
+        return 0;
+    }
+    if (!orbit::CatalogueTemplates::Load(error)) {
+        LogLine(kModule, error);
+        return 2;
+    }
+    std::unique_ptr<Storage> storage;
+    try {
+        storage = OpenStorage(options->db, options->redis);
+    } catch (const StorageError& e) {
+        LogLine(kModule, std::string("cannot open the storage: ") + e.what());
+        return 2;
+    }
+    // The signals are taken by the main thread alone, which stops the others.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    std::atomic<bool> stop = false;
+    std::thread verifier;
+    if (options->role != Role::Api)
+        verifier = std::thread([&] { RunVerifier(*storage, ConsumerName(), stop); });
+    std::unique_ptr<httplib::Server> http;
+    std::thread listener;
+    Api api(*storage, options->limits);
+    if (options->role != Role::Verifier) {
+        http = MakeHttpServer(*options);
+        const std::string where = options->host + ":" + std::to_string(options->port);
+        error.clear();
+        if (!http) {
+            error = "cannot use the TLS certificate and key given";
+        } else {
+            api.Install(*http);
+            AllowOrigins(*http, options->corsOrigins);
+            if (!Listen(*http, options->host, options->port))
+                error = "cannot listen on " + where;
+        }
+        if (!error.empty()) {
+            LogLine(kModule, error);
+            stop = true;
+            if (verifier.joinable())
+                verifier.join();
+            return 2;
+        }
+        // Each kept-alive connection holds a thread: enough of them for many clients at once,
+        // each kept for many requests rather than the library's five.
+        http->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+        http->set_keep_alive_max_count(kRequestsPerConnection);
+        LogLine(kModule, "listening on " + where);
+        listener = std::thread([&] { http->listen_after_bind(); });
+    }
+    int signal = 0;
+    sigwait(&signals, &signal);
+    LogLine(kModule, "stopping");
+    stop = true;
+    if (http)
+        http->stop();
+    if (listener.joinable())
+        listener.join();
+    if (verifier.joinable())
+        verifier.join();
+    return 0;
+}

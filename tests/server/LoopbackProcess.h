@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace orbit::test {
+
+/// A free TCP port on the loopback address.
+int FreeLoopbackPort();
+
+/// Waits up to `timeout` for something to listen on the loopback `port`; false when nothing did.
+bool AwaitListener(int port, std::chrono::milliseconds timeout);
+
+/// A child process started with `args`, its output appended to `log`; stopped with SIGTERM (or
+/// killed) with the object.
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string>& args, const std::string& log);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    void Kill();
+
+private:
+    void Stop(int signal);
+    int pid_ = -1;
+};
+
+}  // namespace orbit::test

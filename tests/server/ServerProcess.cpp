@@ -1,0 +1,137 @@
+#include "tests/server/ServerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "platform/net/Base64.h"
+#include "server/Signature.h"
+#include "tests/support/Process.h"
+
+namespace orbit::test {
+
+namespace {
+
+constexpr auto kStartTimeout = std::chrono::seconds(20);
+
+void WaitForPort(int port) {
+    ASSERT_TRUE(AwaitListener(port, kStartTimeout)) << "nothing listens on port " << port;
+}
+
+long long Now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+std::string StorageName(const ::testing::TestParamInfo<StorageKind>& info) {
+    return info.param == StorageKind::Sqlite ? "Sqlite" : "Redis";
+}
+
+TestStorage::TestStorage(StorageKind kind, const std::string& dir) {
+    if (kind == StorageKind::Sqlite) {
+        db_ = dir + "/server.db";
+        return;
+    }
+    redisPort_ = FreeLoopbackPort();
+    redis_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/usr/bin/redis-server", "--bind", "127.0.0.1", "--port",
+                                 std::to_string(redisPort_), "--dir", dir, "--appendonly", "yes",
+                                 "--appendfsync", "always", "--save", ""},
+        dir + "/redis.log");
+    WaitForPort(redisPort_);
+}
+
+std::vector<std::string> TestStorage::ServerArgs() const {
+    if (redis_)
+        return {"--redis", "127.0.0.1:" + std::to_string(redisPort_)};
+    return {"--db", db_};
+}
+
+TestServer::TestServer(const TestStorage& storage, const std::string& dir,
+                       const std::vector<std::string>& extra)
+    : port_(FreeLoopbackPort()) {
+    std::vector<std::string> args{ORBIT_SERVER_BINARY, "--host", "127.0.0.1", "--port",
+                                  std::to_string(port_)};
+    for (const std::string& a : storage.ServerArgs())
+        args.push_back(a);
+    args.insert(args.end(), extra.begin(), extra.end());
+    process_ = std::make_unique<ChildProcess>(args, dir + "/server.log");
+    WaitForPort(port_);
+}
+
+httplib::Client TestServer::Client() const {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(std::chrono::seconds(180));
+    return client;
+}
+
+TestDevice TestDevice::Register(httplib::Client& client, const std::string& name) {
+    const auto res =
+        client.Post("/v1/devices", nlohmann::json{{"name", name}}.dump(), "application/json");
+    EXPECT_TRUE(res && res->status == 201) << (res ? res->body : httplib::to_string(res.error()));
+    if (!res || res->status != 201)
+        return {};
+    const auto body = nlohmann::json::parse(res->body);
+    return {body["device"], body["secret"]};
+}
+
+httplib::Result TestDevice::Post(httplib::Client& client, const std::string& path,
+                                 const std::string& body, long long time) const {
+    time = time ? time : Now();
+    const std::string signature =
+        server::Sign(server::SigningKeyHex(secret), "POST", path, time, body);
+    return client.Post(path.c_str(),
+                       {{"X-Orbit-Device", id},
+                        {"X-Orbit-Time", std::to_string(time)},
+                        {"X-Orbit-Signature", signature}},
+                       body, "application/json");
+}
+
+httplib::Result TestDevice::Submit(httplib::Client& client, const std::string& replay,
+                                   long long claim, long long time) const {
+    const std::string body = nlohmann::json{{"claim", claim}, {"replay", Base64(replay)}}.dump();
+    return Post(client, "/v1/runs", body, time);
+}
+
+RecordedRun RecordRun(const std::string& dir, int frames, int seed) {
+    const std::string path = dir + "/run-" + std::to_string(seed) + ".bin";
+    const ProcessResult r =
+        RunGameBinary({"--headless", "--bot", "--frames", std::to_string(frames), "--seed",
+                       std::to_string(seed), "--record", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::ifstream f(path, std::ios::binary);
+    RecordedRun run{std::string(std::istreambuf_iterator<char>(f), {}), 0};
+    run.score = std::stoll(Field(r.LastLine(), "score"));
+    return run;
+}
+
+std::string ReplayBytes(const Replay& replay, const std::string& dir) {
+    const std::string path = dir + "/edited.bin";
+    std::string error;
+    EXPECT_TRUE(SaveReplay(replay, path, error)) << error;
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+Replay ParseBytes(const std::string& bytes) {
+    std::string error;
+    auto replay = ParseReplay(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), error);
+    EXPECT_TRUE(replay) << error;
+    return replay ? *replay : Replay{};
+}
+
+std::string ReasonOf(const httplib::Result& result) {
+    if (!result)
+        return "no answer";
+    const auto body = nlohmann::json::parse(result->body, nullptr, false);
+    return body.is_object() && body.contains("reason") ? body["reason"].get<std::string>()
+                                                       : "no reason";
+}
+
+}  // namespace orbit::test

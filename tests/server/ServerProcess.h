@@ -1,0 +1,79 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "replay/ReplayFile.h"
+#include "tests/server/LoopbackProcess.h"
+
+namespace orbit::test {
+
+/// Which storage a server under test keeps.
+enum class StorageKind { Sqlite, Redis };
+
+/// The storage's name in a parameterised test's name.
+std::string StorageName(const ::testing::TestParamInfo<StorageKind>& info);
+
+/// A storage for servers under test: a SQLite file in `dir`, or a redis-server of its own on a
+/// loopback port, writing every change to its append-only file before it answers.
+class TestStorage {
+public:
+    TestStorage(StorageKind kind, const std::string& dir);
+    /// The server's options that name this storage.
+    std::vector<std::string> ServerArgs() const;
+
+private:
+    std::string db_;
+    int redisPort_ = 0;
+    std::unique_ptr<ChildProcess> redis_;
+};
+
+/// An orbit-rush-server on a loopback port, ready once constructed.
+class TestServer {
+public:
+    TestServer(const TestStorage& storage, const std::string& dir,
+               const std::vector<std::string>& extra = {});
+    int Port() const { return port_; }
+    httplib::Client Client() const;
+    void Kill() { process_->Kill(); }
+
+private:
+    int port_;
+    std::unique_ptr<ChildProcess> process_;
+};
+
+/// A registered device and the requests it signs.
+struct TestDevice {
+    std::string id;
+    std::string secret;
+
+    /// Registers a device called `name` on `client`'s server.
+    static TestDevice Register(httplib::Client& client, const std::string& name);
+    /// Posts `body` to `path` signed at `time` (0: now).
+    httplib::Result Post(httplib::Client& client, const std::string& path, const std::string& body,
+                         long long time = 0) const;
+    /// Submits `replay` claiming `claim`.
+    httplib::Result Submit(httplib::Client& client, const std::string& replay, long long claim,
+                           long long time = 0) const;
+};
+
+/// A run of the bot recorded by the game: the replay file's bytes and its score.
+struct RecordedRun {
+    std::string bytes;
+    long long score = 0;
+};
+/// Records `frames` frames of the bot with `seed` into `dir`.
+RecordedRun RecordRun(const std::string& dir, int frames, int seed);
+/// The file's bytes of `replay`.
+std::string ReplayBytes(const Replay& replay, const std::string& dir);
+/// The replay `bytes` hold (they must hold one).
+Replay ParseBytes(const std::string& bytes);
+
+/// The "reason" of an answer's body.
+std::string ReasonOf(const httplib::Result& result);
+
+}  // namespace orbit::test
