@@ -40,12 +40,22 @@ class Api:
     def operation(self, template, method):
         return self.spec["paths"][template][method]
 
-    def call(self, method, path, template, body=None, signer=None):
+    def call(self, method, path, template, body=None, signer=None, valid=True):
+        """Sends a request (one the document allows, or with `valid` False one it refuses) and
+        checks the answer against the document."""
         op = self.operation(template, method.lower())
         raw = b""
         if body is not None:
             request_schema = op["requestBody"]["content"]["application/json"]["schema"]
-            self.validate(body, request_schema, "request to " + template)
+            if valid:
+                self.validate(body, request_schema, "request to " + template)
+            else:
+                try:
+                    self.validate(body, request_schema, "request to " + template)
+                except jsonschema.ValidationError:
+                    pass
+                else:
+                    raise AssertionError("the document allows %s to %s" % (body, template))
             raw = json.dumps(body).encode()
         headers = {"Content-Type": "application/json"}
         if signer:
@@ -123,7 +133,8 @@ def main(server, game):
         assert status == 200 and named["name"] == "Ada L", named
         status, _ = api.call("POST", "/v1/devices/name", "/v1/devices/name", {"name": "Bo"})
         assert status == 401, status
-        status, bad = api.call("POST", "/v1/devices", "/v1/devices", {"name": "<script>"})
+        status, bad = api.call("POST", "/v1/devices", "/v1/devices", {"name": "<script>"},
+                               valid=False)
         assert status == 400 and bad["reason"] == "bad_request", bad
         with open(replay, "rb") as f:
             encoded = base64.b64encode(f.read()).decode()
