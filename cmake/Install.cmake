@@ -62,7 +62,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "A vehicle that never stops circles a tiny spherical planet: the player\n\
 steers, dodges meteors and scenery, fires rockets and takes power-ups and\n\
 coins. Coins buy vehicles and parts in a garage; higher scores unlock new\n\
-planets.")
+planets. orbit-rush-server, also here, is its online leaderboard: it counts\n\
+a score only once it has replayed the run and reached it.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

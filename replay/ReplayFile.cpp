@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace orbit {
 
@@ -263,9 +264,8 @@ std::string BuildId() {
 }
 
 bool EncodeReplay(const Replay& replay, std::vector<uint8_t>& bytes, std::string& error) {
-    bytes.clear();
+    bytes.assign(std::begin(kMagic), std::end(kMagic));
     Writer w(bytes);
-    w.Bytes(kMagic, sizeof kMagic);
     w.U32(replay.formatVersion);
     w.Str(replay.build);
     w.U64(replay.seed);
