@@ -4,6 +4,8 @@
 #include "content/Palette.h"
 #include "content/Textures.h"
 #include "core/GameManager.h"
+#include "core/GameOverHud.h"
+#include "core/GameOverStatus.h"
 #include "core/PlayerController.h"
 #include "platform/loop/World.h"
 #include "platform/ui/ArrowButtons.h"
@@ -149,14 +151,25 @@ GameCanvas BuildGameCanvas(World& w) {
     ScoreLabels(canvas);
     PowerUpGauge(canvas);
 
-    SceneObject& panel = ui::Element(canvas, "GameOver", Vec2(0.5f), Vec2(0), Vec2(620, 420));
-    Picture(panel, textures::Panel(), Rgb(20, 24, 48, 220));
+    SceneObject& panel = ui::Element(canvas, "GameOver", Vec2(0.5f), Vec2(0), Vec2(620, 560));
+    Picture(panel, textures::Panel(), Rgb(20, 24, 48, 245));
     panel.AddComponent<GameOver>();
     SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(600, 70));
     ui::Label(title, "<b>GAME OVER</b>", 54, Rgb(255, 120, 100));
-    SceneObject& final = ui::Element(panel, "FinalScore", Vec2(0.5f), Vec2(0, 40), Vec2(600, 140));
+    auto& status = panel.AddComponent<GameOverStatus>();
+    SceneObject& cause = ui::Element(panel, "Cause", Vec2(0.5f, 1), Vec2(0, -92), Vec2(600, 40));
+    status.cause = cause.HandleTo(&ui::Label(cause, "", 30, Rgb(255, 200, 180)));
+    SceneObject& final =
+        ui::Element(panel, "FinalScore", Vec2(0.5f, 1), Vec2(0, -140), Vec2(600, 110));
     ui::Label(final, "", 36, Vec4(1));
-    final.AddComponent<FinalScoreUI>();
+    auto& finalScore = final.AddComponent<FinalScoreUI>();
+    SceneObject& best = ui::Element(panel, "NewBest", Vec2(0.5f, 1), Vec2(0, -250), Vec2(600, 44));
+    ui::Label(best, "<b>New best!</b>", 38, Rgb(255, 215, 90));
+    best.SetActive(false);
+    finalScore.newBest = best.Handle();
+    SceneObject& countdown =
+        ui::Element(panel, "Countdown", Vec2(0.5f, 0), Vec2(0, 194), Vec2(600, 64));
+    status.countdown = countdown.HandleTo(&ui::Label(countdown, "", 26, Rgb(200, 210, 240)));
     SceneObject& restart = TextButton(panel, "Restart", "Restart", Vec2(-125, 110),
                                       Rgb(74, 206, 190), [gameOver = panel.Handle()] {
                                           if (gameOver)
@@ -180,6 +193,11 @@ GameCanvas BuildGameCanvas(World& w) {
             gm->Menu();
     };
     panel.SetActive(false);
+
+    auto& hud = canvas.AddComponent<GameOverHud>();
+    hud.panel = panel.Handle();
+    for (const char* name : {"Score", "Fixed Joystick", "Arrows", "SteeringWheel", "Fire"})
+        hud.hud.push_back(canvas.Child(name)->Handle());
 
     BuildLeaderboardScreen(canvas);
     return {&panel, &revive};

@@ -244,6 +244,7 @@ TEST_F(ContactRulesTest, RealContactThroughThePhysicsStep) {
     m.AddComponent<SphereCollider>(0.5f);
     Seconds(1.0, 0.02f);
     EXPECT_TRUE(GameManager::instance->gameOverUI->ActiveSelf());
+    EXPECT_EQ(GameManager::instance->cause, "Hit by a meteor");
 }
 
 }  // namespace
