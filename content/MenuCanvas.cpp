@@ -113,6 +113,7 @@ SceneObject& BuildMenuCanvas(World& w, Menu& menu) {
                             if (menuRef)
                                 menuRef->Quit();
                         }}});
+    timer.start = start.HandleTo(start.GetComponentInChildren<Text>());
     // The panel and the leaderboard screen draw over the menu's controls.
     BuildMenuSelection(w, canvas);
     BuildSettingsPanel(canvas);

@@ -97,13 +97,14 @@ TEST_F(CrashRunTest, PanelSaysWhatTheVehicleRanIntoAndHidesTheRunsControls) {
 
 TEST_F(CrashRunTest, NewBestOnlyWhenTheStoredBestIsBeaten) {
     test::SetUpGame(world);
-    for (const float stored : {0.0f, 1e6f}) {
+    for (const float stored : {1e6f, 0.0f}) {
         world.Store().SetFloat("HighScore", stored);
         world.LoadSceneNow("Main");
         Seconds(0.5);
         GameManager::instance->EndGame();
         world.Frame(1.0f / 60);
         EXPECT_EQ(world.Find("NewBest") != nullptr, stored == 0.0f) << stored;
+        EXPECT_EQ(test::SoundPlaying("NewBest"), stored == 0.0f) << stored;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 #include "services/SettingController.h"
+#include "tests/support/GameWorld.h"
 #include "tests/support/Keys.h"
 #include "tests/support/TestWorld.h"
 
@@ -202,9 +203,21 @@ TEST_F(MenuSceneTest, NoRunStartsWithoutEnergyAndTheCountdownShows) {
                              static_cast<int32_t>(now) - 60 * slot);
     Open();
     EXPECT_EQ(world.Find("NextBar")->GetComponent<Text>()->text, "next bar in 1:55:00");
+    const Text& start = *world.Find("Start")->GetComponentInChildren<Text>();
+    EXPECT_EQ(start.text, "<b>No energy</b>\nnext bar in 1:55:00");
+    // Pressing START says so: a sound and a shake of the bars.
     Press(Key::Enter);
+    EXPECT_TRUE(test::SoundPlaying("NoEnergy"));
+    const Transform& bars = world.Find("Bars")->GetTransform();
+    Frames(3);
+    EXPECT_NE(bars.LocalRotation(), Identity());
     Frames(90);
+    EXPECT_EQ(bars.LocalRotation(), Identity());
     EXPECT_EQ(world.ActiveSceneName(), "Menu 1");
+    // The bar comes back while the menu shows: START again.
+    now += 115 * 60 + 1;
+    Frames(2);
+    EXPECT_EQ(start.text, "<b>START</b>");
 }
 
 TEST_F(MenuSceneTest, TheGameOverPanelIsDrivenByKeysAndItsMenuControlReturns) {
