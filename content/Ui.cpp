@@ -54,6 +54,26 @@ SceneObject& TextButton(SceneObject& parent, const char* name, const char* capti
     return b;
 }
 
+SceneObject& BestScoreLabel(SceneObject& parent, Vec2 position) {
+    SceneObject& best = Element(parent, "BestScore", Vec2(0, 1), position, Vec2(360, 44));
+    SceneObject& caption = Element(best, "Caption", Vec2(0, 0.5f), Vec2(0), Vec2(90, 44));
+    Label(caption, "BEST", 26, palette::Rgb(255, 220, 120)).alignment = TextAlignment::MiddleLeft;
+    SceneObject& value = Element(best, "Value", Vec2(0, 0.5f), Vec2(90, 0), Vec2(270, 44));
+    Label(value, "0", 30, Vec4(1)).alignment = TextAlignment::MiddleLeft;
+    value.AddComponent<HighScore>();
+    return best;
+}
+
+SceneObject& CoinLabel(SceneObject& parent, Vec2 position) {
+    SceneObject& coins = Element(parent, "Coins", Vec2(0, 1), position, Vec2(360, 44));
+    SceneObject& icon = Element(coins, "Icon", Vec2(0, 0.5f), Vec2(4, 0), Vec2(30));
+    Picture(icon, textures::Disc(), palette::Rgb(255, 200, 40));
+    SceneObject& balance = Element(coins, "Value", Vec2(0, 0.5f), Vec2(90, 0), Vec2(270, 44));
+    Label(balance, "0", 30, palette::Rgb(255, 220, 120)).alignment = TextAlignment::MiddleLeft;
+    balance.AddComponent<CoinBalance>();
+    return coins;
+}
+
 }  // namespace ui
 
 namespace {
@@ -113,19 +133,8 @@ void ScoreLabels(SceneObject& canvas) {
     scoreUi.text = number.HandleTo(&label);
     scoreUi.details_textPrefab = &Library::Get().scorePopup;
 
-    SceneObject& best = ui::Element(canvas, "BestScore", Vec2(0, 1), Vec2(24, -24), Vec2(360, 44));
-    SceneObject& caption = ui::Element(best, "Caption", Vec2(0, 0.5f), Vec2(0), Vec2(90, 44));
-    ui::Label(caption, "BEST", 26, Rgb(255, 220, 120)).alignment = TextAlignment::MiddleLeft;
-    SceneObject& value = ui::Element(best, "Value", Vec2(0, 0.5f), Vec2(90, 0), Vec2(270, 44));
-    ui::Label(value, "0", 30, Vec4(1)).alignment = TextAlignment::MiddleLeft;
-    value.AddComponent<HighScore>();
-
-    SceneObject& coins = ui::Element(canvas, "Coins", Vec2(0, 1), Vec2(24, -72), Vec2(360, 44));
-    SceneObject& icon = ui::Element(coins, "Icon", Vec2(0, 0.5f), Vec2(4, 0), Vec2(30));
-    Picture(icon, textures::Disc(), Rgb(255, 200, 40));
-    SceneObject& balance = ui::Element(coins, "Value", Vec2(0, 0.5f), Vec2(90, 0), Vec2(270, 44));
-    ui::Label(balance, "0", 30, Rgb(255, 220, 120)).alignment = TextAlignment::MiddleLeft;
-    balance.AddComponent<CoinBalance>();
+    ui::BestScoreLabel(canvas, Vec2(24, -24));
+    ui::CoinLabel(canvas, Vec2(24, -72));
 }
 
 /// The power-up gauge: a ring in the colour of the running power-up that shrinks as its time runs

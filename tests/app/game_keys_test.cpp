@@ -36,10 +36,13 @@ protected:
     GameHooks hooks{nullptr, nullptr, nullptr, nullptr};
 };
 
-TEST_F(GameKeysTest, EscapeInTheMenuQuitsThroughTheMenu) {
+TEST_F(GameKeysTest, EscapeInTheMenuAsksAndItsQuitQuitsThroughTheMenu) {
     world.LoadSceneNow("Menu 1");
     Frames(2);
     Press(Key::Escape);
+    EXPECT_FALSE(world.QuitRequested()) << "asked first";
+    Press(Key::Left);
+    Press(Key::Enter);
     EXPECT_TRUE(world.QuitRequested());
     EXPECT_TRUE(world.GetLog().Has(LogLevel::Info, "QUITTING"));
     EXPECT_FALSE(hooks.Quit()) << "the menu quits, not the hooks behind its back";

@@ -5,6 +5,7 @@
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/services/RecordingGameServices.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/FontLibrary.h"
 #include "platform/ui/Selectable.h"
@@ -218,6 +219,34 @@ TEST_F(MenuSceneTest, NoRunStartsWithoutEnergyAndTheCountdownShows) {
     now += 115 * 60 + 1;
     Frames(2);
     EXPECT_EQ(start.text, "<b>START</b>");
+}
+
+TEST_F(MenuSceneTest, TheMenuNamesThePlanetAndShowsTheBestScoreAndTheCoins) {
+    world.Store().SetFloat("HighScore", 4321.0f);
+    world.Store().SetFloat("Coin", 57.0f);
+    Open();
+    const Text& planet = *world.Find("PlanetName")->GetComponent<Text>();
+    EXPECT_EQ(planet.text, "<b>Verdant</b>");
+    EXPECT_EQ(world.Find("BestScore")->Child("Value")->GetComponent<Text>()->text, "4,321");
+    EXPECT_EQ(world.Find("Coins")->Child("Value")->GetComponent<Text>()->text, "57");
+    world.Find("NextPlanet")->GetComponent<Button>()->onClick();
+    EXPECT_EQ(planet.text, "<b>Dunes</b>");
+}
+
+TEST_F(MenuSceneTest, EscapeAsksBeforeQuittingAndKeysStartOnStay) {
+    Open();
+    Press(Key::Escape);
+    SceneObject* question = world.Find("QuitQuestion");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(Focused(), "No");
+    Press(Key::Escape);  // Escape again stays
+    EXPECT_FALSE(question->ActiveSelf());
+    EXPECT_FALSE(world.QuitRequested());
+    EXPECT_EQ(Focused(), "Start");
+    Press(Key::Escape);
+    Press(Key::Enter);  // Stay
+    EXPECT_FALSE(question->ActiveSelf());
+    EXPECT_FALSE(world.QuitRequested());
 }
 
 TEST_F(MenuSceneTest, TheGameOverPanelIsDrivenByKeysAndItsMenuControlReturns) {
