@@ -92,6 +92,8 @@ void PauseMenu::Open(World& world) {
         if (GameManager* gm = GameManager::instance.Get())
             gm->Menu();
     });
+#ifndef __EMSCRIPTEN__
+    // A page cannot close itself: in the browser, Menu above is the way out of a run.
     ui::TextButton(buttons, "Quit", "Quit", Vec2(0, 30), Rgb(220, 90, 80),
                    [this] { AskToQuit(true); });
 
@@ -108,6 +110,8 @@ void PauseMenu::Open(World& world) {
         .GetComponent<RectTransform>()
         ->sizeDelta = Vec2(190, 76);
     confirm.SetActive(false);
+    confirm_ = confirm.Handle();
+#endif
     // Keys and the gamepad reach its controls; Escape and B are handled above.
     canvas.AddComponent<FocusScope>();
     // Over the paused game, as in the menu.
@@ -115,7 +119,6 @@ void PauseMenu::Open(World& world) {
 
     root_ = canvas.Handle();
     buttons_ = buttons.Handle();
-    confirm_ = confirm.Handle();
     world.KeepAwake(canvas);
     world.SetFrozen(true);
 }
