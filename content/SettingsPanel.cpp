@@ -7,6 +7,7 @@
 #include "content/Palette.h"
 #include "content/Textures.h"
 #include "content/Ui.h"
+#include "meta/StoredKeys.h"
 #include "platform/input/Input.h"
 #include "platform/loop/World.h"
 #include "platform/render/AnimationClip.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 #include "services/AudioManager.h"
+#include "services/ControlHint.h"
 #include "services/KeyBindings.h"
 #include "services/SettingController.h"
 #include "services/TextSize.h"
@@ -188,12 +190,21 @@ void ControlsPanel(SceneObject& panel, Ref<SettingController> settings) {
     selector.label = name.Object().HandleTo(&name);
     SelectorArrows(box, selector, 180.0f);
 
-    Caption(panel, "VibrationLabel", "Vibration", Vec2(-120, -110), Vec2(260, 56), 34);
-    Toggle& vibration = Switch(panel, "VibrationSwitch", Vec2(150, -110));
+    Caption(panel, "VibrationLabel", "Vibration", Vec2(-120, -75), Vec2(260, 56), 34);
+    Toggle& vibration = Switch(panel, "VibrationSwitch", Vec2(150, -75));
     settings->vibrationToggle = vibration.Object().HandleTo(&vibration);
     vibration.onValueChanged = [settings](bool on) {
         if (settings)
             on ? settings->turnOnVibration() : settings->turnOffVibration();
+    };
+
+    // On: the controls hint shows again from the next run, as for a new player.
+    World& w = *panel.GetWorld();
+    Caption(panel, "HintsLabel", "Show hints", Vec2(-120, -140), Vec2(260, 56), 34);
+    Toggle& hints = Switch(panel, "HintsSwitch", Vec2(150, -140));
+    hints.isOn = ControlHint::Wanted(w.Store());
+    hints.onValueChanged = [&w](bool on) {
+        w.Store().SetInt(keys::kHintsFollowed, on ? 0 : ControlHint::kRunsToLearn);
     };
 }
 

@@ -19,6 +19,7 @@
 #include "platform/ui/SteeringWheel.h"
 #include "platform/ui/Text.h"
 #include "services/CoinBalance.h"
+#include "services/ControlHint.h"
 #include "services/FinalScoreUI.h"
 #include "services/HighScore.h"
 #include "services/LeaderboardScreen.h"
@@ -151,6 +152,15 @@ void PowerUpGauge(SceneObject& canvas) {
     gauge.AddComponent<RadialProgress>();
 }
 
+/// How to steer and fire, under the score, in a new player's first runs.
+void Hint(SceneObject& canvas) {
+    SceneObject& hint =
+        ui::Element(canvas, "ControlHint", Vec2(0.5f, 1), Vec2(0, -116), Vec2(760, 84));
+    Picture(hint, textures::RoundedBox(), Rgb(20, 24, 48, 170));
+    SceneObject& line = ui::Element(hint, "Text", Vec2(0.5f), Vec2(0), Vec2(740, 84));
+    hint.AddComponent<ControlHint>().text = line.HandleTo(&ui::Label(line, "", 28, Vec4(1)));
+}
+
 }  // namespace
 
 GameCanvas BuildGameCanvas(World& w) {
@@ -159,6 +169,7 @@ GameCanvas BuildGameCanvas(World& w) {
     LaunchControl(canvas);
     ScoreLabels(canvas);
     PowerUpGauge(canvas);
+    Hint(canvas);
 
     SceneObject& panel = ui::Element(canvas, "GameOver", Vec2(0.5f), Vec2(0), Vec2(620, 560));
     Picture(panel, textures::Panel(), Rgb(20, 24, 48, 245));
@@ -205,7 +216,8 @@ GameCanvas BuildGameCanvas(World& w) {
 
     auto& hud = canvas.AddComponent<GameOverHud>();
     hud.panel = panel.Handle();
-    for (const char* name : {"Score", "Fixed Joystick", "Arrows", "SteeringWheel", "Fire"})
+    for (const char* name :
+         {"Score", "Fixed Joystick", "Arrows", "SteeringWheel", "Fire", "ControlHint"})
         hud.hud.push_back(canvas.Child(name)->Handle());
 
     BuildLeaderboardScreen(canvas);
