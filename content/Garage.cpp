@@ -38,7 +38,8 @@ SceneObject& Captioned(SceneObject& button, float size) {
 
 /// A notice that pops up for a moment when "Notification In" plays, and is hidden otherwise.
 Animator& Notice(SceneObject& canvas, const char* name, const char* text, Vec4 color) {
-    SceneObject& n = ui::Element(canvas, name, Vec2(0.5f), Vec2(0, 150), Vec2(440, 80));
+    // Above the buy control and the item's state, clear of the item's name at the top.
+    SceneObject& n = ui::Element(canvas, name, Vec2(0.5f, 0), Vec2(0, 200), Vec2(440, 80));
     auto& plate = n.AddComponent<RawImage>();
     plate.texture = textures::RoundedBox();
     plate.color = color;
@@ -162,6 +163,9 @@ void BuildGarage(World& w) {
     SceneObject& name = ui::Element(canvas, "Name", Vec2(0.5f, 1), Vec2(0, -170), Vec2(600, 50));
     Text& nameText = ui::Label(name, "", 34, Vec4(1));
     shop.nameHolder = name.HandleTo(&nameText);
+    SceneObject& status = ui::Element(canvas, "Status", Vec2(0.5f, 0), Vec2(0, 140), Vec2(300, 44));
+    shop.status = status.HandleTo(&ui::Label(status, "", 28, kTabChosen));
+    shop.priceColor = kCoinColor;
 
     SceneObject& price = ui::Element(canvas, "Price", Vec2(0.5f, 0), Vec2(300, 60), Vec2(180, 60));
     Text& priceText = ui::Label(price, "0", 44, kCoinColor);

@@ -249,6 +249,17 @@ TEST_F(MenuSceneTest, EscapeAsksBeforeQuittingAndKeysStartOnStay) {
     EXPECT_FALSE(world.QuitRequested());
 }
 
+TEST_F(MenuSceneTest, InTheGarageKeysReachTheBrowseArrowsFromTheTabs) {
+    world.LoadSceneNow("Garage");
+    Frames(2);
+    FocusOn("Cars");
+    Press(Key::Down);
+    EXPECT_EQ(Focused(), "Prev");
+    FocusOn("Bullbars");
+    Press(GamepadButton::DpadDown);
+    EXPECT_EQ(Focused(), "Next");
+}
+
 TEST_F(MenuSceneTest, TheGameOverPanelIsDrivenByKeysAndItsMenuControlReturns) {
     Open();
     Press(Key::Enter);
