@@ -225,12 +225,15 @@ GameCanvas BuildGameCanvas(World& w) {
 }
 
 SceneObject& BuildLeaderboardScreen(SceneObject& canvas) {
-    SceneObject& board =
-        ui::Element(canvas, "LeaderboardScreen", Vec2(0.5f), Vec2(0), Vec2(560, 560));
-    Picture(board, textures::Panel(), Rgb(16, 20, 40, 240));
-    SceneObject& heading = ui::Element(board, "Title", Vec2(0.5f, 1), Vec2(0, -16), Vec2(520, 60));
+    // Over the whole screen and opaque: nothing of the screen under it shows through.
+    SceneObject& board = ui::Element(canvas, "LeaderboardScreen", Vec2(0.5f), Vec2(0), Vec2(0));
+    board.GetComponent<RectTransform>()->Stretch();
+    Picture(board, nullptr, Rgb(10, 12, 26));
+    SceneObject& panel = ui::Element(board, "Panel", Vec2(0.5f), Vec2(0), Vec2(560, 560));
+    Picture(panel, textures::Panel(), Rgb(16, 20, 40));
+    SceneObject& heading = ui::Element(board, "Title", Vec2(0.5f), Vec2(0, 250), Vec2(520, 60));
     ui::Label(heading, "<b>BEST SCORES</b>", 42, Rgb(255, 215, 90));
-    SceneObject& list = ui::Element(board, "Rows", Vec2(0.5f, 1), Vec2(0, -90), Vec2(500, 360));
+    SceneObject& list = ui::Element(board, "Rows", Vec2(0.5f), Vec2(0, 10), Vec2(500, 360));
     Text& rows = ui::Label(list, "", 28, Vec4(1));
     rows.alignment = TextAlignment::UpperLeft;
     auto& screen = board.AddComponent<LeaderboardScreen>();
@@ -239,7 +242,8 @@ SceneObject& BuildLeaderboardScreen(SceneObject& canvas) {
         if (b)
             b->GetComponent<LeaderboardScreen>()->Hide();
     };
-    TextButton(board, "Close", "Close", Vec2(0, 24), Rgb(120, 130, 170), hide);
+    TextButton(board, "Close", "Close", Vec2(0, -218), Rgb(120, 130, 170), hide, Vec2(230, 76),
+               Vec2(0.5f));
     board.AddComponent<FocusScope>().onBack = hide;
     board.SetActive(false);
     return board;
