@@ -462,6 +462,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         err << "orbit-rush: " << logError << "\n";
     World world(std::move(store), run.seed);
     world.GetLog().SetFile(&logFile);
+    world.GetLog().SetTerminal(run.verbose ? LogTerminal::Verbose : LogTerminal::Quiet);
     for (const LogLine& l : bootLog.Lines())
         world.GetLog().Write(l.level, l.text);
     InstallDevices(world, run, savePath);

@@ -43,6 +43,8 @@ std::string UsageText() {
            "  --report FILE       with --bot-runs: write a histogram of the scores as a PNG\n"
            "  --size WxH          window or screenshot size (default 1280x720)\n"
            "  --fullscreen        open the window full screen\n"
+           "  --verbose           print every log line, not only warnings and errors (all of\n"
+           "                      them go to orbit-rush.log beside the saved game)\n"
            "  --ads MODE          how rewarded videos end: watch (the default: watch or skip),\n"
            "                      finish, skip, fail, never (never ready)\n"
            "  --ads-game-id ID    the game's identifier with the advertising service\n"
@@ -78,6 +80,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.bot = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--scene") {
             if (!value(o.scene))
                 return std::nullopt;

@@ -14,6 +14,7 @@ struct Options {
     bool version = false;
     bool bot = false;
     bool fullscreen = false;
+    bool verbose = false;      ///< every log line on the terminal, not only warnings and errors
     int frames = 600;          ///< headless: frames to run
     bool framesGiven = false;  ///< in a window: quit after `frames` frames
     float frameTime = 1.0f / 60.0f;
