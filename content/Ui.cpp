@@ -149,7 +149,14 @@ void PowerUpGauge(SceneObject& canvas) {
     auto& image = gauge.AddComponent<Image>();
     image.texture = textures::Ring();
     image.fillAmount = 0.0f;
-    gauge.AddComponent<RadialProgress>();
+    auto& progress = gauge.AddComponent<RadialProgress>();
+    SceneObject& symbol = ui::Element(track, "Symbol", Vec2(0.5f), Vec2(0), Vec2(56));
+    progress.symbolImage = symbol.HandleTo(&Picture(symbol, nullptr, Vec4(1)));
+    symbol.SetActive(false);
+    SceneObject& name =
+        ui::Element(track, "PowerUpName", Vec2(0.5f, 0), Vec2(0, -40), Vec2(240, 36));
+    progress.nameLabel = name.HandleTo(&ui::Label(name, "", 26, Vec4(1)));
+    name.SetActive(false);
 }
 
 /// How to steer and fire, under the score, in a new player's first runs.
