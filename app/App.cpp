@@ -145,8 +145,10 @@ bool SaveScreenshot(World& world, const Options& options, std::ostream& out, std
 void InstallDevices(World& world, const Options& options, const std::string& savePath) {
     world.SetSystem(std::make_unique<AudioSystem>(
         world, options.headless ? AudioBackend::Silent : AudioBackend::Device));
-    if (!options.headless)
+    if (!options.headless) {
         world.SetSystem<Haptics>(std::make_unique<SdlHaptics>(world));
+        world.System<Input>().SetAccelerometerPresent(SdlInput::AccelerometerPresent());
+    }
     auto services = std::make_unique<LocalGameServices>(world, savePath);
     world.SetSystem<GameServices>(std::move(services));
     world.SetSystem(std::make_unique<ServiceSettings>()).adsGameId = options.adsGameId;

@@ -64,6 +64,10 @@ public:
     /// Left (x) and right (y) trigger, each 0 (released) .. 1 (pulled fully); 0 with no gamepad.
     Vec2 Triggers() const;
 
+    /// An accelerometer is present (the device layer says so before the first scene; tests set it):
+    /// the tilt scheme is offered only then.
+    bool HasAccelerometer() const { return hasAccelerometer_; }
+    void SetAccelerometerPresent(bool present) { hasAccelerometer_ = present; }
     /// Accelerometer in units of g in the screen's frame (+x right, +y up, +z out of the screen
     /// towards the player); lying flat reads (0, 0, -1).
     Vec3 Acceleration() const;
@@ -120,6 +124,7 @@ private:
     static void ApplyKey(Edges& e, bool held);
 
     World& world_;
+    bool hasAccelerometer_ = false;
     // Frame state is advanced lazily from const reads, hence mutable.
     mutable long long frame_ = 0;
     mutable std::vector<Touch> touches_;

@@ -136,6 +136,14 @@ struct SdlInput::Devices {
     SDL_Sensor* accelerometer = nullptr;
 };
 
+bool SdlInput::AccelerometerPresent() {
+    SDL_InitSubSystem(SDL_INIT_SENSOR);
+    for (int i = 0; i < SDL_NumSensors(); ++i)
+        if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL)
+            return true;
+    return false;
+}
+
 SdlInput::SdlInput() : devices_(std::make_unique<Devices>()) {
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
     for (int i = 0; i < SDL_NumSensors(); ++i) {

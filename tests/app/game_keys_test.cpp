@@ -48,6 +48,21 @@ TEST_F(GameKeysTest, EscapeInTheMenuAsksAndItsQuitQuitsThroughTheMenu) {
     EXPECT_FALSE(hooks.Quit()) << "the menu quits, not the hooks behind its back";
 }
 
+TEST_F(GameKeysTest, ASchemeChosenOnThePauseScreenSteersTheRunAtOnce) {
+    world.LoadSceneNow("Main");
+    Frames(2);
+    EXPECT_NE(world.Find("Fixed Joystick"), nullptr);
+    Press(Key::Escape);
+    FocusOn("Settings");
+    Press(Key::Enter);
+    FocusOn("ControlsTab");
+    Press(Key::Enter);
+    FocusOn("SteeringSelector");
+    Press(Key::Right);
+    EXPECT_EQ(world.Find("Fixed Joystick"), nullptr);
+    EXPECT_NE(world.Find("Arrows"), nullptr) << "the arrows steer, under the pause screen";
+}
+
 TEST_F(GameKeysTest, InARunSpaceFiresAndEscapePausesButTheGameOverPanelTakesThemBoth) {
     world.LoadSceneNow("Main");
     Frames(2);

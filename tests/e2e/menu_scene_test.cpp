@@ -5,9 +5,11 @@
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/services/RecordingGameServices.h"
+#include "platform/services/RecordingHaptics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/FontLibrary.h"
+#include "platform/ui/HorizontalSelector.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
@@ -25,6 +27,7 @@ protected:
     MenuSceneTest() {
         world.SetSystem(std::make_unique<AudioSystem>(world, AudioBackend::Silent));
         RecordingGameServices::Install(world);
+        haptics = &RecordingHaptics::Install(world);
         RegisterScenes(world);
     }
     void Open(Vec2 screen = Vec2(1280, 720)) {
@@ -70,7 +73,19 @@ protected:
         ASSERT_EQ(world.ActiveSceneName(), name);
     }
 
+    /// Opens the settings on the Controls tab by keys.
+    void OpenControls() {
+        FocusOn("SettingsButton");
+        Press(Key::Enter);
+        FocusOn("ControlsTab");
+        Press(Key::Enter);
+    }
+    HorizontalSelector& Steering() {
+        return *world.Find("SteeringSelector")->GetComponent<HorizontalSelector>();
+    }
+
     Input& input = world.System<Input>();
+    RecordingHaptics* haptics = nullptr;
 };
 
 TEST_F(MenuSceneTest, EnterGamepadAOrATapOnThePlanetStartsARun) {
@@ -133,6 +148,30 @@ TEST_F(MenuSceneTest, SettingsChosenByKeysHoldInTheNextRun) {
     SettingController& settings = *SettingController::instance;
     EXPECT_FALSE(settings.audioToggle->isOn);
     EXPECT_FALSE(settings.vibrationToggle->isOn);
+}
+
+TEST_F(MenuSceneTest, ControlsOfferWhatTheDeviceHasAndDownFromSteeringReachesVibration) {
+    struct Case {
+        bool accelerometer;
+        bool vibration;
+        size_t schemes;
+        const char* below;  // reached by Down from the steering selector
+    };
+    for (const Case c :
+         {Case{true, true, 4, "VibrationSwitch"}, Case{false, false, 3, "HintsSwitch"}}) {
+        SCOPED_TRACE(c.schemes);
+        input.SetAccelerometerPresent(c.accelerometer);
+        haptics->available = c.vibration;
+        Open();
+        OpenControls();
+        EXPECT_EQ(Steering().items.size(), c.schemes);
+        EXPECT_EQ(Steering().items.back().name == "Tilt the phone", c.accelerometer);
+        EXPECT_EQ(world.Find("VibrationLabel")->GetComponent<Text>()->text,
+                  c.vibration ? "Vibration" : "Vibration: none here");
+        FocusOn("SteeringSelector");
+        Press(Key::Down);
+        EXPECT_EQ(Focused(), c.below);
+    }
 }
 
 TEST_F(MenuSceneTest, TheTextSizeChosenInTheSettingsScalesEveryLabelAndHoldsInTheNextRun) {
