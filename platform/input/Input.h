@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "platform/input/InputEvent.h"
@@ -64,6 +65,11 @@ public:
     /// Left (x) and right (y) trigger, each 0 (released) .. 1 (pulled fully); 0 with no gamepad.
     Vec2 Triggers() const;
 
+    /// Where the mouse rests over the window (pixels), or nothing: no mouse, a finger last, or the
+    /// mouse outside. Only the look of the controls reads it (their hover state); replays leave it
+    /// out.
+    std::optional<Vec2> MouseOver() const { return mouseOver_; }
+    void SetMouseOver(std::optional<Vec2> at) { mouseOver_ = at; }
     /// An accelerometer is present (the device layer says so before the first scene; tests set it):
     /// the tilt scheme is offered only then.
     bool HasAccelerometer() const { return hasAccelerometer_; }
@@ -125,6 +131,7 @@ private:
 
     World& world_;
     bool hasAccelerometer_ = false;
+    std::optional<Vec2> mouseOver_;
     // Frame state is advanced lazily from const reads, hence mutable.
     mutable long long frame_ = 0;
     mutable std::vector<Touch> touches_;

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "platform/ui/ArrowButtons.h"
@@ -284,6 +286,26 @@ TEST_F(ButtonTest, AModalCanvasOverItTakesEveryTouch) {
     Touch(1, {120, 120}, TouchPhase::Began);
     Touch(1, {120, 120}, TouchPhase::Ended);
     EXPECT_EQ(clicks, 1) << "the card gone, touches reach the game again";
+}
+
+TEST_F(ButtonTest, TheMouseRestingOverItLightsItUnlessACardCoversIt) {
+    struct Case {
+        std::optional<Vec2> mouse;
+        bool lit;
+    };
+    for (const Case c :
+         {Case{Vec2(120, 120), true}, Case{Vec2(400, 400), false}, Case{std::nullopt, false}}) {
+        input.SetMouseOver(c.mouse);
+        Frames(1);
+        EXPECT_EQ(image->stateTint, c.lit ? button->hoverTint : Vec4(1.0f));
+    }
+    input.SetMouseOver(Vec2(120, 120));
+    Touch(0, {120, 120}, TouchPhase::Began);
+    EXPECT_EQ(image->stateTint, button->pressedTint) << "held beats hovered";
+    Touch(0, {120, 120}, TouchPhase::Ended);
+    world.CreateObject("Card").AddComponent<Canvas>().modal = true;
+    Frames(1);
+    EXPECT_EQ(image->stateTint, Vec4(1.0f)) << "under a card nothing is reached";
 }
 
 TEST_F(ButtonTest, ASecondFingerCanClickWhileTheFirstSteers) {
