@@ -8,6 +8,7 @@
 #include "platform/input/Input.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FocusScope.h"
+#include "platform/ui/PopIn.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 #include "services/SettingController.h"
@@ -75,7 +76,8 @@ void PauseMenu::Open(World& world) {
     SceneObject& panel = ui::Element(canvas, "Panel", Vec2(0.5f), Vec2(0), Vec2(420, 570));
     auto& image = panel.AddComponent<RawImage>();
     image.texture = textures::RoundedBox();
-    image.color = Rgb(20, 24, 48, 230);
+    image.color = Rgb(20, 24, 48);
+    panel.AddComponent<PopIn>();
     SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(400, 70));
     ui::Label(title, "<b>PAUSED</b>", 54, Rgb(255, 215, 90));
 

@@ -17,6 +17,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/OrientationLayout.h"
+#include "platform/ui/PopIn.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -77,7 +78,8 @@ SceneObject& BuildQuitQuestion(World& w, const Ref<Menu>& menu) {
     shade.GetComponent<RectTransform>()->Stretch();
     shade.AddComponent<RawImage>().color = Rgb(0, 0, 0, 150);
     SceneObject& panel = ui::Element(card, "Panel", Vec2(0.5f), Vec2(0), Vec2(480, 250));
-    ui::Picture(panel, textures::RoundedBox(), Rgb(20, 24, 48, 250));
+    ui::Picture(panel, textures::RoundedBox(), Rgb(20, 24, 48));
+    panel.AddComponent<PopIn>();
     SceneObject& ask = ui::Element(panel, "Question", Vec2(0.5f, 1), Vec2(0, -24), Vec2(440, 90));
     ui::Label(ask, "Quit the game?", 38, Vec4(1));
     const Ref<SceneObject> self = card.Handle();

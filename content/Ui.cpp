@@ -14,6 +14,7 @@
 #include "platform/ui/FixedJoystick.h"
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PopIn.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/SteeringWheel.h"
@@ -179,8 +180,9 @@ GameCanvas BuildGameCanvas(World& w) {
     Hint(canvas);
 
     SceneObject& panel = ui::Element(canvas, "GameOver", Vec2(0.5f), Vec2(0), Vec2(620, 560));
-    Picture(panel, textures::Panel(), Rgb(20, 24, 48, 245));
+    Picture(panel, textures::Panel(), Rgb(20, 24, 48));
     panel.AddComponent<GameOver>();
+    panel.AddComponent<PopIn>();
     SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(600, 70));
     ui::Label(title, "<b>GAME OVER</b>", 54, Rgb(255, 120, 100));
     auto& status = panel.AddComponent<GameOverStatus>();

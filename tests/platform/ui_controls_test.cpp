@@ -5,6 +5,7 @@
 #include "platform/ui/ArrowButtons.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FixedJoystick.h"
+#include "platform/ui/PopIn.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/SteeringWheel.h"
 #include "tests/platform/ui_fixture.h"
@@ -306,6 +307,26 @@ TEST_F(ButtonTest, TheMouseRestingOverItLightsItUnlessACardCoversIt) {
     world.CreateObject("Card").AddComponent<Canvas>().modal = true;
     Frames(1);
     EXPECT_EQ(image->stateTint, Vec4(1.0f)) << "under a card nothing is reached";
+}
+
+TEST_F(ControlsTest, APanelPopsInOverAboutASeventhOfASecondEachTimeItShowsAlsoWhileFrozen) {
+    RectTransform& r = Element("Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 300});
+    SceneObject& panel = r.Object();
+    panel.AddComponent<PopIn>();
+    for (const bool frozen : {false, true}) {
+        panel.SetActive(false);
+        world.SetFrozen(frozen);
+        if (frozen)
+            world.KeepAwake(*panel.Parent());  // its canvas, as the pause screen keeps its own
+        panel.SetActive(true);
+        Frames(4);  // 1/15 s
+        const float half = panel.GetTransform().LocalScale().x;
+        EXPECT_GT(half, 0.85f) << frozen;
+        EXPECT_LT(half, 1.0f) << frozen;
+        Frames(6);
+        EXPECT_EQ(panel.GetTransform().LocalScale(), Vec3(1.0f)) << frozen;
+    }
+    world.SetFrozen(false);
 }
 
 TEST_F(ButtonTest, ASecondFingerCanClickWhileTheFirstSteers) {
