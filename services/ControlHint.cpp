@@ -28,6 +28,9 @@ std::string ControlHint::HintText(int scheme, Device device, const std::string& 
         case Device::Keys:
             break;
     }
+    // Without an accelerometer, Q and E lean a simulated one.
+    if (scheme == 3)
+        return "Lean with Q and E\nFire with " + fire;
     return "Steer with " + steer + "\nFire with " + fire;
 }
 

@@ -89,7 +89,9 @@ TEST_F(ControlHintTest, WordedForTheDeviceInUseAndTheChosenScheme) {
         input.SetKey(Key::A, true);
         Frames(1);
         input.SetKey(Key::A, false);
-        EXPECT_EQ(HintText().rfind("Steer with Left and Right", 0), 0u);
+        EXPECT_EQ(
+            HintText().rfind(c.scheme == 3 ? "Lean with Q and E" : "Steer with Left and Right", 0),
+            0u);
     }
 }
 
