@@ -1,5 +1,7 @@
 #include "app/PauseMenu.h"
 
+#include <functional>
+
 #include "content/Palette.h"
 #include "content/SettingsPanel.h"
 #include "content/Textures.h"
@@ -89,22 +91,27 @@ void PauseMenu::Open(World& world) {
         if (SettingController* settings = SettingController::instance.Get())
             settings->showSetting();
     });
-    ui::TextButton(buttons, "Menu", "Menu", Vec2(0, 140), Rgb(120, 130, 170), [this, &world] {
+    auto toMenu = [this, &world] {
         Close(world);
         if (GameManager* gm = GameManager::instance.Get())
             gm->Menu();
-    });
-#ifndef __EMSCRIPTEN__
-    // A page cannot close itself: in the browser, Menu above is the way out of a run.
+    };
+    ui::TextButton(buttons, "Menu", "Menu", Vec2(0, 140), Rgb(120, 130, 170), toMenu);
     ui::TextButton(buttons, "Quit", "Quit", Vec2(0, 30), Rgb(220, 90, 80),
                    [this] { AskToQuit(true); });
 
     SceneObject& confirm = ui::Element(panel, "Confirm", Vec2(0.5f), Vec2(0), Vec2(420, 570));
     confirm.GetComponent<RectTransform>()->Stretch();
     SceneObject& ask = ui::Element(confirm, "Question", Vec2(0.5f), Vec2(0, 40), Vec2(400, 120));
+#ifdef __EMSCRIPTEN__
+    // A page cannot close itself: Quit leaves the run for the menu.
+    ui::Label(ask, "Leave for the menu?\nThis run will be lost.", 32, Vec4(1));
+    std::function<void()> quit = toMenu;
+#else
     ui::Label(ask, "Quit the game?\nThis run will be lost.", 32, Vec4(1));
-    ui::TextButton(confirm, "Yes", "Quit", Vec2(-105, 30), Rgb(220, 90, 80),
-                   [this] { quit_ = true; })
+    std::function<void()> quit = [this] { quit_ = true; };
+#endif
+    ui::TextButton(confirm, "Yes", "Quit", Vec2(-105, 30), Rgb(220, 90, 80), std::move(quit))
         .GetComponent<RectTransform>()
         ->sizeDelta = Vec2(190, 76);
     ui::TextButton(confirm, "No", "Stay", Vec2(105, 30), Rgb(74, 206, 190),
@@ -112,8 +119,6 @@ void PauseMenu::Open(World& world) {
         .GetComponent<RectTransform>()
         ->sizeDelta = Vec2(190, 76);
     confirm.SetActive(false);
-    confirm_ = confirm.Handle();
-#endif
     // Keys and the gamepad reach its controls; Escape and B are handled above.
     canvas.AddComponent<FocusScope>();
     // Over the paused game, as in the menu.
@@ -121,6 +126,7 @@ void PauseMenu::Open(World& world) {
 
     root_ = canvas.Handle();
     buttons_ = buttons.Handle();
+    confirm_ = confirm.Handle();
     world.KeepAwake(canvas);
     world.SetFrozen(true);
 }
