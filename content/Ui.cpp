@@ -214,6 +214,7 @@ GameCanvas BuildGameCanvas(World& w) {
         if (SocialPlatforms* social = SocialPlatforms::instance.Get())
             social->OpenLeaderboard();
     });
+    status.restart = restart.HandleTo(restart.GetComponent<orbit::Button>());
     // Keys and the gamepad start on Restart; Escape goes back to the menu.
     auto& scope = panel.AddComponent<FocusScope>();
     scope.firstSelected = restart.HandleTo<Selectable>(restart.GetComponent<orbit::Button>());

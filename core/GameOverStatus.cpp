@@ -5,6 +5,8 @@
 
 #include "core/GameManager.h"
 #include "meta/EnergyBars.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 
 namespace orbit {
@@ -26,6 +28,12 @@ std::string GameOverStatus::CountdownText(const GameManager& run) {
                              : "\nuses 1 of " + std::to_string(bars) + " energy bars");
 }
 
+void GameOverStatus::OnFirstFrame() {
+    if (restart)
+        if (const auto* image = restart->Object().GetComponent<RawImage>())
+            restartColor_ = image->color;
+}
+
 void GameOverStatus::OnFrame() {
     const GameManager* run = GameManager::instance.Get();
     if (!run)
@@ -34,6 +42,13 @@ void GameOverStatus::OnFrame() {
         cause->text = run->cause;
     if (countdown)
         countdown->text = CountdownText(*run);
+    const bool greyed = run->LeavesForMenu();
+    if (Button* b = restart.Get(); b && greyed != restartGreyed_) {
+        restartGreyed_ = greyed;
+        b->interactable = b->navigable = !greyed;
+        if (auto* image = b->Object().GetComponent<RawImage>())
+            image->color = greyed ? Vec4(0.4f, 0.42f, 0.48f, restartColor_.w) : restartColor_;
+    }
 }
 
 }  // namespace orbit

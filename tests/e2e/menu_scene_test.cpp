@@ -314,6 +314,19 @@ TEST_F(MenuSceneTest, TheGameOverPanelIsDrivenByKeysAndItsMenuControlReturns) {
     RunUntilScene("Menu 1");
 }
 
+TEST_F(MenuSceneTest, WithoutEnergyTheGameOverPanelsRestartIsGreyedAndPassedOver) {
+    world.LoadSceneNow("Main");
+    Frames(1);
+    world.Store().SetInt("Bar", 0);
+    GameManager::instance->EndGame();
+    Frames(1);
+    const auto* restart = world.Find("Restart")->GetComponent<Selectable>();
+    EXPECT_FALSE(restart->interactable);
+    Press(Key::Down);
+    EXPECT_NE(Focused(), "Restart");
+    EXPECT_NE(Focused(), "none");
+}
+
 TEST_F(MenuSceneTest, TheTitleAndTheControlsKeepOffThePlanetAtAnyWindowShape) {
     for (const Vec2 screen : {Vec2(1280, 720), Vec2(720, 1280), Vec2(1024, 768), Vec2(2400, 1080),
                               Vec2(1080, 2400), Vec2(800, 800)}) {
