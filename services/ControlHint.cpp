@@ -89,7 +89,8 @@ void ControlHint::OnFrame() {
     fired_ = fired_ || PlayerController::rocketsFired > firedAtStart_;
     if (!steered_ || !fired_)
         return;
-    if (fade_ == 0.0f) {
+    if (!counted_) {
+        counted_ = true;
         KeyValueStore& store = w.Store();
         store.SetInt(keys::kHintsFollowed, store.GetInt(keys::kHintsFollowed, 0) + 1);
     }

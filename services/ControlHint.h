@@ -40,7 +40,8 @@ private:
     int firedAtStart_ = 0;
     bool steered_ = false;
     bool fired_ = false;
-    float fade_ = 0.0f;  // seconds of fading so far, once followed
+    bool counted_ = false;  // this run has been counted as followed
+    float fade_ = 0.0f;     // seconds of fading so far, once followed
     float boxAlpha_ = 1.0f;
 };
 
