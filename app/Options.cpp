@@ -67,6 +67,8 @@ std::string UsageText() {
            "                      left, top, right and bottom edges; no control is placed there\n"
            "                      (default 0,0,0,0; the page takes the browser's)\n"
            "  --fullscreen        open the window full screen\n"
+           "  --verbose           print every log line, not only warnings and errors (all of\n"
+           "                      them go to orbit-rush.log beside the saved game)\n"
            "  --ads MODE          how rewarded videos end: watch (the default: watch or skip),\n"
            "                      finish, skip, fail, never (never ready)\n"
            "  --ads-game-id ID    the game's identifier with the advertising service\n"
@@ -115,6 +117,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.bot = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--scene") {
             if (!name(o.scene))
                 return std::nullopt;

@@ -7,11 +7,14 @@
 #include "content/Palette.h"
 #include "content/Textures.h"
 #include "content/Ui.h"
+#include "core/PlayerController.h"
+#include "meta/StoredKeys.h"
 #include "platform/input/Input.h"
 #include "platform/loop/World.h"
 #include "platform/render/AnimationClip.h"
 #include "platform/render/Animator.h"
 #include "platform/scene/Template.h"
+#include "platform/services/Haptics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Flow.h"
@@ -25,6 +28,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 #include "services/AudioManager.h"
+#include "services/ControlHint.h"
 #include "services/KeyBindings.h"
 #include "services/SettingController.h"
 #include "services/TextSize.h"
@@ -170,6 +174,7 @@ void SelectorArrows(SceneObject& box, HorizontalSelector& selector, float reach)
 }
 
 void ControlsPanel(SceneObject& panel, Ref<SettingController> settings) {
+    World& w = *panel.GetWorld();
     Caption(panel, "SteeringLabel", "Steering", Vec2(0, 140), Vec2(400, 44), 32,
             TextAlignment::MiddleCenter);
     SceneObject& box =
@@ -178,10 +183,16 @@ void ControlsPanel(SceneObject& panel, Ref<SettingController> settings) {
     auto& selector = box.AddComponent<HorizontalSelector>();
     selector.items = {{"Joystick", textures::Joystick()},
                       {"Arrow buttons", textures::ArrowPair()},
-                      {"Steering wheel", textures::Wheel()},
-                      {"Tilt the phone", textures::Tilt()}};
+                      {"Steering wheel", textures::Wheel()}};
+    if (w.System<Input>().HasAccelerometer())
+        selector.items.push_back({"Tilt the phone", textures::Tilt()});
     selector.saveValue = true;
     selector.selectorTag = "Controls";
+    // Chosen on the pause screen, it steers the run under it at once.
+    selector.onValueChanged = [](int) {
+        if (PlayerController* player = PlayerController::instance.Get())
+            player->UseStoredScheme();
+    };
     SceneObject& pictureObject = ui::Element(box, "Picture", Vec2(0.5f), Vec2(0, 18), Vec2(84));
     RawImage& picture = ui::Picture(pictureObject, nullptr, Vec4(1));
     selector.picture = pictureObject.HandleTo(&picture);
@@ -190,12 +201,30 @@ void ControlsPanel(SceneObject& panel, Ref<SettingController> settings) {
     selector.label = name.Object().HandleTo(&name);
     SelectorArrows(box, selector, 268.0f);
 
-    Caption(panel, "VibrationLabel", "Vibration", Vec2(-120, -110), Vec2(260, 56), 34);
-    Toggle& vibration = Switch(panel, "VibrationSwitch", Vec2(150, -110));
+    // The switches stand near the middle, so that Down from the selector reaches them before the
+    // Close control below.
+    Haptics* haptics = w.FindSystem<Haptics>();
+    const bool canVibrate = haptics && haptics->Available();
+    Caption(panel, "VibrationLabel", canVibrate ? "Vibration" : "Vibration: none here",
+            Vec2(-170, -75), Vec2(300, 56), canVibrate ? 34 : 28);
+    Toggle& vibration = Switch(panel, "VibrationSwitch", Vec2(30, -75));
     settings->vibrationToggle = vibration.Object().HandleTo(&vibration);
     vibration.onValueChanged = [settings](bool on) {
         if (settings)
             on ? settings->turnOnVibration() : settings->turnOffVibration();
+    };
+    if (!canVibrate) {
+        vibration.interactable = false;
+        vibration.navigable = false;
+        vibration.onColor = vibration.offColor = Rgb(115, 120, 140, 90);
+    }
+
+    // On: the controls hint shows again from the next run, as for a new player.
+    Caption(panel, "HintsLabel", "Show hints", Vec2(-170, -138), Vec2(300, 56), 34);
+    Toggle& hints = Switch(panel, "HintsSwitch", Vec2(30, -138));
+    hints.isOn = ControlHint::Wanted(w.Store());
+    hints.onValueChanged = [&w](bool on) {
+        w.Store().SetInt(keys::kHintsFollowed, on ? 0 : ControlHint::kRunsToLearn);
     };
 }
 
