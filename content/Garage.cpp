@@ -182,13 +182,17 @@ void BuildGarage(World& w) {
                {Vec2(0.5f, 0), Vec2(0, 230), Vec2(640, 50)});
     Text& nameText = ui::Label(name, "", 34, Vec4(1));
     shop.nameHolder = name.HandleTo(&nameText);
-    SceneObject& status = ui::Element(canvas, "Status", Vec2(0.5f, 0), Vec2(0, 140), Vec2(300, 44));
-    shop.status = status.HandleTo(&ui::Label(status, "", 28, kTabChosen));
     shop.priceColor = kCoinColor;
 
+    // Owned or fitted where the price stands: an item has one or the other.
+    const OrientationLayout::Placement besideBuyWide{Vec2(0.5f, 0), Vec2(300, 44), Vec2(180, 60)};
+    const OrientationLayout::Placement besideBuyNarrow{Vec2(1, 0), Vec2(-24, 124), Vec2(180, 60)};
+    SceneObject& status = ui::Element(canvas, "Status", Vec2(0.5f, 0), Vec2(0), Vec2(180, 60));
+    layout.Add(*status.GetComponent<RectTransform>(), besideBuyWide, besideBuyNarrow);
+    shop.status = status.HandleTo(&ui::Label(status, "", 28, kTabChosen));
+
     SceneObject& price = ui::Element(canvas, "Price", Vec2(0.5f, 0), Vec2(0), Vec2(180, 60));
-    layout.Add(*price.GetComponent<RectTransform>(), {Vec2(0.5f, 0), Vec2(300, 44), Vec2(180, 60)},
-               {Vec2(1, 0), Vec2(-24, 124), Vec2(180, 60)});
+    layout.Add(*price.GetComponent<RectTransform>(), besideBuyWide, besideBuyNarrow);
     Text& priceText = ui::Label(price, "0", 44, kCoinColor);
     priceText.alignment = TextAlignment::MiddleLeft;
     shop.priceHolder = price.HandleTo(&priceText);

@@ -82,9 +82,9 @@ void BuildMenuSelection(World& w, SceneObject& canvas) {
     SceneObject& name = ui::Element(canvas, "PlanetName", Vec2(0.5f, 0), Vec2(0), Vec2(330, 56));
     selection.planetName = name.HandleTo(&ui::Label(name, "", 40, Vec4(1)));
     if (auto* layout = canvas.GetComponent<OrientationLayout>())
-        // Between the arrows under the planet; above the row of controls on a portrait screen.
+        // Above the arrows under the planet; above the row of controls on a portrait screen.
         layout->Add(*name.GetComponent<RectTransform>(),
-                    {Vec2(0.5f, 0), Vec2(0, 57), Vec2(330, 56)},
+                    {Vec2(0.5f, 0), Vec2(0, 130), Vec2(330, 56)},
                     {Vec2(0.5f, 0), Vec2(0, 297), Vec2(330, 56)});
     const Ref<ChangePlanet> ref = selection.Object().HandleTo(&selection);
     ArrowButton(canvas, "PrevPlanet", textures::ArrowLeft(), -1.0f, [ref] {

@@ -111,6 +111,15 @@ Toggle& Switch(SceneObject& parent, const char* name, Vec2 position) {
     return toggle;
 }
 
+/// A row for a `Flow`: the switch `<key>Switch` in the middle, under the control above it so that
+/// Down reaches it, and its caption `<key>Label` at its left.
+Toggle& LabelledSwitch(SceneObject& flow, const std::string& key, const char* caption,
+                       float fontSize) {
+    SceneObject& row = ui::Element(flow, key, Vec2(0.5f), Vec2(0), Vec2(480, 88));
+    Caption(row, (key + "Label").c_str(), caption, Vec2(-160, 0), Vec2(160, 88), fontSize);
+    return Switch(row, (key + "Switch").c_str(), Vec2(0));
+}
+
 void SoundPanel(SceneObject& panel, Ref<SettingController> settings) {
     Caption(panel, "MusicLabel", "Music", Vec2(-120, 100), Vec2(260, 56), 34);
     Toggle& music = Switch(panel, "MusicSwitch", Vec2(150, 100));
@@ -175,11 +184,12 @@ void SelectorArrows(SceneObject& box, HorizontalSelector& selector, float reach)
 
 void ControlsPanel(SceneObject& panel, Ref<SettingController> settings) {
     World& w = *panel.GetWorld();
-    Caption(panel, "SteeringLabel", "Steering", Vec2(0, 140), Vec2(400, 44), 32,
-            TextAlignment::MiddleCenter);
+    // The caption inside the selector's box leaves room below for a column of switches.
     SceneObject& box =
-        ui::Element(panel, "SteeringSelector", Vec2(0.5f), Vec2(0, 40), Vec2(440, 140));
+        ui::Element(panel, "SteeringSelector", Vec2(0.5f), Vec2(0, 95), Vec2(440, 170));
     ui::Picture(box, textures::RoundedBox(), Rgb(255, 255, 255, 24));
+    Caption(box, "SteeringLabel", "Steering", Vec2(0, 62), Vec2(400, 36), 28,
+            TextAlignment::MiddleCenter);
     auto& selector = box.AddComponent<HorizontalSelector>();
     selector.items = {{"Joystick", textures::Joystick()},
                       {"Arrow buttons", textures::ArrowPair()},
@@ -193,21 +203,24 @@ void ControlsPanel(SceneObject& panel, Ref<SettingController> settings) {
         if (PlayerController* player = PlayerController::instance.Get())
             player->UseStoredScheme();
     };
-    SceneObject& pictureObject = ui::Element(box, "Picture", Vec2(0.5f), Vec2(0, 18), Vec2(84));
+    SceneObject& pictureObject = ui::Element(box, "Picture", Vec2(0.5f), Vec2(0, 2), Vec2(76));
     RawImage& picture = ui::Picture(pictureObject, nullptr, Vec4(1));
     selector.picture = pictureObject.HandleTo(&picture);
     Text& name =
-        Caption(box, "Name", "", Vec2(0, -46), Vec2(300, 40), 28, TextAlignment::MiddleCenter);
+        Caption(box, "Name", "", Vec2(0, -60), Vec2(300, 40), 28, TextAlignment::MiddleCenter);
     selector.label = name.Object().HandleTo(&name);
     SelectorArrows(box, selector, 268.0f);
 
-    // The switches stand near the middle, so that Down from the selector reaches them before the
+    // The switches in a column under the selector, so that Down from it reaches them before the
     // Close control below.
+    SceneObject& switches =
+        ui::Element(panel, "Switches", Vec2(0.5f), Vec2(0, -93), Vec2(480, 186));
+    switches.AddComponent<Flow>().spacing = Vec2(16, 10);
     Haptics* haptics = w.FindSystem<Haptics>();
     const bool canVibrate = haptics && haptics->Available();
-    Caption(panel, "VibrationLabel", canVibrate ? "Vibration" : "Vibration: none here",
-            Vec2(-170, -75), Vec2(300, 56), canVibrate ? 34 : 28);
-    Toggle& vibration = Switch(panel, "VibrationSwitch", Vec2(30, -75));
+    Toggle& vibration =
+        LabelledSwitch(switches, "Vibration", canVibrate ? "Vibration" : "Vibration: none here",
+                       canVibrate ? 34 : 28);
     settings->vibrationToggle = vibration.Object().HandleTo(&vibration);
     vibration.onValueChanged = [settings](bool on) {
         if (settings)
@@ -220,8 +233,7 @@ void ControlsPanel(SceneObject& panel, Ref<SettingController> settings) {
     }
 
     // On: the controls hint shows again from the next run, as for a new player.
-    Caption(panel, "HintsLabel", "Show hints", Vec2(-170, -138), Vec2(300, 56), 34);
-    Toggle& hints = Switch(panel, "HintsSwitch", Vec2(30, -138));
+    Toggle& hints = LabelledSwitch(switches, "Hints", "Show hints", 34);
     hints.isOn = ControlHint::Wanted(w.Store());
     hints.onValueChanged = [&w](bool on) {
         w.Store().SetInt(keys::kHintsFollowed, on ? 0 : ControlHint::kRunsToLearn);
