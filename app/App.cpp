@@ -194,8 +194,10 @@ OnlineGameServices* InstallDevices(World& world, const Options& options,
                                    const std::string& savePath, const std::string& serverUrl) {
     world.SetSystem(std::make_unique<AudioSystem>(
         world, options.headless ? AudioBackend::Silent : AudioBackend::Device));
-    if (!options.headless)
+    if (!options.headless) {
         world.SetSystem<Haptics>(std::make_unique<SdlHaptics>(world));
+        world.System<Input>().SetAccelerometerPresent(SdlInput::AccelerometerPresent());
+    }
     OnlineGameServices* online = nullptr;
     if (serverUrl.empty()) {
         world.SetSystem<GameServices>(std::make_unique<LocalGameServices>(world, savePath));
@@ -649,6 +651,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         err << "orbit-rush: " << logError << "\n";
     World world(std::move(saved.store), run.seed);
     world.GetLog().SetFile(&logFile);
+    world.GetLog().SetTerminal(run.verbose ? LogTerminal::Verbose : LogTerminal::Quiet);
     for (const LogLine& l : bootLog.Lines())
         world.GetLog().Write(l.level, l.text);
     // Replays play offline; a submission needs a server.

@@ -68,6 +68,9 @@ constexpr OptionInfo kOptions[] = {
      "pixels a notch, a rounded corner or a system bar covers at the left, top, right and bottom "
      "edges; no control is placed there (default 0,0,0,0; the page takes the browser's)"},
     {"--fullscreen", "", "", "open the window full screen"},
+    {"--verbose", "", "",
+     "print every log line, not only warnings and errors (all of them go to orbit-rush.log "
+     "beside the saved game)"},
     {"--ads", "", "MODE",
      "how rewarded videos end: watch (the default: watch or skip), finish, skip, fail, never "
      "(never ready)"},
@@ -172,6 +175,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.bot = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--scene") {
             if (!name(o.scene))
                 return std::nullopt;

@@ -18,6 +18,7 @@ struct Options {
     bool version = false;
     bool bot = false;
     bool fullscreen = false;
+    bool verbose = false;      ///< every log line on the terminal, not only warnings and errors
     int frames = 600;          ///< headless: game frames to run
     bool framesGiven = false;  ///< in a window: quit after `frames` game frames
     /// Run as a display of this many frames per second would; 0: headless 60, in a window the

@@ -40,7 +40,8 @@ SceneObject& Captioned(SceneObject& button, float size) {
 
 /// A notice that pops up for a moment when "Notification In" plays, and is hidden otherwise.
 Animator& Notice(SceneObject& canvas, const char* name, const char* text, Vec4 color) {
-    SceneObject& n = ui::Element(canvas, name, Vec2(0.5f), Vec2(0, 150), Vec2(440, 80));
+    // Above the buy control and the item's state, clear of the item's name at the top.
+    SceneObject& n = ui::Element(canvas, name, Vec2(0.5f, 0), Vec2(0, 200), Vec2(440, 80));
     auto& plate = n.AddComponent<RawImage>();
     plate.texture = textures::RoundedBox();
     plate.color = color;
@@ -181,10 +182,17 @@ void BuildGarage(World& w) {
                {Vec2(0.5f, 0), Vec2(0, 230), Vec2(640, 50)});
     Text& nameText = ui::Label(name, "", 34, Vec4(1));
     shop.nameHolder = name.HandleTo(&nameText);
+    shop.priceColor = kCoinColor;
+
+    // Owned or fitted where the price stands: an item has one or the other.
+    const OrientationLayout::Placement besideBuyWide{Vec2(0.5f, 0), Vec2(300, 44), Vec2(180, 60)};
+    const OrientationLayout::Placement besideBuyNarrow{Vec2(1, 0), Vec2(-24, 124), Vec2(180, 60)};
+    SceneObject& status = ui::Element(canvas, "Status", Vec2(0.5f, 0), Vec2(0), Vec2(180, 60));
+    layout.Add(*status.GetComponent<RectTransform>(), besideBuyWide, besideBuyNarrow);
+    shop.status = status.HandleTo(&ui::Label(status, "", 28, kTabChosen));
 
     SceneObject& price = ui::Element(canvas, "Price", Vec2(0.5f, 0), Vec2(0), Vec2(180, 60));
-    layout.Add(*price.GetComponent<RectTransform>(), {Vec2(0.5f, 0), Vec2(300, 44), Vec2(180, 60)},
-               {Vec2(1, 0), Vec2(-24, 124), Vec2(180, 60)});
+    layout.Add(*price.GetComponent<RectTransform>(), besideBuyWide, besideBuyNarrow);
     Text& priceText = ui::Label(price, "0", 44, kCoinColor);
     priceText.alignment = TextAlignment::MiddleLeft;
     shop.priceHolder = price.HandleTo(&priceText);

@@ -15,9 +15,11 @@
 #include "meta/Menu.h"
 #include "platform/loop/World.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Flow.h"
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/OrientationLayout.h"
+#include "platform/ui/PopIn.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -64,6 +66,47 @@ SceneObject& PlaceControls(SceneObject& canvas, OrientationLayout& layout, MenuC
         ui::TextButton(flow, c.name, c.caption, Vec2(0), kSecondary, c.onClick, size);
     return startButton;
 }
+#ifndef __EMSCRIPTEN__
+/// Escape in the menu asks before the game closes: a card of its own over the whole menu, Quit or
+/// Stay; Escape and B there stay.
+SceneObject& BuildQuitQuestion(World& w, const Ref<Menu>& menu) {
+    SceneObject& card = ui::Canvas(w);
+    card.SetName("QuitQuestion");
+    card.GetComponent<Canvas>()->modal = true;
+    SceneObject& shade = ui::Element(card, "Shade", Vec2(0.5f), Vec2(0), Vec2(0));
+    shade.GetComponent<RectTransform>()->Stretch();
+    shade.AddComponent<RawImage>().color = Rgb(0, 0, 0, 150);
+    SceneObject& panel = ui::Element(card, "Panel", Vec2(0.5f), Vec2(0), Vec2(480, 250));
+    ui::Picture(panel, textures::RoundedBox(), Rgb(20, 24, 48));
+    panel.AddComponent<PopIn>();
+    SceneObject& ask = ui::Element(panel, "Question", Vec2(0.5f, 1), Vec2(0, -24), Vec2(440, 90));
+    ui::Label(ask, "Quit the game?", 38, Vec4(1));
+    const Ref<SceneObject> self = card.Handle();
+    const Vec2 size(200, 76);
+    ui::TextButton(
+        panel, "Yes", "Quit", Vec2(-110, 30), Rgb(220, 90, 80),
+        [menu] {
+            if (menu)
+                menu->Quit();
+        },
+        size);
+    SceneObject& stay = ui::TextButton(
+        panel, "No", "Stay", Vec2(110, 30), energy::kFullColor,
+        [self] {
+            if (self)
+                self->SetActive(false);
+        },
+        size);
+    auto& scope = card.AddComponent<FocusScope>();
+    scope.firstSelected = stay.HandleTo<Selectable>(stay.GetComponent<Button>());
+    scope.onBack = [self] {
+        if (self)
+            self->SetActive(false);
+    };
+    card.SetActive(false);
+    return card;
+}
+#endif
 }  // namespace
 
 SceneObject& BuildMenuCanvas(World& w, Menu& menu) {
@@ -88,30 +131,41 @@ SceneObject& BuildMenuCanvas(World& w, Menu& menu) {
     timer.text = countdown.HandleTo(&countdownText);
     timer.menu = menuRef;
 
-    SceneObject& start =
-        PlaceControls(canvas, layout,
-                      {"Start", "<b>START</b>",
-                       [menuRef] {
-                           if (menuRef)
-                               menuRef->StartGame();
-                       }},
-                      {{"SettingsButton", "Settings",
-                        [] {
-                            if (SettingController* settings = SettingController::instance.Get())
-                                settings->showSetting();
-                        }},
-                       {"Garage", "Garage", [&w] { w.LoadScene("Garage"); }},
-                       {"Leaderboard", "Scores",
-                        [] {
-                            if (SocialPlatforms* social = SocialPlatforms::instance.Get())
-                                social->OpenLeaderboard();
-                        }},
-                       // The car and the balls, without a run: no energy spent.
-                       {"Sandbox", "Sandbox", [&w] { w.LoadScene("Sandbox"); }},
-                       {"Quit", "Quit", [menuRef] {
-                            if (menuRef)
-                                menuRef->Quit();
-                        }}});
+    std::vector<MenuControl> others = {
+        {"SettingsButton", "Settings",
+         [] {
+             if (SettingController* settings = SettingController::instance.Get())
+                 settings->showSetting();
+         }},
+        {"Garage", "Garage", [&w] { w.LoadScene("Garage"); }},
+        {"Leaderboard", "Scores",
+         [] {
+             if (SocialPlatforms* social = SocialPlatforms::instance.Get())
+                 social->OpenLeaderboard();
+         }},
+        // The car and the balls, without a run: no energy spent.
+        {"Sandbox", "Sandbox", [&w] { w.LoadScene("Sandbox"); }}};
+#ifndef __EMSCRIPTEN__
+    // A page cannot close itself: the browser build has no Quit.
+    others.push_back({"Quit", "Quit", [menuRef] {
+                          if (menuRef)
+                              menuRef->Quit();
+                      }});
+#endif
+    SceneObject& start = PlaceControls(canvas, layout,
+                                       {"Start", "<b>START</b>",
+                                        [menuRef] {
+                                            if (menuRef)
+                                                menuRef->StartGame();
+                                        }},
+                                       others);
+    SceneObject& best = ui::BestScoreLabel(canvas, Vec2(0));
+    layout.Add(*best.GetComponent<RectTransform>(), {Vec2(0, 1), Vec2(24, -24), Vec2(360, 44)},
+               {Vec2(0, 1), Vec2(24, -200), Vec2(360, 44)});
+    SceneObject& coins = ui::CoinLabel(canvas, Vec2(0));
+    layout.Add(*coins.GetComponent<RectTransform>(), {Vec2(0, 1), Vec2(24, -72), Vec2(360, 44)},
+               {Vec2(0, 1), Vec2(24, -248), Vec2(360, 44)});
+    timer.start = start.HandleTo(start.GetComponentInChildren<Text>());
     // The panel and the leaderboard screen draw over the menu's controls.
     BuildMenuSelection(w, canvas);
     BuildSettingsPanel(canvas);
@@ -119,10 +173,16 @@ SceneObject& BuildMenuCanvas(World& w, Menu& menu) {
 
     auto& scope = canvas.AddComponent<FocusScope>();
     scope.firstSelected = start.HandleTo<Selectable>(start.GetComponent<Button>());
-    scope.onBack = [menuRef] {
-        if (menuRef)
-            menuRef->Quit();
+#ifdef __EMSCRIPTEN__
+    // Escape has nothing to leave in a page; it must not end the game loop either.
+    scope.onBack = [] {};
+#else
+    SceneObject& question = BuildQuitQuestion(w, menuRef);
+    scope.onBack = [q = question.Handle()] {
+        if (q)
+            q->SetActive(true);
     };
+#endif
     scope.onMove = [menuRef] {
         if (menuRef)
             menuRef->Hover();

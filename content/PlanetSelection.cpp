@@ -79,6 +79,13 @@ void BuildMenuSelection(World& w, SceneObject& canvas) {
     MeshRenderer& background = AddBackground(w);
     selection.background = background.Object().HandleTo(&background);
     AddLockOverlay(canvas);
+    SceneObject& name = ui::Element(canvas, "PlanetName", Vec2(0.5f, 0), Vec2(0), Vec2(330, 56));
+    selection.planetName = name.HandleTo(&ui::Label(name, "", 40, Vec4(1)));
+    if (auto* layout = canvas.GetComponent<OrientationLayout>())
+        // Above the arrows under the planet; above the row of controls on a portrait screen.
+        layout->Add(*name.GetComponent<RectTransform>(),
+                    {Vec2(0.5f, 0), Vec2(0, 130), Vec2(330, 56)},
+                    {Vec2(0.5f, 0), Vec2(0, 297), Vec2(330, 56)});
     const Ref<ChangePlanet> ref = selection.Object().HandleTo(&selection);
     ArrowButton(canvas, "PrevPlanet", textures::ArrowLeft(), -1.0f, [ref] {
         if (ref)

@@ -2,6 +2,7 @@
 
 #include "content/Library.h"
 #include "content/Palette.h"
+#include "content/Textures.h"
 #include "content/audio/SoundBank.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/MeshRenderer.h"
@@ -46,7 +47,8 @@ ParticleSystem& Specks(SceneObject& o, Vec4 color, float lifetime, float speed, 
 /// A timed power-up: a bubble round a spinning cage with its symbol inside, sparkles and a light
 /// of its colour.
 CustomizablePowerUp& TimedPowerUp(SceneObject& root, const char* name, Vec4 color,
-                                  const Template& symbol) {
+                                  const Template& symbol, const char* gaugeName,
+                                  const std::shared_ptr<Texture>& gaugeSymbol) {
     const Library& lib = Library::Get();
     auto& p = root.AddComponent<CustomizablePowerUp>();
     p.powerUpName = name;
@@ -65,6 +67,8 @@ CustomizablePowerUp& TimedPowerUp(SceneObject& root, const char* name, Vec4 colo
     p.effect = &lib.sparkles;
     p.effectRotSpeed = 45.0f;
     p.lightColor = color;
+    p.gaugeName = gaugeName;
+    p.gaugeSymbol = gaugeSymbol;
     return p;
 }
 }  // namespace
@@ -84,17 +88,21 @@ void BuildCoin(SceneObject& root) {
 
 void BuildInvisiblePowerUp(SceneObject& root) {
     const Library& lib = Library::Get();
-    TimedPowerUp(root, "Invisible", kInvisibleBlue, lib.invisibleSymbol).specialPrefab =
-        &lib.invisibleAura;
+    TimedPowerUp(root, "Invisible", kInvisibleBlue, lib.invisibleSymbol, "Invisible",
+                 textures::Eye())
+        .specialPrefab = &lib.invisibleAura;
 }
 
 void BuildTargetPowerUp(SceneObject& root) {
     const Library& lib = Library::Get();
-    TimedPowerUp(root, "Target", kTargetRed, lib.targetSymbol).specialPrefab = &lib.homingRocket;
+    TimedPowerUp(root, "Target", kTargetRed, lib.targetSymbol, "Homing rockets",
+                 textures::ArrowUp())
+        .specialPrefab = &lib.homingRocket;
 }
 
 void BuildDoublePowerUp(SceneObject& root) {
-    TimedPowerUp(root, "Double", kDoubleViolet, Library::Get().doubleSymbol);
+    TimedPowerUp(root, "Double", kDoubleViolet, Library::Get().doubleSymbol, "Double points",
+                 textures::Pair());
 }
 
 void BuildCoinHull(SceneObject& root) {

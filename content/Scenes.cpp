@@ -65,6 +65,8 @@ void AddAudioManager(World& w) {
         {"PlayerExplosion", 1.0f, 0.05f, 0.05f, false},
         {"ObstacleExplosion", 0.8f, 0.1f, 0.15f, false},
         {"TreeExplosion", 0.8f, 0.1f, 0.15f, false},
+        {"NewBest", 0.8f, 0.0f, 0.0f, false},
+        {"NoEnergy", 0.7f, 0.0f, 0.0f, false},
     };
     for (const Level& l : levels) {
         Sound s;

@@ -7,11 +7,14 @@
 #include "content/Palette.h"
 #include "content/Textures.h"
 #include "content/Ui.h"
+#include "core/PlayerController.h"
+#include "meta/StoredKeys.h"
 #include "platform/input/Input.h"
 #include "platform/loop/World.h"
 #include "platform/render/AnimationClip.h"
 #include "platform/render/Animator.h"
 #include "platform/scene/Template.h"
+#include "platform/services/Haptics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Flow.h"
@@ -25,6 +28,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 #include "services/AudioManager.h"
+#include "services/ControlHint.h"
 #include "services/KeyBindings.h"
 #include "services/SettingController.h"
 #include "services/TextSize.h"
@@ -107,6 +111,15 @@ Toggle& Switch(SceneObject& parent, const char* name, Vec2 position) {
     return toggle;
 }
 
+/// A row for a `Flow`: the switch `<key>Switch` in the middle, under the control above it so that
+/// Down reaches it, and its caption `<key>Label` at its left.
+Toggle& LabelledSwitch(SceneObject& flow, const std::string& key, const char* caption,
+                       float fontSize) {
+    SceneObject& row = ui::Element(flow, key, Vec2(0.5f), Vec2(0), Vec2(480, 88));
+    Caption(row, (key + "Label").c_str(), caption, Vec2(-160, 0), Vec2(160, 88), fontSize);
+    return Switch(row, (key + "Switch").c_str(), Vec2(0));
+}
+
 void SoundPanel(SceneObject& panel, Ref<SettingController> settings) {
     Caption(panel, "MusicLabel", "Music", Vec2(-120, 100), Vec2(260, 56), 34);
     Toggle& music = Switch(panel, "MusicSwitch", Vec2(150, 100));
@@ -170,32 +183,60 @@ void SelectorArrows(SceneObject& box, HorizontalSelector& selector, float reach)
 }
 
 void ControlsPanel(SceneObject& panel, Ref<SettingController> settings) {
-    Caption(panel, "SteeringLabel", "Steering", Vec2(0, 140), Vec2(400, 44), 32,
-            TextAlignment::MiddleCenter);
+    World& w = *panel.GetWorld();
+    // The caption inside the selector's box leaves room below for a column of switches.
     SceneObject& box =
-        ui::Element(panel, "SteeringSelector", Vec2(0.5f), Vec2(0, 40), Vec2(440, 140));
+        ui::Element(panel, "SteeringSelector", Vec2(0.5f), Vec2(0, 95), Vec2(440, 170));
     ui::Picture(box, textures::RoundedBox(), Rgb(255, 255, 255, 24));
+    Caption(box, "SteeringLabel", "Steering", Vec2(0, 62), Vec2(400, 36), 28,
+            TextAlignment::MiddleCenter);
     auto& selector = box.AddComponent<HorizontalSelector>();
     selector.items = {{"Joystick", textures::Joystick()},
                       {"Arrow buttons", textures::ArrowPair()},
-                      {"Steering wheel", textures::Wheel()},
-                      {"Tilt the phone", textures::Tilt()}};
+                      {"Steering wheel", textures::Wheel()}};
+    if (w.System<Input>().HasAccelerometer())
+        selector.items.push_back({"Tilt the phone", textures::Tilt()});
     selector.saveValue = true;
     selector.selectorTag = "Controls";
-    SceneObject& pictureObject = ui::Element(box, "Picture", Vec2(0.5f), Vec2(0, 18), Vec2(84));
+    // Chosen on the pause screen, it steers the run under it at once.
+    selector.onValueChanged = [](int) {
+        if (PlayerController* player = PlayerController::instance.Get())
+            player->UseStoredScheme();
+    };
+    SceneObject& pictureObject = ui::Element(box, "Picture", Vec2(0.5f), Vec2(0, 2), Vec2(76));
     RawImage& picture = ui::Picture(pictureObject, nullptr, Vec4(1));
     selector.picture = pictureObject.HandleTo(&picture);
     Text& name =
-        Caption(box, "Name", "", Vec2(0, -46), Vec2(300, 40), 28, TextAlignment::MiddleCenter);
+        Caption(box, "Name", "", Vec2(0, -60), Vec2(300, 40), 28, TextAlignment::MiddleCenter);
     selector.label = name.Object().HandleTo(&name);
     SelectorArrows(box, selector, 268.0f);
 
-    Caption(panel, "VibrationLabel", "Vibration", Vec2(-120, -110), Vec2(260, 56), 34);
-    Toggle& vibration = Switch(panel, "VibrationSwitch", Vec2(150, -110));
+    // The switches in a column under the selector, so that Down from it reaches them before the
+    // Close control below.
+    SceneObject& switches =
+        ui::Element(panel, "Switches", Vec2(0.5f), Vec2(0, -93), Vec2(480, 186));
+    switches.AddComponent<Flow>().spacing = Vec2(16, 10);
+    Haptics* haptics = w.FindSystem<Haptics>();
+    const bool canVibrate = haptics && haptics->Available();
+    Toggle& vibration =
+        LabelledSwitch(switches, "Vibration", canVibrate ? "Vibration" : "Vibration: none here",
+                       canVibrate ? 34 : 28);
     settings->vibrationToggle = vibration.Object().HandleTo(&vibration);
     vibration.onValueChanged = [settings](bool on) {
         if (settings)
             on ? settings->turnOnVibration() : settings->turnOffVibration();
+    };
+    if (!canVibrate) {
+        vibration.interactable = false;
+        vibration.navigable = false;
+        vibration.onColor = vibration.offColor = Rgb(115, 120, 140, 90);
+    }
+
+    // On: the controls hint shows again from the next run, as for a new player.
+    Toggle& hints = LabelledSwitch(switches, "Hints", "Show hints", 34);
+    hints.isOn = ControlHint::Wanted(w.Store());
+    hints.onValueChanged = [&w](bool on) {
+        w.Store().SetInt(keys::kHintsFollowed, on ? 0 : ControlHint::kRunsToLearn);
     };
 }
 

@@ -142,4 +142,20 @@ const std::shared_ptr<Texture>& Tilt() {
     return t;
 }
 
+const std::shared_ptr<Texture>& Eye() {
+    static const auto t = Make([](float x, float y) {
+        const float r = std::sqrt(x * x + y * y);
+        return (r <= 0.95f && r >= 0.72f) || r <= 0.36f;
+    });
+    return t;
+}
+
+const std::shared_ptr<Texture>& Pair() {
+    static const auto t = Make([](float x, float y) {
+        return std::fabs(x + 0.48f) + std::fabs(y) <= 0.46f ||
+               std::fabs(x - 0.48f) + std::fabs(y) <= 0.46f;
+    });
+    return t;
+}
+
 }  // namespace orbit::textures

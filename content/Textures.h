@@ -22,5 +22,9 @@ const std::shared_ptr<Texture>& Wheel();
 const std::shared_ptr<Texture>& Joystick();
 const std::shared_ptr<Texture>& ArrowPair();
 const std::shared_ptr<Texture>& Tilt();
+/// The power-ups' symbols on the gauge, as their pickups show them: an eye (a ring round a
+/// pupil) and a pair of diamonds.
+const std::shared_ptr<Texture>& Eye();
+const std::shared_ptr<Texture>& Pair();
 
 }  // namespace orbit::textures

@@ -4,6 +4,8 @@
 #include "content/Palette.h"
 #include "content/Textures.h"
 #include "core/GameManager.h"
+#include "core/GameOverHud.h"
+#include "core/GameOverStatus.h"
 #include "core/PlayerController.h"
 #include "platform/loop/World.h"
 #include "platform/ui/ArrowButtons.h"
@@ -12,11 +14,13 @@
 #include "platform/ui/FixedJoystick.h"
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PopIn.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/SteeringWheel.h"
 #include "platform/ui/Text.h"
 #include "services/CoinBalance.h"
+#include "services/ControlHint.h"
 #include "services/FinalScoreUI.h"
 #include "services/HighScore.h"
 #include "services/LeaderboardScreen.h"
@@ -50,6 +54,26 @@ SceneObject& TextButton(SceneObject& parent, const char* name, const char* capti
     text.AddComponent<RectTransform>().Stretch();
     Label(text, caption, 32, Vec4(1));
     return b;
+}
+
+SceneObject& BestScoreLabel(SceneObject& parent, Vec2 position) {
+    SceneObject& best = Element(parent, "BestScore", Vec2(0, 1), position, Vec2(360, 44));
+    SceneObject& caption = Element(best, "Caption", Vec2(0, 0.5f), Vec2(0), Vec2(90, 44));
+    Label(caption, "BEST", 26, palette::Rgb(255, 220, 120)).alignment = TextAlignment::MiddleLeft;
+    SceneObject& value = Element(best, "Value", Vec2(0, 0.5f), Vec2(90, 0), Vec2(270, 44));
+    Label(value, "0", 30, Vec4(1)).alignment = TextAlignment::MiddleLeft;
+    value.AddComponent<HighScore>();
+    return best;
+}
+
+SceneObject& CoinLabel(SceneObject& parent, Vec2 position) {
+    SceneObject& coins = Element(parent, "Coins", Vec2(0, 1), position, Vec2(360, 44));
+    SceneObject& icon = Element(coins, "Icon", Vec2(0, 0.5f), Vec2(4, 0), Vec2(30));
+    Picture(icon, textures::Disc(), palette::Rgb(255, 200, 40));
+    SceneObject& balance = Element(coins, "Value", Vec2(0, 0.5f), Vec2(90, 0), Vec2(270, 44));
+    Label(balance, "0", 30, palette::Rgb(255, 220, 120)).alignment = TextAlignment::MiddleLeft;
+    balance.AddComponent<CoinBalance>();
+    return coins;
 }
 
 }  // namespace ui
@@ -111,19 +135,8 @@ void ScoreLabels(SceneObject& canvas) {
     scoreUi.text = number.HandleTo(&label);
     scoreUi.details_textPrefab = &Library::Get().scorePopup;
 
-    SceneObject& best = ui::Element(canvas, "BestScore", Vec2(0, 1), Vec2(24, -24), Vec2(360, 44));
-    SceneObject& caption = ui::Element(best, "Caption", Vec2(0, 0.5f), Vec2(0), Vec2(90, 44));
-    ui::Label(caption, "BEST", 26, Rgb(255, 220, 120)).alignment = TextAlignment::MiddleLeft;
-    SceneObject& value = ui::Element(best, "Value", Vec2(0, 0.5f), Vec2(90, 0), Vec2(270, 44));
-    ui::Label(value, "0", 30, Vec4(1)).alignment = TextAlignment::MiddleLeft;
-    value.AddComponent<HighScore>();
-
-    SceneObject& coins = ui::Element(canvas, "Coins", Vec2(0, 1), Vec2(24, -72), Vec2(360, 44));
-    SceneObject& icon = ui::Element(coins, "Icon", Vec2(0, 0.5f), Vec2(4, 0), Vec2(30));
-    Picture(icon, textures::Disc(), Rgb(255, 200, 40));
-    SceneObject& balance = ui::Element(coins, "Value", Vec2(0, 0.5f), Vec2(90, 0), Vec2(270, 44));
-    ui::Label(balance, "0", 30, Rgb(255, 220, 120)).alignment = TextAlignment::MiddleLeft;
-    balance.AddComponent<CoinBalance>();
+    ui::BestScoreLabel(canvas, Vec2(24, -24));
+    ui::CoinLabel(canvas, Vec2(24, -72));
 }
 
 /// The power-up gauge: a ring in the colour of the running power-up that shrinks as its time runs
@@ -137,7 +150,23 @@ void PowerUpGauge(SceneObject& canvas) {
     auto& image = gauge.AddComponent<Image>();
     image.texture = textures::Ring();
     image.fillAmount = 0.0f;
-    gauge.AddComponent<RadialProgress>();
+    auto& progress = gauge.AddComponent<RadialProgress>();
+    SceneObject& symbol = ui::Element(track, "Symbol", Vec2(0.5f), Vec2(0), Vec2(56));
+    progress.symbolImage = symbol.HandleTo(&Picture(symbol, nullptr, Vec4(1)));
+    symbol.SetActive(false);
+    SceneObject& name =
+        ui::Element(track, "PowerUpName", Vec2(0.5f, 0), Vec2(0, -40), Vec2(240, 36));
+    progress.nameLabel = name.HandleTo(&ui::Label(name, "", 26, Vec4(1)));
+    name.SetActive(false);
+}
+
+/// How to steer and fire, under the score, in a new player's first runs.
+void Hint(SceneObject& canvas) {
+    SceneObject& hint =
+        ui::Element(canvas, "ControlHint", Vec2(0.5f, 1), Vec2(0, -116), Vec2(760, 84));
+    Picture(hint, textures::RoundedBox(), Rgb(20, 24, 48, 170));
+    SceneObject& line = ui::Element(hint, "Text", Vec2(0.5f), Vec2(0), Vec2(740, 84));
+    hint.AddComponent<ControlHint>().text = line.HandleTo(&ui::Label(line, "", 28, Vec4(1)));
 }
 
 }  // namespace
@@ -148,15 +177,28 @@ GameCanvas BuildGameCanvas(World& w) {
     LaunchControl(canvas);
     ScoreLabels(canvas);
     PowerUpGauge(canvas);
+    Hint(canvas);
 
-    SceneObject& panel = ui::Element(canvas, "GameOver", Vec2(0.5f), Vec2(0), Vec2(620, 480));
-    Picture(panel, textures::Panel(), Rgb(20, 24, 48, 220));
+    SceneObject& panel = ui::Element(canvas, "GameOver", Vec2(0.5f), Vec2(0), Vec2(620, 600));
+    Picture(panel, textures::Panel(), Rgb(20, 24, 48));
     panel.AddComponent<GameOver>();
+    panel.AddComponent<PopIn>();
     SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(600, 70));
     ui::Label(title, "<b>GAME OVER</b>", 54, Rgb(255, 120, 100));
-    SceneObject& final = ui::Element(panel, "FinalScore", Vec2(0.5f), Vec2(0, 52), Vec2(600, 144));
+    auto& status = panel.AddComponent<GameOverStatus>();
+    SceneObject& cause = ui::Element(panel, "Cause", Vec2(0.5f, 1), Vec2(0, -92), Vec2(600, 40));
+    status.cause = cause.HandleTo(&ui::Label(cause, "", 30, Rgb(255, 200, 180)));
+    SceneObject& final =
+        ui::Element(panel, "FinalScore", Vec2(0.5f, 1), Vec2(0, -140), Vec2(600, 110));
     ui::Label(final, "", 36, Vec4(1));
-    final.AddComponent<FinalScoreUI>();
+    auto& finalScore = final.AddComponent<FinalScoreUI>();
+    SceneObject& best = ui::Element(panel, "NewBest", Vec2(0.5f, 1), Vec2(0, -250), Vec2(600, 44));
+    ui::Label(best, "<b>New best!</b>", 38, Rgb(255, 215, 90));
+    best.SetActive(false);
+    finalScore.newBest = best.Handle();
+    SceneObject& countdown =
+        ui::Element(panel, "Countdown", Vec2(0.5f, 0), Vec2(0, 222), Vec2(600, 64));
+    status.countdown = countdown.HandleTo(&ui::Label(countdown, "", 26, Rgb(200, 210, 240)));
     SceneObject& restart = TextButton(panel, "Restart", "Restart", Vec2(-125, 124),
                                       Rgb(74, 206, 190), [gameOver = panel.Handle()] {
                                           if (gameOver)
@@ -172,6 +214,7 @@ GameCanvas BuildGameCanvas(World& w) {
         if (SocialPlatforms* social = SocialPlatforms::instance.Get())
             social->OpenLeaderboard();
     });
+    status.restart = restart.HandleTo(restart.GetComponent<orbit::Button>());
     // Keys and the gamepad start on Restart; Escape goes back to the menu.
     auto& scope = panel.AddComponent<FocusScope>();
     scope.firstSelected = restart.HandleTo<Selectable>(restart.GetComponent<orbit::Button>());
@@ -181,21 +224,28 @@ GameCanvas BuildGameCanvas(World& w) {
     };
     panel.SetActive(false);
 
+    auto& hud = canvas.AddComponent<GameOverHud>();
+    hud.panel = panel.Handle();
+    for (const char* name :
+         {"Score", "Fixed Joystick", "Arrows", "SteeringWheel", "Fire", "ControlHint"})
+        hud.hud.push_back(canvas.Child(name)->Handle());
+
     BuildLeaderboardScreen(canvas);
     return {&panel, &revive};
 }
 
 SceneObject& BuildLeaderboardScreen(SceneObject& canvas) {
-    // A card of its own over the screen it opens from: it takes every touch while it shows.
+    // A card of its own over the screen it opens from, opaque: it takes every touch while it
+    // shows, and nothing of the screen under it shows through.
     SceneObject& board = canvas.AddChild("LeaderboardScreen");
     board.AddComponent<orbit::Canvas>().modal = true;
     SceneObject& shade = board.AddChild("Shade");
     auto& cover = shade.AddComponent<RectTransform>();
     cover.Stretch();
     cover.bleed = true;
-    Picture(shade, nullptr, Rgb(0, 0, 0, 140));
+    Picture(shade, nullptr, Rgb(10, 12, 26));
     SceneObject& card = ui::Element(board, "Card", Vec2(0.5f), Vec2(0), Vec2(560, 620));
-    Picture(card, textures::Panel(), Rgb(16, 20, 40, 240));
+    Picture(card, textures::Panel(), Rgb(16, 20, 40));
     SceneObject& heading = ui::Element(card, "Title", Vec2(0.5f, 1), Vec2(0, -16), Vec2(520, 60));
     ui::Label(heading, "<b>BEST SCORES</b>", 42, Rgb(255, 215, 90));
     SceneObject& list = ui::Element(card, "Rows", Vec2(0.5f, 1), Vec2(0, -86), Vec2(500, 400));

@@ -26,6 +26,10 @@ RawImage& Picture(SceneObject& o, const std::shared_ptr<Texture>& texture, Vec4 
 SceneObject& TextButton(SceneObject& parent, const char* name, const char* caption, Vec2 position,
                         Vec4 color, std::function<void()> onClick, Vec2 size = Vec2(240, 88),
                         Vec2 anchor = Vec2(0.5f, 0));
+/// "BEST" and the stored best score, anchored at the top-left corner of `parent`.
+SceneObject& BestScoreLabel(SceneObject& parent, Vec2 position);
+/// A coin and the stored coin balance, anchored at the top-left corner of `parent`.
+SceneObject& CoinLabel(SceneObject& parent, Vec2 position);
 }  // namespace ui
 
 /// The leaderboard screen, hidden, as the last child of `canvas` (drawn over everything else);

@@ -38,16 +38,25 @@ void GameManager::EndGame() {
     over_ = true;
     if (gameOverUI)
         gameOverUI->SetActive(true);
-    if (energy::BarsLeft(GetWorld().Store()) >= 1)
-        CallLater(&GameManager::Restart, energy::kDeferredDelay);
-    else
+    leavesForMenu_ = energy::BarsLeft(GetWorld().Store()) < 1;
+    if (leavesForMenu_)
         CallLater(&GameManager::Menu, energy::kDeferredDelay);
+    else
+        CallLater(&GameManager::Restart, energy::kDeferredDelay);
+    leaveAt_ = GetWorld().GetTime().time + energy::kDeferredDelay;
+}
+
+std::optional<float> GameManager::SecondsToLeave() const {
+    if (!leaveAt_)
+        return std::nullopt;
+    return static_cast<float>(*leaveAt_ - GetWorld().GetTime().time);
 }
 
 void GameManager::PauseGame() {
     if (gameOverUI)
         gameOverUI->SetActive(false);
     CancelDeferredCalls();
+    leaveAt_.reset();
     is_paused = true;
 }
 
@@ -55,6 +64,7 @@ void GameManager::ResumeGame() {
     if (adsBtn)
         adsBtn->SetActive(false);
     over_ = false;
+    cause.clear();
     is_paused = false;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "platform/loop/World.h"
 
@@ -36,11 +38,22 @@ public:
     void Menu();
     void Restart();
 
+    /// What ended the run ("Hit by a meteor"), set by the contact rules before `EndGame`; empty
+    /// while the run goes on.
+    std::string cause;
+    /// Seconds of game time until the pending restart or return to the menu; nothing while none
+    /// is pending (the run goes on, or the revive video plays).
+    std::optional<float> SecondsToLeave() const;
+    /// True when the pending call returns to the menu (no energy left at the crash).
+    bool LeavesForMenu() const { return leavesForMenu_; }
+
     /// Runs started in this process (the run summary).
     static inline int runs = 0;
 
 private:
     bool over_ = false;
+    std::optional<double> leaveAt_;
+    bool leavesForMenu_ = false;
 };
 
 /// The game-over panel: keeps its normal size and restarts only while energy is left.

@@ -1,5 +1,6 @@
 #include "core/PlayerCollision.h"
 
+#include "core/CrashCause.h"
 #include "core/FauxGravityBody.h"
 #include "core/GameManager.h"
 #include "core/Planet.h"
@@ -75,8 +76,11 @@ void PlayerCollision::OnContact(const Contact& contact) {
         if (vib_enabled == 0)
             if (Haptics* h = w.FindSystem<Haptics>())
                 h->Peek();
-        if (gm)
+        if (gm) {
+            if (!gm->RunOver())
+                gm->cause = CrashCause(other);
             gm->EndGame();
+        }
         if (SceneObject* driver = w.Find("Driver"))
             driver->SetActive(false);
     } else {

@@ -49,21 +49,28 @@ void PlayerController::OnFirstFrame() {
     controls.clear();
     for (SceneObject* c : w.FindAllWithTag("Control"))
         controls.push_back(c->Handle());
+    UseStoredScheme();
+    vib_enabled = w.Store().GetInt(keys::kVibration, 0);
+    scene = w.ActiveSceneName();
+}
+
+void PlayerController::UseStoredScheme() {
+    World& w = GetWorld();
     controlId = w.Store().GetInt(keys::kControlsHSelectorValue, 0);
+    for (const Ref<SceneObject>& c : controls) {
+        if (!c)
+            continue;
+        const std::string& name = c->Name();
+        c->SetActive((controlId == 0 && name == "Fixed Joystick") ||
+                     (controlId == 1 && name == "Arrows") ||
+                     (controlId == 2 && name == "SteeringWheel"));
+    }
+    axisOwner_.Reset();
+    axis_ = nullptr;
     if (controlId == 1)
         FindAxis<ArrowButtons>(w, axisOwner_, axis_);
     if (controlId == 2)
         FindAxis<SteeringWheel>(w, axisOwner_, axis_);
-    vib_enabled = w.Store().GetInt(keys::kVibration, 0);
-    for (const Ref<SceneObject>& c : controls) {
-        const std::string& name = c->Name();
-        const bool keep = (controlId == 0 && name == "Fixed Joystick") ||
-                          (controlId == 1 && name == "Arrows") ||
-                          (controlId == 2 && name == "SteeringWheel");
-        if (!keep)
-            c->SetActive(false);
-    }
-    scene = w.ActiveSceneName();
 }
 
 void PlayerController::ReadSteering() {

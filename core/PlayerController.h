@@ -56,6 +56,9 @@ public:
     void playerFixedRocket(float Time);
     void resetPlayer();
     void addRocket();
+    /// Steers by the stored scheme from now on and shows only its on-screen control (at the first
+    /// frame, and when the scheme is changed during a run).
+    void UseStoredScheme();
 
     /// The current steering value (tests).
     float Steering() const { return rotation; }

@@ -18,8 +18,14 @@ void BarCountdown::OnFrame() {
     const std::optional<int32_t> left = energy::SecondsToNextBar(store, now);
     if (left && *left < 0 && menu)
         menu->RecountShown();
+    const std::string next = energy::NextBarText(store, now);
     if (text)
-        text->text = energy::NextBarText(store, now);
+        text->text = next;
+    if (start) {
+        const bool empty = menu && menu->BarsCounted() < 1;
+        start->text = empty ? "<b>No energy</b>\n" + next : "<b>START</b>";
+        start->fontSize = empty ? 30.0f : 44.0f;
+    }
 }
 
 }  // namespace orbit

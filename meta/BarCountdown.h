@@ -11,11 +11,13 @@ class Text;
 
 /// The line under the menu's energy bars: while a bar is spent it counts down to the moment the
 /// next one comes back ("next bar in 1:59:12"), and when that moment passes it has the menu
-/// recount, so the bar shows without leaving the menu.
+/// recount, so the bar shows without leaving the menu. While no bar is left the start control's
+/// caption `start` says "No energy" over the same countdown.
 class BarCountdown : public Behaviour {
 public:
     Ref<Text> text;
     Ref<Menu> menu;
+    Ref<Text> start;
 
     void OnFrame() override;
 

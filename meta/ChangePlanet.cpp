@@ -73,6 +73,8 @@ void ChangePlanet::setPlanet(int i) {
     }
     if (background && background->material && static_cast<size_t>(i) < planetTextureArr.size())
         background->material->mainTexture = planetTextureArr[static_cast<size_t>(i)];
+    if (planetName)
+        planetName->text = "<b>" + chosen.Name() + "</b>";
 
     for (const Ref<SceneObject>& ref : planetstag) {
         SceneObject* p = ref.Get();

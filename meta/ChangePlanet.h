@@ -9,6 +9,7 @@
 namespace orbit {
 
 class MeshRenderer;
+class Text;
 class Texture;
 
 /// Creates and shows the chosen planet and the chosen vehicle. In the menu two controls step
@@ -31,6 +32,8 @@ private:
 public:
     std::vector<std::shared_ptr<Texture>> planetTextureArr;
     Ref<MeshRenderer> background;
+    /// The label that names the shown planet (its template's name), where the menu has one.
+    Ref<Text> planetName;
 
 private:
     Ref<SceneObject> PlanetPlaceHolder;

@@ -51,7 +51,9 @@ void Item::checkAquisition() {
     car_id = store.GetInt(keys::kVehicle, 0);
     if (type < item::kVehicle || type > item::kTire)
         return;
-    is_acquired = store.GetInt(item::OwnershipKey(type, id), 0) == 1;
+    // The vehicle a new player starts with (the default of "Vehicle") is theirs from the start.
+    is_acquired =
+        store.GetInt(item::OwnershipKey(type, id), 0) == 1 || (type == item::kVehicle && id == 0);
     if (type == item::kVehicle)
         is_used = id == store.GetInt(keys::kVehicle, 0);
     else

@@ -1,6 +1,7 @@
 #include "meta/Menu.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "meta/EnergyBars.h"
 #include "meta/StoredKeys.h"
@@ -68,11 +69,33 @@ void Menu::Click() {
 void Menu::StartGame() {
     if (GetWorld().Store().GetInt(keys::kLockedPlanet, 0) != 0)
         return;
-    if (index < 1)
+    if (index < 1) {
+        if (AudioManager* audio = AudioManager::instance.Get())
+            audio->Play("NoEnergy");
+        StopAllRoutines();
+        StartRoutine(ShakeBars());
         return;
+    }
     if (animator)
         animator->SetTrigger("Start");
     Click();
+}
+
+Routine Menu::ShakeBars() {
+    // A wobble of the row about its centre: turning leaves the row's placement to the layout.
+    SceneObject* row = bars.empty() || !bars[0] ? nullptr : bars[0]->Parent();
+    if (!row)
+        co_return;
+    const Ref<SceneObject> handle = row->Handle();
+    constexpr float kSeconds = 0.4f;
+    for (float t = 0.0f; t < kSeconds; t += GetWorld().GetTime().deltaTime) {
+        const float degrees = 6.0f * std::sin(t * 50.0f) * (1.0f - t / kSeconds);
+        handle->GetTransform().SetLocalRotation(AngleAxis(degrees, Vec3(0, 0, 1)));
+        co_await NextFrame{};
+        if (!handle)
+            co_return;
+    }
+    handle->GetTransform().SetLocalRotation(Identity());
 }
 
 void Menu::Quit() {

@@ -27,7 +27,8 @@ public:
 
     void OnFirstFrame() override;
 
-    /// Sets the start animation going, unless the shown planet is locked or no bar is left.
+    /// Sets the start animation going, unless the shown planet is locked or no bar is left; without
+    /// a bar it says so: the "NoEnergy" sound and a shake of the bars.
     void StartGame();
     void Quit();
     void Hover();
@@ -44,6 +45,7 @@ private:
     void Recount();
     void Paint(size_t bar, Vec4 color);
     void Click();
+    Routine ShakeBars();
 };
 
 }  // namespace orbit

@@ -18,6 +18,9 @@ inline constexpr std::string_view kVibration = "Vibration";
 
 /// The player's text size: 0 small, 1 normal, 2 large; absent: normal.
 inline constexpr std::string_view kTextSize = "TextSize";
+/// Runs in which the player followed the controls hint (steered and fired); the hint shows while
+/// this is below 2. Absent: 0.
+inline constexpr std::string_view kHintsFollowed = "HintsFollowed";
 /// The key bound to an action, by its number in the game's key list; absent or -1: the action's
 /// default keys.
 inline constexpr std::string_view kKeySteerLeft = "KeySteerLeft";

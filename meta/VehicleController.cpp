@@ -5,6 +5,7 @@
 #include "meta/Vehicle.h"
 #include "platform/render/Animator.h"
 #include "platform/ui/NumberFormat.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 
 namespace orbit {
@@ -20,11 +21,14 @@ int32_t KindOf(int category) {
 
 void VehicleController::OnFirstFrame() {
     KeyValueStore& store = GetWorld().Store();
+    if (buyBtn)
+        if (const auto* image = buyBtn->GetComponent<RawImage>())
+            buyColor_ = image->color;
+    coins = store.GetFloat(keys::kCoin);
     indexVehicle = store.GetInt(keys::kVehicle, 0);
     Item* shown = addCar(indexVehicle, false, false);
     item = shown ? shown->Object().HandleTo(shown) : Ref<Item>();
     handleItem();
-    coins = store.GetFloat(keys::kCoin);
     if (Coin)
         Coin->text = FormatN0(coins);
 }
@@ -68,12 +72,20 @@ void VehicleController::handleItem() {
             name.erase(clone);
         nameHolder->text = name;
     }
+    if (status)
+        status->text = !shown->is_acquired ? "" : shown->is_used ? "Fitted" : "Owned";
+    const bool affordable = coins >= shown->price;
     if (priceHolder) {
         priceHolder->text = FormatN0(shown->price);
+        priceHolder->color = affordable ? priceColor : tooDearColor;
         priceHolder->Object().SetActive(!shown->is_acquired);
     }
-    if (buyBtn)
+    if (buyBtn) {
         buyBtn->SetActive(!shown->is_acquired);
+        // Greyed, not disabled: pressed anyway, it says why with the failure notice.
+        if (auto* image = buyBtn->GetComponent<RawImage>())
+            image->color = affordable ? buyColor_ : Vec4(0.45f, 0.45f, 0.5f, buyColor_.w);
+    }
     if (addBtn)
         addBtn->SetActive(shown->is_acquired && !shown->is_used);
 }

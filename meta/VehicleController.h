@@ -42,6 +42,11 @@ public:
     Ref<Animator> addedAnim;
     /// Shows the name of the item on show (its template's name); may be empty.
     Ref<Text> nameHolder;
+    /// Says "Fitted" or "Owned" for an item the player has, nothing for one on sale; may be empty.
+    Ref<Text> status;
+    /// The price while the coins reach it, and while they do not (the buy control is greyed then).
+    Vec4 priceColor{1.0f};
+    Vec4 tooDearColor{0.9f, 0.3f, 0.25f, 1.0f};
 
     /// Opens the garage on the stored vehicle, category 0, browse position 0.
     void OnFirstFrame() override;
@@ -64,6 +69,8 @@ private:
     void handleItem();
     Item* addCar(int32_t i, bool add, bool set);
     void Notify(const Ref<Animator>& notice);
+
+    Vec4 buyColor_{1.0f};  // the buy control's own colour, read at the first frame
 };
 
 }  // namespace orbit

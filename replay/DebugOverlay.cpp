@@ -15,7 +15,7 @@ void DebugOverlay::Toggle(World& world) {
         world.KeepAcrossScenes(canvas);
         // Halfway up the left edge, where no screen puts a control or its title.
         SceneObject& label =
-            ui::Element(canvas, "Figures", Vec2(0, 0.5f), Vec2(16, 60), Vec2(330, 90));
+            ui::Element(canvas, "Figures", Vec2(0, 0.5f), Vec2(16, 16), Vec2(280, 90));
         Text& text = ui::Label(label, "", 20, Vec4(1, 1, 0.6f, 1));
         text.alignment = TextAlignment::MiddleLeft;
         text.richText = false;

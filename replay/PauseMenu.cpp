@@ -1,5 +1,7 @@
 #include "replay/PauseMenu.h"
 
+#include <functional>
+
 #include "content/Palette.h"
 #include "content/SettingsPanel.h"
 #include "content/Textures.h"
@@ -8,6 +10,7 @@
 #include "platform/input/Input.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FocusScope.h"
+#include "platform/ui/PopIn.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 #include "services/SettingController.h"
@@ -76,7 +79,8 @@ void PauseMenu::Open(World& world) {
     SceneObject& panel = ui::Element(canvas, "Panel", Vec2(0.5f), Vec2(0), Vec2(420, 580));
     auto& image = panel.AddComponent<RawImage>();
     image.texture = textures::RoundedBox();
-    image.color = Rgb(20, 24, 48, 230);
+    image.color = Rgb(20, 24, 48);
+    panel.AddComponent<PopIn>();
     SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(400, 70));
     ui::Label(title, "<b>PAUSED</b>", 54, Rgb(255, 215, 90));
 
@@ -96,18 +100,16 @@ void PauseMenu::Open(World& world) {
     SceneObject& confirm = ui::Element(panel, "Confirm", Vec2(0.5f), Vec2(0), Vec2(0));
     confirm.GetComponent<RectTransform>()->Stretch();
     SceneObject& ask = ui::Element(confirm, "Question", Vec2(0.5f), Vec2(0, 40), Vec2(400, 120));
-    ui::Label(ask, "Quit the game?\nThis run will be lost.", 32, Vec4(1));
-    ui::TextButton(
-        confirm, "Yes", "Quit", Vec2(-105, 30), Rgb(220, 90, 80),
-        [this, &world] {
 #ifdef __EMSCRIPTEN__
-            // A page cannot close itself: quitting leaves the run for the menu.
-            ToMenu(world);
+    // A page cannot close itself: Quit leaves the run for the menu.
+    ui::Label(ask, "Leave for the menu?\nThis run will be lost.", 32, Vec4(1));
+    std::function<void()> quit = [this, &world] { ToMenu(world); };
 #else
-            quit_ = true;
+    ui::Label(ask, "Quit the game?\nThis run will be lost.", 32, Vec4(1));
+    std::function<void()> quit = [this] { quit_ = true; };
 #endif
-        },
-        Vec2(190, 88));
+    ui::TextButton(confirm, "Yes", "Quit", Vec2(-105, 30), Rgb(220, 90, 80), std::move(quit),
+                   Vec2(190, 88));
     ui::TextButton(
         confirm, "No", "Stay", Vec2(105, 30), Rgb(74, 206, 190), [this] { AskToQuit(false); },
         Vec2(190, 88));

@@ -9,6 +9,7 @@ namespace orbit {
 
 class AudioClip;
 class Material;
+class Texture;
 
 /// A pickup's record: what it does (`powerUpName`) and how it looks. Before its first frame it
 /// assembles its parts under its object: "Extern Hull" (which carries the pickup trigger),
@@ -62,6 +63,10 @@ public:
     Vec4 lightColor{1.0f};
     float lightIntensity = 3.0f;
     float lightRange = 4.0f;
+    /// What the power-up gauge shows beside its ring while this power-up runs: its name for the
+    /// player and a flat picture of its symbol.
+    std::string gaugeName;
+    std::shared_ptr<Texture> gaugeSymbol;
 
     void OnFirstFrame() override;
 

@@ -7,6 +7,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/Text.h"
+#include "services/AudioManager.h"
 #include "services/SocialPlatforms.h"
 
 namespace orbit {
@@ -15,10 +16,15 @@ void FinalScoreUI::OnEnabled() {
     KeyValueStore& store = GetWorld().Store();
     float best = store.GetFloat(keys::kHighScore);
     const float score = Planet::Score;
-    if (score > best) {
+    const bool beaten = score > best;
+    if (beaten) {
         store.SetFloat(keys::kHighScore, score);
         best = score;
+        if (AudioManager* audio = AudioManager::instance.Get())
+            audio->Play("NewBest");
     }
+    if (newBest)
+        newBest->SetActive(beaten);
     if (SocialPlatforms* social = SocialPlatforms::instance.Get())
         social->ReportScore(static_cast<long long>(std::trunc(static_cast<double>(score))));
     if (auto* label = Object().GetComponent<Text>())

@@ -21,6 +21,8 @@ void PowerUpManager::Add(CustomizablePowerUp& powerUp) {
         ++powerUpsTaken;
         if (gauge) {
             gauge->color = powerUp.lightColor;
+            gauge->powerUpName = powerUp.gaugeName;
+            gauge->symbol = powerUp.gaugeSymbol;
             gauge->StartCounter();
         } else if (!warnedNoGauge_) {
             warnedNoGauge_ = true;

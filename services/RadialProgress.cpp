@@ -2,6 +2,8 @@
 
 #include "core/PlayerController.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/Text.h"
 
 namespace orbit {
 
@@ -22,8 +24,27 @@ void RadialProgress::StartCounter() {
         player->StopAllRoutines();
         player->resetPlayer();
     }
+    if (Text* label = nameLabel.Get())
+        label->text = powerUpName;
+    if (RawImage* image = symbolImage.Get()) {
+        image->texture = symbol;
+        image->color = color;
+    }
+    ShowPowerUp(true);
     StartRoutine(StartLoading());
-    CallLater(&RadialProgress::DestroyPowerUps, duration);
+    CallLater(&RadialProgress::EndPowerUp, duration);
+}
+
+void RadialProgress::EndPowerUp() {
+    DestroyPowerUps();
+    ShowPowerUp(false);
+}
+
+void RadialProgress::ShowPowerUp(bool shown) {
+    if (nameLabel)
+        nameLabel->Object().SetActive(shown);
+    if (symbolImage)
+        symbolImage->Object().SetActive(shown);
 }
 
 void RadialProgress::DestroyPowerUps() {

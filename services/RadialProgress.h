@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/loop/World.h"
@@ -7,6 +9,9 @@
 namespace orbit {
 
 class Image;
+class RawImage;
+class Text;
+class Texture;
 
 /// The gauge of the timed power-ups and their clock: each restart clears what the previous
 /// power-up left, resets the player's timed effects, refills the gauge in the new colour, drains it
@@ -22,8 +27,13 @@ public:
     static constexpr float kDefaultDuration = 15.0f;
     /// Seconds every timed power-up lasts.
     float duration = kDefaultDuration;
-    /// Tint of the gauge, written before each restart.
+    /// Tint of the gauge, name and symbol of the power-up, written before each restart.
     Vec4 color{1.0f};
+    std::string powerUpName;
+    std::shared_ptr<Texture> symbol;
+    /// Where the name and the symbol show while the power-up runs; hidden when it ends.
+    Ref<Text> nameLabel;
+    Ref<RawImage> symbolImage;
 
 private:
     std::vector<Ref<SceneObject>> powerUps;
@@ -35,6 +45,9 @@ public:
 
 private:
     void DestroyPowerUps();
+    void ShowPowerUp(bool shown);
+    /// The time is up: the effect objects go, and the name and symbol hide.
+    void EndPowerUp();
     Routine StartLoading();
 };
 

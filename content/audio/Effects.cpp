@@ -1,6 +1,7 @@
 #include "content/audio/Effects.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "content/audio/Synth.h"
 
@@ -144,20 +145,43 @@ std::vector<float> Coin() {
     return Finish(s, 0.7f);
 }
 
-std::vector<float> PowerUp() {
-    const Wavetable tone{1.0f, 0.25f, 0.1f};
-    std::vector<float> s = Silence(0.75);
-    constexpr int kSteps[] = {72, 76, 79, 84, 88};  // C5 E5 G5 C6 E6
-    constexpr double kStep = 0.08;
+/// Notes one after another, `step` seconds apart, each held for `hold` seconds.
+void AddNotes(std::vector<float>& s, std::initializer_list<int> midiNotes, double step, double hold,
+              const Wavetable& tone) {
     int k = 0;
-    for (int midi : kSteps) {
+    for (int midi : midiNotes) {
         Phase phase;
-        const double start = kStep * k++;
+        const double start = step * k++;
         for (size_t i = static_cast<size_t>(Samples(start)); i < s.size(); ++i) {
             const double t = Time(i) - start;
-            s[i] += Adsr(t, kStep, 0.004, 0.05, 0.6f, 0.35) * tone.At(phase.Next(NoteHz(midi)));
+            s[i] += Adsr(t, hold, 0.004, 0.05, 0.6f, 0.35) * tone.At(phase.Next(NoteHz(midi)));
         }
     }
+}
+
+std::vector<float> NewBest() {
+    std::vector<float> s = Silence(1.2);
+    // G5 C6 E6, then G6 held: a small fanfare.
+    const Wavetable tone{1.0f, 0.4f, 0.2f, 0.1f};
+    AddNotes(s, {79, 84, 88}, 0.12, 0.1, tone);
+    const double start = 0.36;
+    Phase phase;
+    for (size_t i = static_cast<size_t>(Samples(start)); i < s.size(); ++i)
+        s[i] +=
+            Adsr(Time(i) - start, 0.45, 0.004, 0.1, 0.7f, 0.35) * tone.At(phase.Next(NoteHz(91)));
+    return Finish(s, 0.75f);
+}
+
+std::vector<float> NoEnergy() {
+    // Two low, short notes falling: refused.
+    std::vector<float> s = Silence(0.45);
+    AddNotes(s, {52, 48}, 0.14, 0.1, Wavetable{1.0f, 0.0f, 0.33f, 0.0f, 0.2f});  // E3 C3
+    return Finish(s, 0.6f);
+}
+
+std::vector<float> PowerUp() {
+    std::vector<float> s = Silence(0.75);
+    AddNotes(s, {72, 76, 79, 84, 88}, 0.08, 0.08, Wavetable{1.0f, 0.25f, 0.1f});  // C5 E5 G5 C6 E6
     Phase sweep;
     for (size_t i = 0; i < s.size(); ++i) {
         const double t = Time(i);

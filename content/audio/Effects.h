@@ -10,6 +10,10 @@ namespace orbit::synth {
 std::vector<float> Click();
 std::vector<float> Coin();
 std::vector<float> PowerUp();
+/// The game-over panel's fanfare when the run beat the stored best.
+std::vector<float> NewBest();
+/// START pressed without an energy bar.
+std::vector<float> NoEnergy();
 std::vector<float> RocketLaunch();
 /// Loop: the hiss of a rocket in flight.
 std::vector<float> RocketFly();

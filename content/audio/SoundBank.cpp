@@ -28,6 +28,8 @@ const std::pair<const char*, Maker> kSounds[] = {
     {"EnemyEngine", synth::EnemyEngine},
     {"Coin", synth::Coin},
     {"PowerUp", synth::PowerUp},
+    {"NewBest", synth::NewBest},
+    {"NoEnergy", synth::NoEnergy},
     {"FireExlosion", synth::FireExplosion},
     {"PlayerExplosion", synth::PlayerExplosion},
     {"ObstacleExplosion", synth::ObstacleExplosion},

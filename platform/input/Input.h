@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "platform/input/InputEvent.h"
@@ -64,6 +65,15 @@ public:
     /// Left (x) and right (y) trigger, each 0 (released) .. 1 (pulled fully); 0 with no gamepad.
     Vec2 Triggers() const;
 
+    /// Where the mouse rests over the window (pixels), or nothing: no mouse, a finger last, or the
+    /// mouse outside. Only the look of the controls reads it (their hover state); replays leave it
+    /// out.
+    std::optional<Vec2> MouseOver() const { return mouseOver_; }
+    void SetMouseOver(std::optional<Vec2> at) { mouseOver_ = at; }
+    /// An accelerometer is present (the device layer says so before the first scene; tests set it):
+    /// the tilt scheme is offered only then.
+    bool HasAccelerometer() const { return hasAccelerometer_; }
+    void SetAccelerometerPresent(bool present) { hasAccelerometer_ = present; }
     /// Accelerometer in units of g in the screen's frame (+x right, +y up, +z out of the screen
     /// towards the player); lying flat reads (0, 0, -1).
     Vec3 Acceleration() const;
@@ -120,6 +130,8 @@ private:
     static void ApplyKey(Edges& e, bool held);
 
     World& world_;
+    bool hasAccelerometer_ = false;
+    std::optional<Vec2> mouseOver_;
     // Frame state is advanced lazily from const reads, hence mutable.
     mutable long long frame_ = 0;
     mutable std::vector<Touch> touches_;

@@ -136,6 +136,14 @@ struct SdlInput::Devices {
     SDL_Sensor* accelerometer = nullptr;
 };
 
+bool SdlInput::AccelerometerPresent() {
+    SDL_InitSubSystem(SDL_INIT_SENSOR);
+    for (int i = 0; i < SDL_NumSensors(); ++i)
+        if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL)
+            return true;
+    return false;
+}
+
 SdlInput::SdlInput() : devices_(std::make_unique<Devices>()) {
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
     for (int i = 0; i < SDL_NumSensors(); ++i) {
@@ -239,6 +247,9 @@ PollResult SdlInput::Poll(World& world, Input& input) {
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
                         unfocused_ = false;
                         break;
+                    case SDL_WINDOWEVENT_LEAVE:
+                        input.SetMouseOver(std::nullopt);
+                        break;
                     case SDL_WINDOWEVENT_MINIMIZED:
                     case SDL_WINDOWEVENT_HIDDEN:
                         result.focusLost = true;
@@ -270,7 +281,10 @@ PollResult SdlInput::Poll(World& world, Input& input) {
                     e.type == SDL_MOUSEBUTTONDOWN ? TouchPhase::Began : TouchPhase::Ended);
                 break;
             case SDL_MOUSEMOTION:
-                if (e.motion.which == SDL_TOUCH_MOUSEID || !(e.motion.state & SDL_BUTTON_LMASK))
+                if (e.motion.which == SDL_TOUCH_MOUSEID)
+                    break;
+                input.SetMouseOver(mousePixels(e.motion.windowID, e.motion.x, e.motion.y));
+                if (!(e.motion.state & SDL_BUTTON_LMASK))
                     break;
                 input.InjectTouch(0, mousePixels(e.motion.windowID, e.motion.x, e.motion.y),
                                   TouchPhase::Moved);
@@ -278,6 +292,7 @@ PollResult SdlInput::Poll(World& world, Input& input) {
             case SDL_FINGERDOWN:
                 if (e.tfinger.touchId == SDL_MOUSE_TOUCHID)
                     break;
+                input.SetMouseOver(std::nullopt);
                 input.InjectTouch(FingerId(e.tfinger.fingerId),
                                   fingerPixels(e.tfinger.x, e.tfinger.y), TouchPhase::Began);
                 break;

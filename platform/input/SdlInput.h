@@ -32,6 +32,8 @@ class SdlInput {
 public:
     SdlInput();
     ~SdlInput();
+    /// The device has an accelerometer (starts SDL's sensor part; callable before the window).
+    static bool AccelerometerPresent();
     SdlInput(const SdlInput&) = delete;
     SdlInput& operator=(const SdlInput&) = delete;
 

@@ -17,7 +17,10 @@ void Log::Write(LogLevel level, std::string_view text, LogEcho echo) {
                                                       : "error";
     if (file_)
         file_->Write(prefix, text);
-    if (!echo_ || echo == LogEcho::FileOnly)
+    const bool shown = terminal_ == LogTerminal::Verbose ? true
+                       : terminal_ == LogTerminal::Quiet ? level != LogLevel::Info
+                                                         : echo == LogEcho::Terminal;
+    if (!echo_ || !shown)
         return;
     std::fprintf(stderr, "[%s] %.*s\n", prefix, static_cast<int>(text.size()), text.data());
 }

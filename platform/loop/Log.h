@@ -13,6 +13,11 @@ enum class LogLevel { Info, Warning, Error };
 /// that matter in a bug report but would clutter the terminal at every run).
 enum class LogEcho { Terminal, FileOnly };
 
+/// What the log prints on the terminal (standard error, the browser's console): by default every
+/// line but the file-only ones; `Quiet`, warnings and errors only (the game's own terminal);
+/// `Verbose`, every line, the file-only ones too (`--verbose`).
+enum class LogTerminal { Default, Quiet, Verbose };
+
 class LogFile;
 
 /// One line written to the log.
@@ -42,12 +47,14 @@ public:
 
     /// Lines are still kept, but not printed (tests and benchmarks keep their output clean).
     void SetEcho(bool echo) { echo_ = echo; }
+    void SetTerminal(LogTerminal terminal) { terminal_ = terminal; }
     /// Every line from now on also goes to `file` (null: none); the log does not own it.
     void SetFile(LogFile* file) { file_ = file; }
 
 private:
     std::vector<LogLine> lines_;
     bool echo_ = true;
+    LogTerminal terminal_ = LogTerminal::Default;
     LogFile* file_ = nullptr;
 };
 

@@ -16,6 +16,9 @@ public:
     virtual void Pop() = 0;
     /// A short, stronger vibration.
     virtual void Peek() = 0;
+    /// There is a device that vibrates (found first when not yet looked for): the settings say
+    /// so where there is none.
+    virtual bool Available() = 0;
 };
 
 }  // namespace orbit

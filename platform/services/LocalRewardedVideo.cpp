@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/input/Input.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Element.h"
@@ -89,7 +90,14 @@ void LocalRewardedVideo::Skip() {
         End(ShowResult::Skipped);
 }
 
+bool LocalRewardedVideo::BackHeld() const {
+    const Input& in = world_.System<Input>();
+    return in.KeyHeld(Key::Escape) || in.ButtonHeld(GamepadButton::B);
+}
+
 void LocalRewardedVideo::OnFrameEnd() {
+    if (playing_ && !backArmed_)
+        backArmed_ = !BackHeld();
     if (playing_) {
         const float elapsed = static_cast<float>(world_.GetTime().time - startedAt_);
         if (!card_)
@@ -164,15 +172,23 @@ void LocalRewardedVideo::BuildCard() {
     if (mode_ != Mode::Finish) {
         SceneObject& skip = ui::Element(root, "Skip", Vec2(1, 1), Vec2(-30, -30), Vec2(200, 88));
         Fill(skip, look_.panel, Vec4(1, 1, 1, 0.22f));
-        skip.AddComponent<Button>().onClick = [this] { Skip(); };
+        // Touch and the pointer only: Enter, Space and A (the keys that fire and restart) never
+        // skip; Escape and B do, below.
+        auto& button = skip.AddComponent<Button>();
+        button.onClick = [this] { Skip(); };
+        button.navigable = false;
         SceneObject& caption = ui::Element(skip, "Text", Vec2(0.5f), Vec2(0), Vec2(200, 88));
         ui::Label(caption, "Skip", 34, Vec4(1));
     }
-    // Keys and the gamepad reach Skip, and Escape or B skips; while the card shows they leave the
-    // game under it alone.
+    // Escape or B skips; while the card shows keys and the gamepad leave the game under it alone.
+    // One held as the card opens skips only once released and pressed again.
     auto& keys = root.AddComponent<FocusScope>();
+    backArmed_ = !BackHeld();
     if (mode_ != Mode::Finish)
-        keys.onBack = [this] { Skip(); };
+        keys.onBack = [this] {
+            if (backArmed_)
+                Skip();
+        };
     Animate(0.0f);
 }
 

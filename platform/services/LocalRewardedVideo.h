@@ -18,8 +18,9 @@ class Texture;
 /// Rewarded videos played on this machine: ready a moment after initialising (and again a moment
 /// after each video), for every placement. A video is a full-screen card drawn with the UI kit
 /// over everything else: an animated panel, a countdown ring and, while the player may skip, a
-/// skip control. It counts down in game time, so a frozen world holds it too. A card that leaves
-/// with its scene ends its video as skipped.
+/// skip control, reached by touch and the pointer; Escape and gamepad B skip too. It counts down in
+/// game time, so a frozen world holds it too. A card that leaves with its scene ends its video as
+/// skipped.
 ///
 /// The game id is only kept and shown on the card: nothing here talks to a network.
 class LocalRewardedVideo final : public RewardedVideo {
@@ -65,6 +66,8 @@ private:
     void BuildCard();
     void Animate(float elapsed);
     void End(ShowResult result);
+    /// Escape or gamepad B is held down.
+    bool BackHeld() const;
 
     Mode mode_;
     Look look_;
@@ -76,6 +79,7 @@ private:
     bool playing_ = false;
     std::string placement_;
     double startedAt_ = 0.0;
+    bool backArmed_ = false;
     Ref<SceneObject> card_;
     Ref<RawImage> panel_;
     Ref<RectTransform> band_;

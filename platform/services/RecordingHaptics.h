@@ -13,10 +13,12 @@ public:
     void Initialise() override { ++initialiseCount; }
     void Pop() override { ++popCount; }
     void Peek() override { ++peekCount; }
+    bool Available() override { return available; }
 
     int initialiseCount = 0;
     int popCount = 0;
     int peekCount = 0;
+    bool available = true;
 };
 
 }  // namespace orbit

@@ -32,6 +32,11 @@ bool SdlHaptics::HasDevice() const {
     return device_ != nullptr;
 }
 
+bool SdlHaptics::Available() {
+    Initialise();
+    return HasDevice();
+}
+
 void SdlHaptics::Initialise() {
     if (initialised_)
         return;

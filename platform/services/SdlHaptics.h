@@ -22,6 +22,7 @@ public:
     void Initialise() override;
     void Pop() override;
     void Peek() override;
+    bool Available() override;
 
     /// A device was found.
     bool HasDevice() const;

@@ -20,6 +20,13 @@ void Selectable::SetDimmed(bool dimmed) {
         g->stateTint = dimmed ? pressedTint : Vec4(1.0f);
 }
 
+void Selectable::ShowHover(const RectTransform& rect) {
+    const std::optional<Vec2> mouse = GetWorld().System<Input>().MouseOver();
+    const bool over = mouse && rect.ContainsScreenPoint(*mouse) && Canvas::TouchesReach(Object());
+    if (Graphic* g = Object().GetComponent<Graphic>())
+        g->stateTint = over ? hoverTint : Vec4(1.0f);
+}
+
 const Touch* Selectable::FindPress() const {
     const RectTransform* rect = Object().GetComponent<RectTransform>();
     const Input& input = GetWorld().System<Input>();
@@ -44,7 +51,7 @@ void Selectable::OnFrame() {
     const Touch* t = touchId_ >= 0 ? input.FindTouch(touchId_) : FindPress();
     if (!t) {
         touchId_ = -1;
-        SetDimmed(false);
+        ShowHover(*rect);
         return;
     }
     if (t->Down()) {

@@ -36,13 +36,31 @@ protected:
     GameHooks hooks{nullptr, nullptr, nullptr, nullptr};
 };
 
-TEST_F(GameKeysTest, EscapeInTheMenuQuitsThroughTheMenu) {
+TEST_F(GameKeysTest, EscapeInTheMenuAsksAndItsQuitQuitsThroughTheMenu) {
     world.LoadSceneNow("Menu 1");
     Frames(2);
     Press(Key::Escape);
+    EXPECT_FALSE(world.QuitRequested()) << "asked first";
+    Press(Key::Left);
+    Press(Key::Enter);
     EXPECT_TRUE(world.QuitRequested());
     EXPECT_TRUE(world.GetLog().Has(LogLevel::Info, "QUITTING"));
     EXPECT_FALSE(hooks.Quit()) << "the menu quits, not the hooks behind its back";
+}
+
+TEST_F(GameKeysTest, ASchemeChosenOnThePauseScreenSteersTheRunAtOnce) {
+    world.LoadSceneNow("Main");
+    Frames(2);
+    EXPECT_NE(world.Find("Fixed Joystick"), nullptr);
+    Press(Key::Escape);
+    FocusOn("Settings");
+    Press(Key::Enter);
+    FocusOn("ControlsTab");
+    Press(Key::Enter);
+    FocusOn("SteeringSelector");
+    Press(Key::Right);
+    EXPECT_EQ(world.Find("Fixed Joystick"), nullptr);
+    EXPECT_NE(world.Find("Arrows"), nullptr) << "the arrows steer, under the pause screen";
 }
 
 TEST_F(GameKeysTest, InARunSpaceFiresAndEscapePausesButTheGameOverPanelTakesThemBoth) {

@@ -4,7 +4,10 @@
 #include "content/Library.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/physics/Collider.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/Text.h"
 #include "services/CustomizablePowerUp.h"
+#include "services/PowerUpManager.h"
 #include "services/RadialProgress.h"
 #include "tests/support/TestWorld.h"
 #include "world/MeteorSpawner.h"
@@ -47,6 +50,33 @@ TEST_F(PickupsContentTest, TheSpawnerOfMainOffersTheCoinAndThreePowerUps) {
     Frames(1);
     ASSERT_TRUE(RadialProgress::instance);
     EXPECT_EQ(RadialProgress::instance->duration, 15.0f);
+}
+
+TEST_F(PickupsContentTest, TheGaugeNamesTheRunningPowerUpWithItsSymbolUntilItEnds) {
+    world.SetSystem(std::make_unique<AudioSystem>(world, AudioBackend::Silent));
+    RegisterScenes(world);
+    world.LoadSceneNow("Main");
+    world.Find("MeteorSpawner")->SetActive(false);
+    Frames(1);
+    EXPECT_EQ(world.Find("PowerUpName"), nullptr) << "nothing runs yet";
+    const Library& lib = Library::Get();
+    for (const auto& [t, name] : {std::pair{&lib.doublePowerUp, "Double points"},
+                                  std::pair{&lib.targetPowerUp, "Homing rockets"}}) {
+        SceneObject& pickup = world.Instantiate(*t, Vec3(0, 30, 0), Identity());
+        PowerUpManager::Instance()->Add(*pickup.GetComponent<CustomizablePowerUp>());
+        Frames(1);
+        ASSERT_NE(world.Find("PowerUpName"), nullptr);
+        EXPECT_EQ(world.Find("PowerUpName")->GetComponent<Text>()->text, name);
+        const auto* symbol = world.Find("Symbol")->GetComponent<RawImage>();
+        EXPECT_EQ(symbol->texture, pickup.GetComponent<CustomizablePowerUp>()->gaugeSymbol);
+        EXPECT_NE(symbol->texture, nullptr);
+        Seconds(10.0);
+    }
+    // The second restarted the clock: it shows for its full time, then both hide.
+    EXPECT_NE(world.Find("PowerUpName"), nullptr);
+    Seconds(5.5);
+    EXPECT_EQ(world.Find("PowerUpName"), nullptr);
+    EXPECT_EQ(world.Find("Symbol"), nullptr);
 }
 
 TEST_F(PickupsContentTest, SpecialTemplatesAreTheAuraAndTheHomingRocket) {

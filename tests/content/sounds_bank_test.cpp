@@ -28,6 +28,8 @@ const SoundCase kSounds[] = {
     {"EnemyEngine", true},  // the enemy's engine
     {"Coin", false},
     {"PowerUp", false},
+    {"NewBest", false},
+    {"NoEnergy", false},
     {"FireExlosion", false},
     {"PlayerExplosion", false},
     {"ObstacleExplosion", false},

@@ -14,6 +14,7 @@
 #include "platform/ui/Text.h"
 #include "services/AudioManager.h"
 #include "services/ScoreUI.h"
+#include "tests/support/GameWorld.h"
 #include "tests/support/TestScene.h"
 #include "tests/support/TestWorld.h"
 #include "world/Rocket.h"
@@ -87,12 +88,6 @@ protected:
                 out.push_back(t->text);
         return out;
     }
-    bool Playing(const char* sound) {
-        for (const Sound& s : AudioManager::instance->sounds)
-            if (s.name == sound)
-                return s.source->IsPlaying();
-        return false;
-    }
 
     Template playerExplosion{"PlayerExplosion", [](SceneObject&) {}};
     Template treeExplosion{"TreeExplosion", [](SceneObject&) {}};
@@ -110,7 +105,7 @@ TEST_F(ContactRulesTest, PlayerCrashesOnHazardsOnly) {
         SetUp();
         Touch(PlayerBox(), Thing(hazard));
         EXPECT_EQ(Copies("PlayerExplosion"), 1) << hazard;
-        EXPECT_TRUE(Playing("PlayerExplosion")) << hazard;
+        EXPECT_TRUE(test::SoundPlaying("PlayerExplosion")) << hazard;
         EXPECT_TRUE(GameManager::instance->gameOverUI->ActiveSelf()) << hazard;
         EXPECT_EQ(world.Find("Driver"), nullptr) << hazard;
         EXPECT_FALSE(Player().IsDestroyed());
@@ -256,8 +251,8 @@ TEST_F(ContactRulesTest, ATreeRisenIntoARockDestroysBothWithoutPointsInARealPhys
 TEST_F(ContactRulesTest, AnimalExplosionPlaysFireSound) {
     Collider& animal = Thing("Animal", &animalExplosion);
     Touch(animal, Thing("Obstacle"));
-    EXPECT_TRUE(Playing("FireExlosion"));
-    EXPECT_FALSE(Playing("AnimalExplosion"));
+    EXPECT_TRUE(test::SoundPlaying("FireExlosion"));
+    EXPECT_FALSE(test::SoundPlaying("AnimalExplosion"));
 }
 
 TEST_F(ContactRulesTest, EffectsAreRemovedAfterOneSecond) {
@@ -280,6 +275,7 @@ TEST_F(ContactRulesTest, RealContactThroughThePhysicsStep) {
     m.AddComponent<SphereCollider>(0.5f);
     Seconds(1.0, 0.02f);
     EXPECT_TRUE(GameManager::instance->gameOverUI->ActiveSelf());
+    EXPECT_EQ(GameManager::instance->cause, "Hit by a meteor");
 }
 
 }  // namespace

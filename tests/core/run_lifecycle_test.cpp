@@ -1,6 +1,7 @@
 #include "core/FauxGravityAttractor.h"
 #include "core/FauxGravityBody.h"
 #include "core/GameManager.h"
+#include "core/GameOverStatus.h"
 #include "core/Planet.h"
 #include "meta/StoredKeys.h"
 #include "platform/physics/Collider.h"
@@ -86,6 +87,7 @@ TEST_F(RunTest, ReviveFlow) {
     Seconds(2.0);
     Manager().PauseGame();  // the video starts
     EXPECT_FALSE(Manager().gameOverUI->ActiveSelf());
+    EXPECT_EQ(GameOverStatus::CountdownText(Manager()), "");
     const float score = Planet::Score;
     Seconds(6.0);
     EXPECT_EQ(world.ActiveSceneName(), "Game");
@@ -96,10 +98,40 @@ TEST_F(RunTest, ReviveFlow) {
     Manager().EndGame();
     Ref<GameManager> before = GameManager::instance;
     EXPECT_TRUE(Manager().gameOverUI->ActiveSelf());
+    EXPECT_EQ(GameOverStatus::CountdownText(Manager()).rfind("Next run in 5 s", 0), 0u);
     Seconds(4.9);
     EXPECT_TRUE(before);
     Seconds(0.2);
     EXPECT_FALSE(before);
+}
+
+TEST_F(RunTest, PanelCountsDownToTheNextRunAndSaysWhatItCosts) {
+    struct Case {
+        const char* scene;
+        int bar;  // set before the crash; -1: as the run left it
+        const char* atCrash;
+        const char* later;  // 2.5 s later
+    };
+    for (const Case c : {
+             Case{"Game", -1, "Next run in 5 s\nuses 1 of 4 energy bars",
+                  "Next run in 3 s\nuses 1 of 4 energy bars"},
+             Case{"Game", 1, "Next run in 5 s\nuses the last energy bar",
+                  "Next run in 3 s\nuses the last energy bar"},
+             Case{"Game", 0, "Back to the menu in 5 s\nNo energy: next bar in 2:00:00",
+                  "Back to the menu in 3 s\nNo energy: next bar in 2:00:00"},
+             Case{"Main", 3, "Next run in 5 s", "Next run in 3 s"},  // costs nothing
+         }) {
+        world.LoadSceneNow(c.scene);
+        if (c.bar >= 0)
+            Store().SetInt("Bar", c.bar);
+        EXPECT_EQ(GameOverStatus::CountdownText(Manager()), "") << "before the crash";
+        Manager().EndGame();
+        EXPECT_EQ(GameOverStatus::CountdownText(Manager()), c.atCrash);
+        Seconds(2.5);
+        EXPECT_EQ(GameOverStatus::CountdownText(Manager()), c.later);
+        Seconds(2.0);
+        EXPECT_NE(GameOverStatus::CountdownText(Manager()).find(" in 1 s"), std::string::npos);
+    }
 }
 
 TEST_F(RunTest, ResumeGameHidesReviveButtonForTheRun) {

@@ -62,8 +62,8 @@ TEST_F(ChosenPlanetTest, CoinsFromRunsBuyAPartThatTheNextRunShows) {
         bot.Drive(world);
         world.Frame(1.0f / 60);
     }
-    // The first vehicle and its free parts are taken, and the one part the coins pay for.
-    EXPECT_EQ(store.GetInt("Vehicle_item_0"), 1);
+    // The first vehicle is the player's from the start; its free parts are taken, and the one
+    // part the coins pay for.
     EXPECT_EQ(store.GetInt("Headlight_item_2"), 1);
     EXPECT_EQ(store.GetInt("Headlight_0"), 2);
     EXPECT_EQ(store.GetFloat("Coin"), 5.0f);

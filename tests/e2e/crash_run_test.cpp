@@ -8,8 +8,10 @@
 #include "platform/services/RecordingHaptics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "tests/support/GameWorld.h"
 #include "tests/support/TestScene.h"
 #include "tests/support/TestWorld.h"
+#include "world/Enemy.h"
 #include "world/MeteorSpawner.h"
 
 namespace orbit {
@@ -59,6 +61,51 @@ TEST_F(CrashRunTest, DrivingIntoAnObstacleEndsTheRunAndRestartsIt) {
     EXPECT_EQ(world.ActiveSceneName(), "Main");
     EXPECT_EQ(world.Store().GetInt("Bar"), 3);
     EXPECT_LT(Planet::Score, 20.0f);  // a new run
+}
+
+TEST_F(CrashRunTest, PanelSaysWhatTheVehicleRanIntoAndHidesTheRunsControls) {
+    test::SetUpGame(world);
+    const Library& lib = Library::Get();
+    struct Case {
+        const Template* hazard;
+        const char* cause;
+    };
+    for (const Case c :
+         {Case{&lib.rock, "Crashed into a rock"}, Case{&lib.crate, "Crashed into a crate"},
+          Case{&lib.pineTree, "Crashed into a tree"}, Case{&lib.enemy, "Caught by the truck"}}) {
+        world.LoadSceneNow("Main");
+        world.Find("MeteorSpawner")->SetActive(false);
+        SceneObject& car = *world.FindWithTag("Player");
+        SceneObject& hazard = test::PlaceAhead(world, car, *c.hazard, 2.0f);
+        if (c.hazard == &lib.enemy)
+            hazard.GetComponent<Enemy>()->SetEnabled(false);  // stands in the way, not chasing
+        SceneObject* panel = GameManager::instance->gameOverUI.Get();
+        for (int i = 0; i < 600 && !panel->ActiveSelf(); ++i)
+            world.Frame(1.0f / 60);
+        ASSERT_TRUE(panel->ActiveSelf()) << c.cause;
+        world.Frame(1.0f / 60);
+        EXPECT_EQ(panel->Child("Cause")->GetComponent<Text>()->text, c.cause);
+        for (const char* hidden : {"Score", "Fixed Joystick", "Fire"})
+            EXPECT_EQ(world.Find(hidden), nullptr) << hidden;
+    }
+    // The revive video closes the panel: the controls the run had come back.
+    GameManager::instance->PauseGame();
+    world.Frame(1.0f / 60);
+    EXPECT_NE(world.Find("Score"), nullptr);
+    EXPECT_NE(world.Find("Fire"), nullptr);
+}
+
+TEST_F(CrashRunTest, NewBestOnlyWhenTheStoredBestIsBeaten) {
+    test::SetUpGame(world);
+    for (const float stored : {1e6f, 0.0f}) {
+        world.Store().SetFloat("HighScore", stored);
+        world.LoadSceneNow("Main");
+        Seconds(0.5);
+        GameManager::instance->EndGame();
+        world.Frame(1.0f / 60);
+        EXPECT_EQ(world.Find("NewBest") != nullptr, stored == 0.0f) << stored;
+        EXPECT_EQ(test::SoundPlaying("NewBest"), stored == 0.0f) << stored;
+    }
 }
 
 TEST_F(CrashRunTest, ScoresControlOpensTheLeaderboardScreen) {

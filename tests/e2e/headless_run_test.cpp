@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "tests/support/Process.h"
 
@@ -41,6 +43,24 @@ TEST(HeadlessRunTest, TheBotStartsARunFromTheMenu) {
     EXPECT_NE(json.find("\"scene\":\"Main\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"runs\":1"), std::string::npos) << json;
     EXPECT_NE(json.find("\"bar\":4"), std::string::npos) << json;
+}
+
+TEST(HeadlessRunTest, TheTerminalShowsWarningsAndErrorsAndEverythingWithVerbose) {
+    TempDir data;
+    const std::vector<std::string> menu = {"--headless", "--scene",    "Menu 1",   "--frames",
+                                           "3",          "--data-dir", data.Path()};
+    const auto quiet = RunGameBinary(menu);
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_EQ(quiet.err.find("[info]"), std::string::npos) << quiet.err;
+    // The game's own lines are all in the log file beside the saved game.
+    std::ifstream file(std::filesystem::path(data.Path()) / "orbit-rush.log");
+    const std::string logged((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_NE(logged.find("Authentication successful"), std::string::npos) << logged;
+
+    std::vector<std::string> verbose = menu;
+    verbose.push_back("--verbose");
+    const auto loud = RunGameBinary(verbose);
+    EXPECT_NE(loud.err.find("[info] Authentication successful"), std::string::npos) << loud.err;
 }
 
 TEST(HeadlessRunTest, BadCommandLinesFailClearly) {

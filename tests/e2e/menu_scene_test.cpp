@@ -4,13 +4,17 @@
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
 #include "platform/services/RecordingGameServices.h"
+#include "platform/services/RecordingHaptics.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/FontLibrary.h"
+#include "platform/ui/HorizontalSelector.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 #include "replay/GameHooks.h"
 #include "services/SettingController.h"
+#include "tests/support/GameWorld.h"
 #include "tests/support/Keys.h"
 #include "tests/support/TestWorld.h"
 
@@ -23,6 +27,7 @@ protected:
     MenuSceneTest() {
         world.SetSystem(std::make_unique<AudioSystem>(world, AudioBackend::Silent));
         RecordingGameServices::Install(world);
+        haptics = &RecordingHaptics::Install(world);
         RegisterScenes(world);
     }
     void Open(Vec2 screen = Vec2(1280, 720)) {
@@ -68,7 +73,19 @@ protected:
         ASSERT_EQ(world.ActiveSceneName(), name);
     }
 
+    /// Opens the settings on the Controls tab by keys.
+    void OpenControls() {
+        FocusOn("SettingsButton");
+        Press(Key::Enter);
+        FocusOn("ControlsTab");
+        Press(Key::Enter);
+    }
+    HorizontalSelector& Steering() {
+        return *world.Find("SteeringSelector")->GetComponent<HorizontalSelector>();
+    }
+
     Input& input = world.System<Input>();
+    RecordingHaptics* haptics = nullptr;
 };
 
 TEST_F(MenuSceneTest, EnterGamepadAOrATapOnThePlanetStartsARun) {
@@ -131,6 +148,30 @@ TEST_F(MenuSceneTest, SettingsChosenByKeysHoldInTheNextRun) {
     SettingController& settings = *SettingController::instance;
     EXPECT_FALSE(settings.audioToggle->isOn);
     EXPECT_FALSE(settings.vibrationToggle->isOn);
+}
+
+TEST_F(MenuSceneTest, ControlsOfferWhatTheDeviceHasAndDownFromSteeringReachesVibration) {
+    struct Case {
+        bool accelerometer;
+        bool vibration;
+        size_t schemes;
+        const char* below;  // reached by Down from the steering selector
+    };
+    for (const Case c :
+         {Case{true, true, 4, "VibrationSwitch"}, Case{false, false, 3, "HintsSwitch"}}) {
+        SCOPED_TRACE(c.schemes);
+        input.SetAccelerometerPresent(c.accelerometer);
+        haptics->available = c.vibration;
+        Open();
+        OpenControls();
+        EXPECT_EQ(Steering().items.size(), c.schemes);
+        EXPECT_EQ(Steering().items.back().name == "Tilt the phone", c.accelerometer);
+        EXPECT_EQ(world.Find("VibrationLabel")->GetComponent<Text>()->text,
+                  c.vibration ? "Vibration" : "Vibration: none here");
+        FocusOn("SteeringSelector");
+        Press(Key::Down);
+        EXPECT_EQ(Focused(), c.below);
+    }
 }
 
 TEST_F(MenuSceneTest, TheTextSizeChosenInTheSettingsScalesEveryLabelAndHoldsInTheNextRun) {
@@ -202,9 +243,60 @@ TEST_F(MenuSceneTest, NoRunStartsWithoutEnergyAndTheCountdownShows) {
                              static_cast<int32_t>(now) - 60 * slot);
     Open();
     EXPECT_EQ(world.Find("NextBar")->GetComponent<Text>()->text, "next bar in 1:55:00");
+    const Text& start = *world.Find("Start")->GetComponentInChildren<Text>();
+    EXPECT_EQ(start.text, "<b>No energy</b>\nnext bar in 1:55:00");
+    // Pressing START says so: a sound and a shake of the bars.
     Press(Key::Enter);
+    EXPECT_TRUE(test::SoundPlaying("NoEnergy"));
+    const Transform& bars = world.Find("Bars")->GetTransform();
+    Frames(3);
+    EXPECT_NE(bars.LocalRotation(), Identity());
     Frames(90);
+    EXPECT_EQ(bars.LocalRotation(), Identity());
     EXPECT_EQ(world.ActiveSceneName(), "Menu 1");
+    // The bar comes back while the menu shows: START again.
+    now += 115 * 60 + 1;
+    Frames(2);
+    EXPECT_EQ(start.text, "<b>START</b>");
+}
+
+TEST_F(MenuSceneTest, TheMenuNamesThePlanetAndShowsTheBestScoreAndTheCoins) {
+    world.Store().SetFloat("HighScore", 4321.0f);
+    world.Store().SetFloat("Coin", 57.0f);
+    Open();
+    const Text& planet = *world.Find("PlanetName")->GetComponent<Text>();
+    EXPECT_EQ(planet.text, "<b>Verdant</b>");
+    EXPECT_EQ(world.Find("BestScore")->Child("Value")->GetComponent<Text>()->text, "4,321");
+    EXPECT_EQ(world.Find("Coins")->Child("Value")->GetComponent<Text>()->text, "57");
+    world.Find("NextPlanet")->GetComponent<Button>()->onClick();
+    EXPECT_EQ(planet.text, "<b>Dunes</b>");
+}
+
+TEST_F(MenuSceneTest, EscapeAsksBeforeQuittingAndKeysStartOnStay) {
+    Open();
+    Press(Key::Escape);
+    SceneObject* question = world.Find("QuitQuestion");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(Focused(), "No");
+    Press(Key::Escape);  // Escape again stays
+    EXPECT_FALSE(question->ActiveSelf());
+    EXPECT_FALSE(world.QuitRequested());
+    EXPECT_EQ(Focused(), "Start");
+    Press(Key::Escape);
+    Press(Key::Enter);  // Stay
+    EXPECT_FALSE(question->ActiveSelf());
+    EXPECT_FALSE(world.QuitRequested());
+}
+
+TEST_F(MenuSceneTest, InTheGarageKeysReachTheBrowseArrowsFromTheTabs) {
+    world.LoadSceneNow("Garage");
+    Frames(2);
+    FocusOn("Cars");
+    Press(Key::Down);
+    EXPECT_EQ(Focused(), "Prev");
+    FocusOn("Bullbars");
+    Press(GamepadButton::DpadDown);
+    EXPECT_EQ(Focused(), "Next");
 }
 
 TEST_F(MenuSceneTest, TheGameOverPanelIsDrivenByKeysAndItsMenuControlReturns) {
@@ -220,6 +312,19 @@ TEST_F(MenuSceneTest, TheGameOverPanelIsDrivenByKeysAndItsMenuControlReturns) {
     EXPECT_EQ(Focused(), "Menu");
     Press(Key::Enter);
     RunUntilScene("Menu 1");
+}
+
+TEST_F(MenuSceneTest, WithoutEnergyTheGameOverPanelsRestartIsGreyedAndPassedOver) {
+    world.LoadSceneNow("Main");
+    Frames(1);
+    world.Store().SetInt("Bar", 0);
+    GameManager::instance->EndGame();
+    Frames(1);
+    const auto* restart = world.Find("Restart")->GetComponent<Selectable>();
+    EXPECT_FALSE(restart->interactable);
+    Press(Key::Down);
+    EXPECT_NE(Focused(), "Restart");
+    EXPECT_NE(Focused(), "none");
 }
 
 TEST_F(MenuSceneTest, TheTitleAndTheControlsKeepOffThePlanetAtAnyWindowShape) {

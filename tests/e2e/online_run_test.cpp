@@ -19,7 +19,7 @@ TEST(OnlineRunTest, ABotSessionSubmitsEachRunAsAReplayThatPlaysAloneToItsClaim) 
     TempDir data;
     const auto session =
         RunGameBinary({"--server", server.Url(), "--headless", "--scene", "Menu 1", "--bot",
-                       "--frames", "7200", "--seed", "3", "--data-dir", data.Path()});
+                       "--frames", "10800", "--seed", "3", "--data-dir", data.Path()});
     ASSERT_EQ(session.exitCode, 0) << session.err;
     const std::string json = session.LastLine();
     const auto runs = server.Accepted();

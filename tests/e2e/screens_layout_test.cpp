@@ -43,6 +43,9 @@ const ScreenSize kSizes[] = {
     {{3840, 2160}, {}},
 };
 
+// Frames of UI time for a panel's opening animation to end.
+constexpr int kSettle = 30;
+
 /// Every screen of the game, built by its own scene code, at every size of the table and every
 /// text size: the layout audit of the user-interface layer finds nothing wrong.
 class ScreensLayoutTest : public test::WorldTest {
@@ -80,7 +83,7 @@ protected:
         const char* tabs[] = {"Sound", "Controls", "Text", "Keys"};
         for (int tab = 0; tab < 4; ++tab) {
             SettingController::instance->PanelAnim(tab);
-            Frames(30);
+            Frames(kSettle);
             ExpectFits(screen + ", " + tabs[tab] + " tab", {panel});
         }
         // Waiting for a key: its prompt covers the panel and takes every touch.
@@ -149,6 +152,8 @@ TEST_F(ScreensLayoutTest, RunHudPauseItsSettingsTheQuitQuestionGameOverReviveAnd
     ExpectOverlayFits("debug overlay over a run", canvas);
 
     pause.Open(world);
+    // The panel's opening has run: the audit sees the settled layout.
+    Frames(kSettle);
     SceneObject& paused = *world.Find("Pause");
     ExpectFits("pause", {&paused});
     ExpectSettingsFit("pause settings", paused);
@@ -159,7 +164,7 @@ TEST_F(ScreensLayoutTest, RunHudPauseItsSettingsTheQuitQuestionGameOverReviveAnd
     Frames(1);
 
     GameManager::instance->EndGame();
-    Frames(1);
+    Frames(kSettle);
     ExpectFits("game over", {&canvas});
 
     world.SetSystem<RewardedVideo>(std::make_unique<LocalRewardedVideo>(

@@ -4,6 +4,7 @@
 #include "platform/input/Input.h"
 #include "platform/render/Animator.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 #include "tests/meta/shop_fixture.h"
 
@@ -28,7 +29,11 @@ protected:
             shop->priceHolder = price.HandleTo(&price.AddComponent<Text>());
             SceneObject& coin = w.CreateObject("Coin");
             shop->Coin = coin.HandleTo(&coin.AddComponent<Text>());
-            shop->buyBtn = w.CreateObject("Buy").Handle();
+            SceneObject& buy = w.CreateObject("Buy");
+            buy.AddComponent<RawImage>().color = Vec4(1, 0.7f, 0.2f, 1);
+            shop->buyBtn = buy.Handle();
+            SceneObject& status = w.CreateObject("Status");
+            shop->status = status.HandleTo(&status.AddComponent<Text>());
             shop->addBtn = w.CreateObject("Fit").Handle();
             auto notice = [&w](const char* name) {
                 SceneObject& o = w.CreateObject(name);
@@ -133,6 +138,29 @@ TEST_F(GarageTest, AFreeItemCanAlwaysBeBought) {
     EXPECT_EQ(Store().GetInt("Vehicle_item_0"), 1);
     // The vehicle shown is the stored one, so it is already in use: no fit control.
     EXPECT_FALSE(Shows("Fit"));
+}
+
+TEST_F(GarageTest, WhatThePlayerHasSaysOwnedOrFittedAndBuyIsGreyedWhereTheCoinsFallShort) {
+    VehicleController& g = Open(150);
+    const Text& status = *shop->status;
+    // The vehicle a new player starts with is theirs: fitted, nothing to buy.
+    EXPECT_EQ(status.text, "Fitted");
+    EXPECT_FALSE(Shows("Buy"));
+    g.nextItem();  // Rig1, 100 coins
+    EXPECT_EQ(status.text, "");
+    EXPECT_EQ(shop->priceHolder->color, shop->priceColor);
+    const Vec4 buyColor = world.Find("Buy")->GetComponent<RawImage>()->color;
+    g.BuyItem();
+    EXPECT_EQ(status.text, "Owned");
+    g.SetItem();
+    EXPECT_EQ(status.text, "Fitted");
+    g.nextItem();  // Rig2, 200 coins: 50 left
+    EXPECT_EQ(shop->priceHolder->color, shop->tooDearColor);
+    EXPECT_NE(world.Find("Buy")->GetComponent<RawImage>()->color, buyColor);
+    g.BuyItem();
+    EXPECT_TRUE(Played("Failure")) << "greyed, it still says why";
+    g.nextItem();  // Rig0 again: owned, not fitted now
+    EXPECT_EQ(status.text, "Owned");
 }
 
 TEST_F(GarageTest, PartsAreBrowsedWithWrapAroundBoughtAndFittedOnTheVehicleOnShow) {

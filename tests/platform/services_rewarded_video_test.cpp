@@ -148,20 +148,36 @@ TEST_F(LocalRewardedVideoTest, SkipControlSkipsByTouch) {
     EXPECT_EQ(Card(), nullptr);
 }
 
-TEST_F(LocalRewardedVideoTest, KeysReachSkipAndEscapeSkips) {
+TEST_F(LocalRewardedVideoTest, OnlyEscapeAndGamepadBSkipAndNotWhileHeldSinceTheCardOpened) {
     LocalRewardedVideo& local = Install(Mode::Watch);
     Seconds(1.1);
-    for (Key k : {Key::Enter, Key::Escape}) {
-        SCOPED_TRACE(static_cast<int>(k));
-        listener.events.clear();
-        local.Show(kPlacement);
-        Frames(1);
-        EXPECT_EQ(test::Focused(world), "Skip");
+    local.Show(kPlacement);
+    Frames(1);
+    // Space (the fire key), Enter and A operate controls elsewhere; here they do nothing.
+    for (Key k : {Key::Space, Key::Enter, Key::Up})
         test::Press(world, k);
-        Frames(1);
-        EXPECT_EQ(listener.Finished(), "finished rewardedVideo skipped");
-        EXPECT_EQ(Card(), nullptr);
+    test::Press(world, GamepadButton::A);
+    EXPECT_TRUE(local.Playing());
+    EXPECT_EQ(test::Focused(world), "none") << "keys leave the game under the card alone";
+    test::Press(world, GamepadButton::B);
+    EXPECT_EQ(listener.Finished(), "finished rewardedVideo skipped");
+    EXPECT_EQ(Card(), nullptr);
+
+    Input& input = world.System<Input>();
+    for (const bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "B" : "Escape");
+        listener.events.clear();
         Seconds(1.1);
+        // Held as the card opens: nothing until it is released and pressed again.
+        pad ? input.SetButton(GamepadButton::B, true) : input.SetKey(Key::Escape, true);
+        local.Show(kPlacement);
+        Frames(30);
+        EXPECT_TRUE(local.Playing());
+        pad ? input.SetButton(GamepadButton::B, false) : input.SetKey(Key::Escape, false);
+        Frames(1);
+        EXPECT_TRUE(local.Playing());
+        pad ? test::Press(world, GamepadButton::B) : test::Press(world, Key::Escape);
+        EXPECT_EQ(listener.Finished(), "finished rewardedVideo skipped");
     }
 }
 

@@ -1,8 +1,11 @@
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "platform/ui/ArrowButtons.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FixedJoystick.h"
+#include "platform/ui/PopIn.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/SteeringWheel.h"
 #include "tests/platform/ui_fixture.h"
@@ -284,6 +287,46 @@ TEST_F(ButtonTest, AModalCanvasOverItTakesEveryTouch) {
     Touch(1, {120, 120}, TouchPhase::Began);
     Touch(1, {120, 120}, TouchPhase::Ended);
     EXPECT_EQ(clicks, 1) << "the card gone, touches reach the game again";
+}
+
+TEST_F(ButtonTest, TheMouseRestingOverItLightsItUnlessACardCoversIt) {
+    struct Case {
+        std::optional<Vec2> mouse;
+        bool lit;
+    };
+    for (const Case c :
+         {Case{Vec2(120, 120), true}, Case{Vec2(400, 400), false}, Case{std::nullopt, false}}) {
+        input.SetMouseOver(c.mouse);
+        Frames(1);
+        EXPECT_EQ(image->stateTint, c.lit ? button->hoverTint : Vec4(1.0f));
+    }
+    input.SetMouseOver(Vec2(120, 120));
+    Touch(0, {120, 120}, TouchPhase::Began);
+    EXPECT_EQ(image->stateTint, button->pressedTint) << "held beats hovered";
+    Touch(0, {120, 120}, TouchPhase::Ended);
+    world.CreateObject("Card").AddComponent<Canvas>().modal = true;
+    Frames(1);
+    EXPECT_EQ(image->stateTint, Vec4(1.0f)) << "under a card nothing is reached";
+}
+
+TEST_F(ControlsTest, APanelPopsInOverAboutASeventhOfASecondEachTimeItShowsAlsoWhileFrozen) {
+    RectTransform& r = Element("Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 300});
+    SceneObject& panel = r.Object();
+    panel.AddComponent<PopIn>();
+    for (const bool frozen : {false, true}) {
+        panel.SetActive(false);
+        world.SetFrozen(frozen);
+        if (frozen)
+            world.KeepAwake(*panel.Parent());  // its canvas, as the pause screen keeps its own
+        panel.SetActive(true);
+        Frames(4);  // 1/15 s
+        const float half = panel.GetTransform().LocalScale().x;
+        EXPECT_GT(half, 0.85f) << frozen;
+        EXPECT_LT(half, 1.0f) << frozen;
+        Frames(6);
+        EXPECT_EQ(panel.GetTransform().LocalScale(), Vec3(1.0f)) << frozen;
+    }
+    world.SetFrozen(false);
 }
 
 TEST_F(ButtonTest, ASecondFingerCanClickWhileTheFirstSteers) {

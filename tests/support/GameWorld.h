@@ -1,12 +1,15 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "content/Content.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/loop/World.h"
 #include "platform/services/RecordingGameServices.h"
 #include "platform/services/RecordingHaptics.h"
+#include "services/AudioManager.h"
 
 namespace orbit::test {
 
@@ -17,6 +20,14 @@ inline void SetUpGame(World& w) {
     RecordingHaptics::Install(w);
     RecordingGameServices::Install(w);
     RegisterScenes(w);
+}
+
+/// True while the sound registry's source of `sound` plays.
+inline bool SoundPlaying(std::string_view sound) {
+    for (const Sound& s : AudioManager::instance->sounds)
+        if (s.name == sound)
+            return s.source && s.source->IsPlaying();
+    return false;
 }
 
 }  // namespace orbit::test

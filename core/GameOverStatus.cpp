@@ -1,0 +1,54 @@
+#include "core/GameOverStatus.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/GameManager.h"
+#include "meta/EnergyBars.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RawImage.h"
+#include "platform/ui/Text.h"
+
+namespace orbit {
+
+std::string GameOverStatus::CountdownText(const GameManager& run) {
+    const std::optional<float> left = run.SecondsToLeave();
+    if (!left)
+        return "";
+    const int seconds = std::max(0, static_cast<int>(std::ceil(*left)));
+    KeyValueStore& store = run.GetWorld().Store();
+    if (run.LeavesForMenu())
+        return "Back to the menu in " + std::to_string(seconds) +
+               " s\nNo energy: " + energy::NextBarText(store, GameManager::GetUnixTime());
+    std::string text = "Next run in " + std::to_string(seconds) + " s";
+    if (!run.is_main)
+        return text;
+    const int bars = energy::BarsLeft(store);
+    return text + (bars == 1 ? "\nuses the last energy bar"
+                             : "\nuses 1 of " + std::to_string(bars) + " energy bars");
+}
+
+void GameOverStatus::OnFirstFrame() {
+    if (restart)
+        if (const auto* image = restart->Object().GetComponent<RawImage>())
+            restartColor_ = image->color;
+}
+
+void GameOverStatus::OnFrame() {
+    const GameManager* run = GameManager::instance.Get();
+    if (!run)
+        return;
+    if (cause)
+        cause->text = run->cause;
+    if (countdown)
+        countdown->text = CountdownText(*run);
+    const bool greyed = run->LeavesForMenu();
+    if (Button* b = restart.Get(); b && greyed != restartGreyed_) {
+        restartGreyed_ = greyed;
+        b->interactable = b->navigable = !greyed;
+        if (auto* image = b->Object().GetComponent<RawImage>())
+            image->color = greyed ? Vec4(0.4f, 0.42f, 0.48f, restartColor_.w) : restartColor_;
+    }
+}
+
+}  // namespace orbit
