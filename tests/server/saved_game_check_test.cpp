@@ -31,6 +31,7 @@ TEST(SavedGameCheckTest, EveryKeyTheGameWritesIsAcceptedAtItsEdges) {
         Int(std::string(keys::kAudio), 0),
         Int(std::string(keys::kVibration), 1),
         Int(std::string(keys::kTextSize), 2),
+        Int(std::string(keys::kHintsFollowed), 2),
         Int(std::string(keys::kKeySteerLeft), -1),
         Int(std::string(keys::kKeySteerRight), 40),
         Int(std::string(keys::kKeyFire), 0),
