@@ -1,10 +1,10 @@
 #include "content/CatalogueTemplates.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <tuple>
 
 #include "content/Library.h"
 #include "content/Palette.h"
@@ -48,13 +48,20 @@ std::vector<const Template*> SceneryTemplates(const std::vector<std::string>& na
 
 /// Meshes are shared between every copy of every template with the same shape.
 std::shared_ptr<Mesh> MeshOf(const Shape& s) {
-    using Key = std::tuple<int, float, float, float>;
+    // A wheel's colours are in its vertices.
+    const bool wheel = s.kind == Shape::Kind::Wheel;
+    const Vec4 tyre = wheel ? s.color : Vec4(0.0f), rim = wheel ? s.rim : Vec4(0.0f);
+    using Key = std::array<float, 13>;
     static std::map<Key, std::shared_ptr<Mesh>> cache;
-    auto& mesh = cache[Key{static_cast<int>(s.kind), s.size.x, s.size.y, s.size.z}];
+    auto& mesh = cache[Key{static_cast<float>(s.kind), s.size.x, s.size.y, s.size.z, s.bevel,
+                           tyre.x, tyre.y, tyre.z, tyre.w, rim.x, rim.y, rim.z, rim.w}];
     if (!mesh) {
         switch (s.kind) {
             case Shape::Kind::Box:
-                mesh = Mesh::Box(s.size);
+                mesh = s.bevel > 0.0f ? Mesh::BevelledBox(s.size, s.bevel) : Mesh::Box(s.size);
+                break;
+            case Shape::Kind::Wheel:
+                mesh = Mesh::Wheel(s.size.x, s.size.y, 16, s.color, s.rim);
                 break;
             case Shape::Kind::Cylinder:
                 mesh = Mesh::Cylinder(s.size.x, s.size.y, 12);
@@ -84,7 +91,8 @@ void BuildModel(SceneObject& parent, const Model& model, bool mirrored) {
         o.GetTransform().SetLocalPosition(at);
         o.GetTransform().SetLocalEulerAngles(turn);
         const Vec3 glow = s.glow ? Vec3(s.color) * 0.8f : Vec3(0.0f);
-        o.AddComponent<MeshRenderer>(MeshOf(s), palette::Get(s.color, glow));
+        const Vec4 color = s.kind == Shape::Kind::Wheel ? Vec4(1.0f) : s.color;
+        o.AddComponent<MeshRenderer>(MeshOf(s), palette::Get(color, glow));
     }
 }
 

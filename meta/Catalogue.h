@@ -13,13 +13,16 @@ namespace orbit {
 
 /// One primitive of a model, placed in the model's frame.
 struct Shape {
-    enum class Kind { Box, Cylinder, Cone, Sphere };
+    enum class Kind { Box, Cylinder, Cone, Sphere, Wheel };
     Kind kind = Kind::Box;
-    Vec3 size{1.0f};  ///< box: edges; cylinder and cone: radius, height, segments; sphere: radius
+    Vec3 size{1.0f};     ///< box: edges; cylinder and cone: radius, height; sphere: radius; wheel:
+                         ///< radius, width (about the X axis)
+    float bevel = 0.0f;  ///< box: edges cut back by this much (0: square)
     Vec3 at{0.0f};
     Vec3 turn{0.0f};  ///< Euler angles in degrees
     Vec4 color{1.0f};
-    bool glow = false;  ///< lit from within (lamps)
+    Vec4 rim{0.8f, 0.8f, 0.8f, 1.0f};  ///< wheel: the rim's colour (`color` is the tyre's)
+    bool glow = false;                 ///< lit from within (lamps)
 };
 using Model = std::vector<Shape>;
 
