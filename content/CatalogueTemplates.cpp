@@ -8,6 +8,7 @@
 
 #include "content/Library.h"
 #include "content/Palette.h"
+#include "content/PlanetSurface.h"
 #include "core/FauxGravityAttractor.h"
 #include "core/Planet.h"
 #include "meta/Item.h"
@@ -109,7 +110,7 @@ void BuildCataloguePlanet(SceneObject& root, const PlanetEntry& e,
     planet.treesPrefab = SceneryTemplates(e.trees);
     for (const Vec4& c : e.foliage)
         planet.foliageMaterials.push_back(palette::Get(c));
-    root.AddComponent<MeshRenderer>(ground, palette::Get(e.ground));
+    root.AddComponent<MeshRenderer>(ground, palette::Get(Vec4(1.0f)));
     // The planet's first child is shown only with the planet: its decoration and its sky.
     SceneObject& decor = root.AddChild("Decor");
     auto& sky = decor.AddComponent<PlanetSky>();
@@ -201,7 +202,7 @@ void BuildVehicle(SceneObject& root, const VehicleEntry& e, const CatalogueTempl
 
 CatalogueTemplates::CatalogueTemplates(Catalogue c) : catalogue(std::move(c)) {
     for (const PlanetEntry& e : catalogue.planets) {
-        auto ground = Mesh::Icosphere(3, Planet::Size(), e.roughness, e.seed);
+        auto ground = PlanetSurface(e);
         planets.push_back(std::make_unique<Template>(
             e.name, [&e, ground](SceneObject& root) { BuildCataloguePlanet(root, e, ground); }));
         backgrounds.push_back(Background(e));

@@ -253,6 +253,11 @@ void ReadPlanet(Reader& r, const json& e, const std::string& where,
     r.Number(e, "score2Unclock", where, p.score2Unclock, true, 0.0f);
     r.Bool(e, "fog", where, p.fog);
     r.Color(e, "ground", where, p.ground);
+    p.patch = p.path = p.water = p.ground;
+    if (const json* surface = r.Object(e, "surface", where, false))
+        for (auto [key, out] :
+             {std::pair{"patch", &p.patch}, {"path", &p.path}, {"water", &p.water}})
+            r.Color(*surface, key, where + " surface", *out, false);
     r.Number(e, "roughness", where, p.roughness, false, 0.0f);
     int32_t seed = 1;
     r.Int(e, "seed", where, seed, false);

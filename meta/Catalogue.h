@@ -58,6 +58,9 @@ struct PlanetEntry {
     float score2Unclock = 0.0f;
     bool fog = false;
     Vec4 ground{1.0f};
+    Vec4 patch{1.0f};  ///< colours of the ground's variation; each is `ground` when not given
+    Vec4 path{1.0f};
+    Vec4 water{1.0f};
     float roughness = 0.0f;
     uint32_t seed = 1;
     std::vector<Vec4> foliage;
