@@ -1,5 +1,6 @@
 #include "content/CatalogueTemplates.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -118,6 +119,9 @@ void BuildCataloguePlanet(SceneObject& root, const PlanetEntry& e,
     sky.skyBottom = e.skyBottom;
     sky.fogColor = e.fogColor;
     sky.fogDensity = e.fogDensity;
+    // The menu's background holds as many stars in 256 x 256 pixels as the sky's cells do here.
+    sky.stars = std::min(static_cast<float>(e.stars) / 4000.0f, 1.0f);
+    sky.groundColor = Vec3(e.ground);
     BuildModel(decor, e.decor, false);
 }
 

@@ -1,5 +1,7 @@
 #include "content/Creatures.h"
 
+#include <algorithm>
+
 #include "content/Library.h"
 #include "content/Palette.h"
 #include "content/audio/SoundBank.h"
@@ -10,6 +12,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Animator.h"
+#include "platform/render/ContactShadow.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/NavigationAgent.h"
@@ -125,6 +128,7 @@ SceneObject& Animal4(SceneObject& root, const Species& s, const Look& look) {
     box.SetCenter(Vec3(0, height * 0.5f, 0));
     root.AddComponent<FauxGravityBody>();
     root.AddComponent<PlayerCollision>().deathEffect = &Library::Get().animalExplosion;
+    root.AddComponent<ContactShadow>(std::max(s.body.x, s.body.z) * 0.75f);
     auto& sound = root.AddComponent<AudioSource>();
     sound.clip = SoundBank::Get(s.sound);
     sound.loop = true;
@@ -275,6 +279,7 @@ void BuildEnemy(SceneObject& root) {
     // the ground rather than pulled, after it has moved.
     root.AddComponent<FauxGravityBody>().placeOnSurface = true;
     root.AddComponent<PlayerCollision>().deathEffect = &lib.playerExplosion;
+    root.AddComponent<ContactShadow>(1.4f);
     auto& engine = root.AddComponent<AudioSource>();
     engine.clip = SoundBank::Get("EnemyEngine");
     engine.loop = true;

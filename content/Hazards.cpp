@@ -10,6 +10,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Animator.h"
+#include "platform/render/ContactShadow.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
@@ -83,6 +84,8 @@ void BuildMeteor(SceneObject& root) {
     // it coming and steer away.
     FreeBody(root, 3.0f);
     auto& sphere = root.AddComponent<SphereCollider>(0.6f);
+    // Its shadow grows darker as it comes down: where it will land.
+    root.AddComponent<ContactShadow>(0.9f, 14.0f).strength = 0.6f;
     static const auto rock = Mesh::Icosphere(1, 0.6f, 0.18f, 11);
     Model(root, "Body", rock, palette::Get(Rgb(120, 60, 40), Vec3(1.0f, 0.35f, 0.05f)));
     ParticleSystem& trail = Trail(root, Rgb(255, 190, 80), Rgb(255, 60, 20, 0), 0.9f, 50.0f);

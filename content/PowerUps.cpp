@@ -4,6 +4,7 @@
 #include "content/Palette.h"
 #include "content/audio/SoundBank.h"
 #include "platform/physics/Collider.h"
+#include "platform/render/ContactShadow.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "services/CustomizablePowerUp.h"
@@ -65,6 +66,7 @@ CustomizablePowerUp& TimedPowerUp(SceneObject& root, const char* name, Vec4 colo
     p.effect = &lib.sparkles;
     p.effectRotSpeed = 45.0f;
     p.lightColor = color;
+    root.AddComponent<ContactShadow>(0.7f, 3.0f);
     return p;
 }
 }  // namespace
@@ -80,6 +82,7 @@ void BuildCoin(SceneObject& root) {
     p.lightColor = kCoinGold;
     p.lightIntensity = 2.0f;
     p.lightRange = 3.0f;
+    root.AddComponent<ContactShadow>(0.45f, 3.0f);
 }
 
 void BuildInvisiblePowerUp(SceneObject& root) {

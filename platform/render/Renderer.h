@@ -16,8 +16,9 @@ struct RenderStats {
     int triangles = 0;
 };
 
-/// Draws a world into a window: the sky gradient, every visible mesh renderer lit by one sun and up
-/// to `kMaxPointLights` point lights, fog, particles, then the 2D overlay. Renderers that share a
+/// Draws a world into a window: the sky gradient with its stars, every visible mesh renderer lit by
+/// one sun, the light of sky and ground and up to `kMaxPointLights` point lights, fog, contact
+/// shadows, particles, then the 2D overlay. Renderers that share a
 /// mesh and texture are drawn together in one instanced call, so draw calls do not grow with the
 /// number of objects. The view is the camera on the active object tagged "MainCamera", else the
 /// first active camera; without one only the sky and the overlay are drawn. The world runs the same
@@ -35,6 +36,9 @@ public:
     /// Draws one frame of `world` into the window's back buffer (call `Window::Present()` after).
     /// Sets the world's screen size to the window's drawable size first.
     void Render(World& world);
+    /// Draws without the finished look (hemisphere light, contact shadows, stars) as the first
+    /// renderer did: a baseline for benchmarks.
+    void SetPlainLook(bool plain);
     /// Draws a frame that only clears to `color` (a baseline for benchmarks).
     void RenderClear(Vec3 color);
     /// Waits until the GPU has finished the frame (benchmarks).

@@ -169,7 +169,8 @@ TEST_F(RenderTest, SunAndPointLightsLightWhatTheyFace) {
     Light& sun = AddSun();
     auto grey = Material::Create(Vec4(1));
     AddRenderer(Mesh::Quad(Vec2(4)), grey, Vec3(0, 0, 3));
-    world.GetEnvironment().skyTop = world.GetEnvironment().skyBottom = Vec3(0);  // no ambient
+    Environment& env = world.GetEnvironment();
+    env.skyTop = env.skyBottom = env.groundColor = Vec3(0);  // no light from sky or ground
     Draw();
     const float lit = Pixel(width / 2, height / 2).x;
     sun.GetTransform().SetRotation(AngleAxis(180.0f, Vec3(0, 1, 0)));  // now shining at the back
