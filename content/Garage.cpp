@@ -107,7 +107,7 @@ void BuildGarage(World& w) {
     const Ref<VehicleController> ref = shop.Object().HandleTo(&shop);
 
     SceneObject& title = ui::Element(canvas, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(600, 70));
-    ui::Label(title, "<b>GARAGE</b>", 56, Vec4(1));
+    ui::Label(title, "<b>GARAGE</b>", 56, Vec4(1)).font = Font::Use::Display;
 
     SceneObject& balance =
         ui::Element(canvas, "Balance", Vec2(1, 1), Vec2(-30, -30), Vec2(260, 56));
@@ -117,6 +117,7 @@ void BuildGarage(World& w) {
     coinImage.color = kCoinColor;
     SceneObject& coins = ui::Element(balance, "Coin", Vec2(0, 0.5f), Vec2(56, 0), Vec2(200, 56));
     Text& coinText = ui::Label(coins, "0", 40, kCoinColor);
+    coinText.font = Font::Use::Display;
     coinText.alignment = TextAlignment::MiddleLeft;
     shop.Coin = coins.HandleTo(&coinText);
 
@@ -165,6 +166,7 @@ void BuildGarage(World& w) {
 
     SceneObject& price = ui::Element(canvas, "Price", Vec2(0.5f, 0), Vec2(300, 60), Vec2(180, 60));
     Text& priceText = ui::Label(price, "0", 44, kCoinColor);
+    priceText.font = Font::Use::Display;
     priceText.alignment = TextAlignment::MiddleLeft;
     shop.priceHolder = price.HandleTo(&priceText);
     SceneObject& priceCoin = ui::Element(price, "Icon", Vec2(0, 0.5f), Vec2(-52, 0), Vec2(40));

@@ -224,6 +224,7 @@ void BuildScorePopup(SceneObject& root) {
     auto& rect = root.AddComponent<RectTransform>();
     rect.sizeDelta = Vec2(400.0f, 60.0f);
     Text& text = ui::Label(root, "", 44, Rgb(255, 225, 90));
+    text.font = Font::Use::Display;
     text.richText = false;
     // It pops in and fades out during its one second.
     auto clip = std::make_shared<AnimationClip>("Pop", 1.0f);

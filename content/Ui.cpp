@@ -48,7 +48,7 @@ SceneObject& TextButton(SceneObject& parent, const char* name, const char* capti
     b.AddComponent<orbit::Button>().onClick = std::move(onClick);
     SceneObject& text = b.AddChild("Text");
     text.AddComponent<RectTransform>().Stretch();
-    Label(text, caption, 32, Vec4(1));
+    Label(text, caption, 32, Vec4(1)).font = Font::Use::Display;
     return b;
 }
 
@@ -108,6 +108,7 @@ void ScoreLabels(SceneObject& canvas) {
     auto& scoreUi = score.AddComponent<ScoreUI>();
     SceneObject& number = ui::Element(score, "Value", Vec2(0.5f), Vec2(0), Vec2(500, 80));
     Text& label = ui::Label(number, "0", 64, Vec4(1));
+    label.font = Font::Use::Display;
     scoreUi.text = number.HandleTo(&label);
     scoreUi.details_textPrefab = &Library::Get().scorePopup;
 
@@ -153,7 +154,7 @@ GameCanvas BuildGameCanvas(World& w) {
     Picture(panel, textures::Panel(), Rgb(20, 24, 48, 220));
     panel.AddComponent<GameOver>();
     SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(600, 70));
-    ui::Label(title, "<b>GAME OVER</b>", 54, Rgb(255, 120, 100));
+    ui::Label(title, "<b>GAME OVER</b>", 54, Rgb(255, 120, 100)).font = Font::Use::Display;
     SceneObject& final = ui::Element(panel, "FinalScore", Vec2(0.5f), Vec2(0, 40), Vec2(600, 140));
     ui::Label(final, "", 36, Vec4(1));
     final.AddComponent<FinalScoreUI>();
@@ -190,7 +191,7 @@ SceneObject& BuildLeaderboardScreen(SceneObject& canvas) {
         ui::Element(canvas, "LeaderboardScreen", Vec2(0.5f), Vec2(0), Vec2(560, 560));
     Picture(board, textures::Panel(), Rgb(16, 20, 40, 240));
     SceneObject& heading = ui::Element(board, "Title", Vec2(0.5f, 1), Vec2(0, -16), Vec2(520, 60));
-    ui::Label(heading, "<b>BEST SCORES</b>", 42, Rgb(255, 215, 90));
+    ui::Label(heading, "<b>BEST SCORES</b>", 42, Rgb(255, 215, 90)).font = Font::Use::Display;
     SceneObject& list = ui::Element(board, "Rows", Vec2(0.5f, 1), Vec2(0, -90), Vec2(500, 360));
     Text& rows = ui::Label(list, "", 28, Vec4(1));
     rows.alignment = TextAlignment::UpperLeft;

@@ -8,7 +8,8 @@ packages=(
   libsdl2-dev libglm-dev libbullet-dev libopenal-dev libsqlite3-dev libstb-dev zlib1g-dev
   # GL through glvnd, and Mesa's drivers behind it (llvmpipe where there is no GPU)
   libgl-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0 libgbm1
-  fonts-dejavu-core
+  # the body font, and the rounded display font of titles, buttons and the score
+  fonts-dejavu-core fonts-comfortaa
   nlohmann-json3-dev
   libgtest-dev libgmock-dev
   # libFuzzer for the fuzz targets (its runtime is only recommended by clang)
@@ -20,7 +21,7 @@ packages=(
 # and a browser.
 if [ "${1:-}" = web ]; then
   packages=(build-essential cmake ninja-build emscripten node-acorn dpkg-dev python3 tcl
-            libglm-dev libstb-dev fonts-dejavu-core chromium)
+            libglm-dev libstb-dev fonts-dejavu-core fonts-comfortaa chromium)
 fi
 
 missing=()

@@ -16,18 +16,19 @@ constexpr int kMaxPixels = 256;
 }  // namespace
 
 Font* Text::GetFont() {
-    return GetWorld().System<FontLibrary>().Get();
+    return GetWorld().System<FontLibrary>().Get(font);
 }
 
 float Text::ScaledSize() {
     return fontSize * GetWorld().System<FontLibrary>().TextScale();
 }
 
-void Text::Layout(Font& font) {
+void Text::Layout(Font& face) {
     const float size = ScaledSize();
     if (text == laidOutText_ && size == laidOutSize_ && lineSpacing == laidOutSpacing_ &&
-        richText == laidOutRich_)
+        richText == laidOutRich_ && &face == laidOutFont_)
         return;
+    laidOutFont_ = &face;
     laidOutText_ = text;
     laidOutSize_ = size;
     laidOutSpacing_ = lineSpacing;
@@ -36,7 +37,7 @@ void Text::Layout(Font& font) {
     ParseRichText(text, richText, chars_);
     placed_.clear();
     lines_.clear();
-    const float ascent = font.Ascent(size);
+    const float ascent = face.Ascent(size);
     const float lineStep = size * lineSpacing;
     float penX = 0.0f;
     float baseline = -ascent;
@@ -53,9 +54,9 @@ void Text::Layout(Font& font) {
             continue;
         }
         if (previous != 0 && previousStyle == c.style)
-            penX += font.Kern(previous, c.codepoint, c.style, size);
+            penX += face.Kern(previous, c.codepoint, c.style, size);
         placed_.push_back({c.codepoint, c.style, c.hasColor, c.color, Vec2(penX, baseline)});
-        penX += font.Advance(c.codepoint, c.style, size);
+        penX += face.Advance(c.codepoint, c.style, size);
         previous = c.codepoint;
         previousStyle = c.style;
     }
@@ -68,17 +69,17 @@ void Text::Layout(Font& font) {
 }
 
 Vec2 Text::PreferredSize() {
-    Font* font = GetFont();
-    if (!font)
+    Font* face = GetFont();
+    if (!face)
         return Vec2(0.0f);
-    Layout(*font);
+    Layout(*face);
     return blockSize_;
 }
 
 void Text::Draw(const UiFrame& frame, Overlay2D& out) {
-    Font* font = GetFont();
+    Font* face = GetFont();
     const float size = ScaledSize();
-    if (!font || text.empty() || size <= 0.0f)
+    if (!face || text.empty() || size <= 0.0f)
         return;
     // Glyphs are baked at the size they cover on the screen, so that they stay sharp.
     const float pixelsPerUnit = glm::length(Vec2(frame.toScreen[1]));
@@ -88,7 +89,7 @@ void Text::Draw(const UiFrame& frame, Overlay2D& out) {
     const int bakePixels =
         std::clamp(static_cast<int>(std::lround(pixelSize)), kMinPixels, kMaxPixels);
     const float unitsPerPixel = size / static_cast<float>(bakePixels);
-    Layout(*font);
+    Layout(*face);
 
     const int column = static_cast<int>(alignment) % 3;
     const int row = static_cast<int>(alignment) / 3;
@@ -105,7 +106,7 @@ void Text::Draw(const UiFrame& frame, Overlay2D& out) {
                                          : r.max.x - line.width;
         for (size_t i = line.first; i < line.first + line.count; ++i) {
             const Placed& p = placed_[i];
-            const GlyphAtlas& atlas = font->Atlas(p.style, bakePixels, frameNumber);
+            const GlyphAtlas& atlas = face->Atlas(p.style, bakePixels, frameNumber);
             const Glyph& g = atlas.Find(p.codepoint);
             if (g.max.x <= g.min.x || g.max.y <= g.min.y)
                 continue;
@@ -120,7 +121,7 @@ void Text::Draw(const UiFrame& frame, Overlay2D& out) {
             q.texture = atlas.texture.get();
             q.color = p.hasColor ? Vec4(Vec3(p.color) * Vec3(stateTint), p.color.w * base.w) : base;
             out.Push(q);
-            if (font->SynthesizedBold(p.style)) {
+            if (face->SynthesizedBold(p.style)) {
                 const UiRect shifted{local.min + Vec2(size * kBoldOffset, 0.0f),
                                      local.max + Vec2(size * kBoldOffset, 0.0f)};
                 q.center = QuadFor(frame, shifted).center;

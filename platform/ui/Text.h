@@ -3,12 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Font.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RichText.h"
 
 namespace orbit {
-
-class Font;
 
 /// Where a text sits inside its rectangle.
 enum class TextAlignment {
@@ -23,7 +22,7 @@ enum class TextAlignment {
     LowerRight
 };
 
-/// A text label in the world's font (see `FontLibrary`). Lines break at '\n' only. With
+/// A text label in one of the world's fonts (see `FontLibrary`). Lines break at '\n' only. With
 /// `richText`, the tags <b>, <i> and <color=#rrggbb> or <color=#rrggbbaa> (each closed by </b>,
 /// </i>, </color>) style the text and are not drawn. Without a font it draws nothing.
 class Text : public Graphic {
@@ -31,6 +30,8 @@ public:
     std::string text;
     /// Line height in canvas units, before the player's text size (`FontLibrary::TextScale`).
     float fontSize = 32.0f;
+    /// The body font, or the rounded display font of titles, buttons and the score.
+    Font::Use font = Font::Use::Body;
     TextAlignment alignment = TextAlignment::UpperLeft;
     bool richText = true;
     /// Distance between baselines, in line heights.
@@ -59,7 +60,7 @@ private:
     Font* GetFont();
     /// The line height it is laid out and drawn at.
     float ScaledSize();
-    void Layout(Font& font);
+    void Layout(Font& face);
 
     std::vector<StyledChar> chars_;
     std::vector<Placed> placed_;
@@ -68,6 +69,7 @@ private:
     float laidOutSize_ = -1.0f;
     float laidOutSpacing_ = -1.0f;
     bool laidOutRich_ = false;
+    const Font* laidOutFont_ = nullptr;
     Vec2 blockSize_{0.0f};
 };
 
