@@ -23,6 +23,9 @@ struct WindowSettings {
     bool fullscreen = false;
     bool hidden = false;  ///< no visible window (screenshots); under SDL_VIDEODRIVER=offscreen none
                           ///< is shown anyway
+    /// Samples per pixel for smooth edges where the context offers them; without them the window
+    /// opens with one. 0 asks for none.
+    int samples = 4;
 };
 
 /// An SDL window with an OpenGL context: OpenGL ES 3.0 when the platform offers it, otherwise
@@ -55,6 +58,10 @@ public:
     bool IsEs() const { return es_; }
     /// "OpenGL ES 3.2 Mesa ..." as the driver reports it.
     const std::string& ContextDescription() const { return description_; }
+    /// Makes this window's context the one drawn with (benchmarks that compare two windows).
+    void MakeCurrent();
+    /// Samples per pixel of the drawable (0: no multisampling).
+    int Samples() const { return samples_; }
     const GlApi& Gl() const { return *gl_; }
     SDL_Window* Handle() const { return window_; }
     /// What the driver granted: -1 adaptive vsync, 1 vsync, 0 none.
@@ -70,6 +77,7 @@ private:
     bool fullscreen_ = false;
     int swapInterval_ = 0;
     std::string description_;
+    int samples_ = 0;
 };
 
 }  // namespace orbit
