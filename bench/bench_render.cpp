@@ -4,6 +4,7 @@
 // window; the goal is at most 1.25 x. Then "Main" with 50, 500 and 2000 extra static copies of one
 // scenery mesh on the planet, against a frame that only clears the screen: draw calls should not
 // grow with the number of copies.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@ using namespace orbit;
 constexpr int kWarmUpFrames = 10;
 constexpr int kMeasuredFrames = 60;
 constexpr int kSettleFrames = 30;
+constexpr int kRounds = 3;
 constexpr float kFrameTime = 1.0f / 60.0f;
 
 template <typename Draw>
@@ -84,11 +86,16 @@ int main() {
         }
         // Let the scene settle, then hold it still: both looks draw the same frame.
         world.Run(kSettleFrames, kFrameTime);
-        plainWindow->MakeCurrent();
-        const double plainMs =
-            MsPerFrame(plainRenderer, *plainWindow, [&] { plainRenderer.Render(world); });
-        window->MakeCurrent();
-        const double ms = MsPerFrame(renderer, *window, [&] { renderer.Render(world); });
+        // Rounds of each in turn, the best of each kept: the machine's other work slows some
+        // rounds, and it should not fall on one look only.
+        double plainMs = 1e9, ms = 1e9;
+        for (int round = 0; round < kRounds; ++round) {
+            plainWindow->MakeCurrent();
+            plainMs = std::min(plainMs, MsPerFrame(plainRenderer, *plainWindow,
+                                                   [&] { plainRenderer.Render(world); }));
+            window->MakeCurrent();
+            ms = std::min(ms, MsPerFrame(renderer, *window, [&] { renderer.Render(world); }));
+        }
         std::printf("%-8s finished %.3f ms, plain %.3f ms per frame (%.2f x), %d draw calls\n",
                     scene, ms, plainMs, ms / plainMs, renderer.Stats().drawCalls);
         scenesJson += std::string(scenesJson.back() == '[' ? "" : ",") + "{\"scene\":\"" + scene +
