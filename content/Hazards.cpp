@@ -17,6 +17,7 @@
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "services/CameraShake.h"
 #include "world/Crater.h"
 #include "world/Meteor.h"
 #include "world/Obstacle.h"
@@ -124,6 +125,7 @@ void BuildMeteorImpact(SceneObject& root) {
     // The cone opens along +Z; turn it to face away from the planet.
     burst.GetTransform().SetLocalRotation(AngleAxis(-90.0f, Vec3(1, 0, 0)));
     SoundOnSource(root, "MeteorExplosion", false, 0.9f);
+    root.AddComponent<ShakeOnCreate>().amount = 0.6f;
     auto vanish = std::make_shared<AnimationClip>("Vanish", 0.3f);
     vanish->Scale("Pit", {{0.0f, Vec3(1.0f)}, {0.3f, Vec3(0.0f)}});
     auto& animator = root.AddComponent<Animator>();
@@ -182,6 +184,8 @@ void BuildExplosion(SceneObject& root, bool fire) {
     p.endColor = fire ? Rgb(90, 30, 20, 0) : Rgb(140, 140, 140, 0);
     auto& flash = root.AddChild("Flash").AddComponent<Light>(Light::Type::Point);
     flash.color = Rgb(255, 170, 80);
+    // A crash shakes hardest; a blast near the player less.
+    root.AddComponent<ShakeOnCreate>().amount = fire ? 0.9f : 0.45f;
     flash.range = 5.0f;
     flash.intensity = 2.0f;
 }

@@ -20,6 +20,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RadialDial.h"
 #include "services/AudioManager.h"
+#include "services/CameraShake.h"
 #include "services/RewardedAdsScript.h"
 #include "services/SettingController.h"
 #include "services/SocialPlatforms.h"
@@ -108,6 +109,7 @@ void BuildMain(World& w) {
 
     SceneObject& camera = AddCamera(w);
     AddSun(camera);
+    camera.AddComponent<CameraShake>();
     auto& follow = camera.AddComponent<SmoothFollow>();
     follow.target = player.Handle();
     // High above and a little behind the vehicle, tilted up so that the vehicle sits low on the

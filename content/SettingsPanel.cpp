@@ -7,6 +7,7 @@
 #include "content/Palette.h"
 #include "content/Textures.h"
 #include "content/Ui.h"
+#include "meta/StoredKeys.h"
 #include "platform/input/Input.h"
 #include "platform/loop/World.h"
 #include "platform/render/AnimationClip.h"
@@ -212,6 +213,11 @@ void TextPanel(SceneObject& panel) {
     selector.label = name.Object().HandleTo(&name);
     selector.onValueChanged = [&w](int size) { textsize::Set(w, size); };
     SelectorArrows(box, selector, 180.0f);
+
+    Caption(panel, "ReduceMotionLabel", "Reduce motion", Vec2(-120, -90), Vec2(300, 56), 34);
+    Toggle& reduce = Switch(panel, "ReduceMotionSwitch", Vec2(170, -90));
+    reduce.isOn = w.Store().GetInt(keys::kReduceMotion, 0) == 1;
+    reduce.onValueChanged = [&w](bool on) { w.Store().SetInt(keys::kReduceMotion, on ? 1 : 0); };
 }
 
 /// The keys tab: each action with the keys it is on; choosing one waits for the next key.
