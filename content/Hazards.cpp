@@ -2,6 +2,7 @@
 
 #include "content/Library.h"
 #include "content/Palette.h"
+#include "content/ScoreMotion.h"
 #include "content/Textures.h"
 #include "content/Ui.h"
 #include "content/audio/SoundBank.h"
@@ -230,7 +231,8 @@ void BuildScorePopup(SceneObject& root) {
     Text& text = ui::Label(root, "", 44, Rgb(255, 225, 90));
     text.font = Font::Use::Display;
     text.richText = false;
-    // It pops in and fades out during its one second.
+    // It pops in, rises and fades out during its one second.
+    root.AddComponent<RiseOnScreen>();
     auto clip = std::make_shared<AnimationClip>("Pop", 1.0f);
     clip->Scale("", {{0.0f, Vec3(0.6f)}, {0.15f, Vec3(1.25f)}, {0.3f, Vec3(1.0f)}});
     clip->Alpha("", {{0.0f, 1.0f}, {0.6f, 1.0f}, {1.0f, 0.0f}});

@@ -4,6 +4,7 @@
 #include "content/Hazards.h"
 #include "content/Models.h"
 #include "content/Palette.h"
+#include "content/PickupBurst.h"
 #include "content/PowerUps.h"
 #include "content/Sandbox.h"
 
@@ -39,6 +40,7 @@ Library::Library()
       powerUpBubble("PowerUpBubble", BuildPowerUpBubble),
       powerUpCage("PowerUpCage", BuildPowerUpCage),
       sparkles("Sparkles", BuildSparkles),
+      pickupBurst("PickupBurst", BuildPickupBurst),
       invisibleSymbol("InvisibleSymbol", BuildInvisibleSymbol),
       targetSymbol("TargetSymbol", BuildTargetSymbol),
       doubleSymbol("DoubleSymbol", BuildDoubleSymbol),

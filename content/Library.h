@@ -36,6 +36,7 @@ struct Library {
     Template powerUpBubble;
     Template powerUpCage;
     Template sparkles;
+    Template pickupBurst;
     Template invisibleSymbol;
     Template targetSymbol;
     Template doubleSymbol;

@@ -2,6 +2,7 @@
 
 #include "content/Library.h"
 #include "content/Palette.h"
+#include "content/PickupBurst.h"
 #include "content/audio/SoundBank.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/ContactShadow.h"
@@ -103,6 +104,7 @@ void BuildDoublePowerUp(SceneObject& root) {
 void BuildCoinHull(SceneObject& root) {
     // The trigger reaches down to the ground, so the car's body meets it.
     root.AddComponent<SphereCollider>(0.6f).SetTrigger(true);
+    root.AddComponent<PickupBurst>();
     static const auto disc = Mesh::Cylinder(0.32f, 0.08f, 16);
     // On its side, facing along x: the spin about z flips it over and over.
     Part(root, "Coin", disc, Vec3(0.04f, 0, 0), AngleAxis(90, Vec3(0, 0, 1)));
@@ -110,6 +112,7 @@ void BuildCoinHull(SceneObject& root) {
 
 void BuildPowerUpBubble(SceneObject& root) {
     root.AddComponent<SphereCollider>(0.6f).SetTrigger(true);
+    root.AddComponent<PickupBurst>();
     static const auto bubble = Mesh::Icosphere(2, 0.55f);
     Part(root, "Bubble", bubble);
 }

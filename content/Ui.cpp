@@ -2,6 +2,7 @@
 
 #include "content/Library.h"
 #include "content/Palette.h"
+#include "content/ScoreMotion.h"
 #include "content/Textures.h"
 #include "core/GameManager.h"
 #include "core/PlayerController.h"
@@ -109,6 +110,7 @@ void ScoreLabels(SceneObject& canvas) {
     SceneObject& number = ui::Element(score, "Value", Vec2(0.5f), Vec2(0), Vec2(500, 80));
     Text& label = ui::Label(number, "0", 64, Vec4(1));
     label.font = Font::Use::Display;
+    number.AddComponent<ScorePop>();
     scoreUi.text = number.HandleTo(&label);
     scoreUi.details_textPrefab = &Library::Get().scorePopup;
 
