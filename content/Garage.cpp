@@ -113,7 +113,7 @@ void BuildGarage(World& w) {
         ui::Element(canvas, "Balance", Vec2(1, 1), Vec2(-30, -30), Vec2(260, 56));
     SceneObject& coin = ui::Element(balance, "Icon", Vec2(0, 0.5f), Vec2(0), Vec2(44));
     auto& coinImage = coin.AddComponent<RawImage>();
-    coinImage.texture = textures::Disc();
+    coinImage.texture = textures::CoinIcon();
     coinImage.color = kCoinColor;
     SceneObject& coins = ui::Element(balance, "Coin", Vec2(0, 0.5f), Vec2(56, 0), Vec2(200, 56));
     Text& coinText = ui::Label(coins, "0", 40, kCoinColor);
@@ -171,7 +171,7 @@ void BuildGarage(World& w) {
     shop.priceHolder = price.HandleTo(&priceText);
     SceneObject& priceCoin = ui::Element(price, "Icon", Vec2(0, 0.5f), Vec2(-52, 0), Vec2(40));
     auto& priceImage = priceCoin.AddComponent<RawImage>();
-    priceImage.texture = textures::Disc();
+    priceImage.texture = textures::CoinIcon();
     priceImage.color = kCoinColor;
 
     auto buy = [ref] {

@@ -23,4 +23,16 @@ const std::shared_ptr<Texture>& Joystick();
 const std::shared_ptr<Texture>& ArrowPair();
 const std::shared_ptr<Texture>& Tilt();
 
+/// Icons: the pause control, the coin, each power-up's symbol (a ghost for "Invisible", a sight
+/// for "Target", two chevrons for "Double") and the settings tabs (sound, text, keys; the
+/// controls tab shows `Joystick`).
+const std::shared_ptr<Texture>& PauseIcon();
+const std::shared_ptr<Texture>& CoinIcon();
+const std::shared_ptr<Texture>& InvisibleIcon();
+const std::shared_ptr<Texture>& TargetIcon();
+const std::shared_ptr<Texture>& DoubleIcon();
+const std::shared_ptr<Texture>& SoundIcon();
+const std::shared_ptr<Texture>& TextIcon();
+const std::shared_ptr<Texture>& KeysIcon();
+
 }  // namespace orbit::textures

@@ -123,7 +123,7 @@ void ScoreLabels(SceneObject& canvas) {
 
     SceneObject& coins = ui::Element(canvas, "Coins", Vec2(0, 1), Vec2(24, -72), Vec2(360, 44));
     SceneObject& icon = ui::Element(coins, "Icon", Vec2(0, 0.5f), Vec2(4, 0), Vec2(30));
-    Picture(icon, textures::Disc(), Rgb(255, 200, 40));
+    Picture(icon, textures::CoinIcon(), Rgb(255, 200, 40));
     SceneObject& balance = ui::Element(coins, "Value", Vec2(0, 0.5f), Vec2(90, 0), Vec2(270, 44));
     ui::Label(balance, "0", 30, Rgb(255, 220, 120)).alignment = TextAlignment::MiddleLeft;
     balance.AddComponent<CoinBalance>();
