@@ -23,6 +23,8 @@ Library::Library()
       crate("Crate", BuildCrate),
       pineTree("PineTree", BuildPineTree),
       roundTree("RoundTree", BuildRoundTree),
+      birchTree("BirchTree", BuildBirchTree),
+      cactus("Cactus", BuildCactus),
       playerExplosion("PlayerExplosion", [](SceneObject& r) { BuildExplosion(r, true); }),
       obstacleExplosion("ObstacleExplosion", [](SceneObject& r) { BuildExplosion(r, false); }),
       treeExplosion("TreeExplosion", [](SceneObject& r) { BuildExplosion(r, false); }),
