@@ -1,7 +1,7 @@
 // Frame cost of the renderer at 1280 x 720 offscreen. First the scenes "Menu 1", "Main" and
 // "Garage" in the finished look (multisampling, sky and ground light, contact shadows, stars)
-// against the plain look of the first renderer (one sample, no shadows or stars) in a second
-// window; the goal is at most 1.25 x. Then "Main" with 50, 500 and 2000 extra static copies of one
+// against the plain look of the first renderer (one sample, no shadows or stars), in turns; the
+// goal is at most 1.25 x. Then "Main" with 50, 500 and 2000 extra static copies of one
 // scenery mesh on the planet, against a frame that only clears the screen: draw calls should not
 // grow with the number of copies.
 #include <algorithm>
@@ -60,23 +60,13 @@ int main() {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    WindowSettings plainSettings = settings;
-    plainSettings.samples = 0;
-    auto plainWindow = Window::Open(plainSettings, error);
-    if (!plainWindow) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    Renderer plainRenderer(*plainWindow);
-    plainRenderer.SetPlainLook(true);
-    window->MakeCurrent();
     Renderer renderer(*window);
     World world;
     world.GetLog().SetEcho(false);
     world.SetSystem(std::make_unique<AudioSystem>(world, AudioBackend::Silent));
     RegisterScenes(world);
     std::printf("render at %dx%d, %s, %d samples against 1\n", settings.width, settings.height,
-                window->ContextDescription().c_str(), window->Samples());
+                window->ContextDescription().c_str(), renderer.Samples());
 
     std::string scenesJson = "\"scenes\":[";
     for (const char* scene : {"Menu 1", "Main", "Garage"}) {
@@ -89,13 +79,13 @@ int main() {
         // Rounds of each in turn, the best of each kept: the machine's other work slows some
         // rounds, and it should not fall on one look only.
         double plainMs = 1e9, ms = 1e9;
-        for (int round = 0; round < kRounds; ++round) {
-            plainWindow->MakeCurrent();
-            plainMs = std::min(plainMs, MsPerFrame(plainRenderer, *plainWindow,
-                                                   [&] { plainRenderer.Render(world); }));
-            window->MakeCurrent();
-            ms = std::min(ms, MsPerFrame(renderer, *window, [&] { renderer.Render(world); }));
-        }
+        for (int round = 0; round < kRounds; ++round)
+            for (const bool plain : {true, false}) {
+                renderer.SetPlainLook(plain);
+                double& best = plain ? plainMs : ms;
+                best =
+                    std::min(best, MsPerFrame(renderer, *window, [&] { renderer.Render(world); }));
+            }
         std::printf("%-8s finished %.3f ms, plain %.3f ms per frame (%.2f x), %d draw calls\n",
                     scene, ms, plainMs, ms / plainMs, renderer.Stats().drawCalls);
         scenesJson += std::string(scenesJson.back() == '[' ? "" : ",") + "{\"scene\":\"" + scene +

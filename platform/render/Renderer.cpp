@@ -22,6 +22,7 @@ namespace orbit {
 namespace {
 
 constexpr float kAmbientStrength = 0.6f;
+constexpr int kSamples = 4;  // per pixel, where the context offers that many
 // The mesh fragment shader declares its point-light arrays with this many entries.
 static_assert(Renderer::kMaxPointLights == 8);
 
@@ -365,6 +366,12 @@ struct Renderer::Impl {
     GLuint instanceBuffer = 0;
     size_t instanceCapacity = 0, particleCapacity = 0, overlayCapacity = 0, shadowCapacity = 0;
     bool plain = false;
+    // The multisampled target the world is drawn into, then resolved into the window before the
+    // overlay (whose quads need no smoothing); none where the context offers no samples.
+    int samples = 0;
+    GLuint msaaFramebuffer = 0, msaaColor = 0, msaaDepth = 0;
+    Vec2 msaaSize{0.0f};
+    bool resolveChecked = false;
 
     struct DrawItem {
         bool transparent;
@@ -482,10 +489,75 @@ struct Renderer::Impl {
         gl.Uniform1i(meshProgram.Uniform(gl, "uTexture"), 0);
         gl.UseProgram(overlayProgram.id);
         gl.Uniform1i(overlayProgram.Uniform(gl, "uTexture"), 0);
+
+        GLint maxSamples = 0;
+        gl.GetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        samples = maxSamples >= 2 ? std::min(maxSamples, kSamples) : 0;
+    }
+
+    /// Binds the multisampled target at `size`, made or remade as needed; false where it cannot
+    /// be made (then there are no samples from here on).
+    bool BindSampledTarget(Vec2 size) {
+        if (samples == 0)
+            return false;
+        if (size != msaaSize) {
+            DeleteSampledTarget();
+            gl.GenFramebuffers(1, &msaaFramebuffer);
+            gl.GenRenderbuffers(1, &msaaColor);
+            gl.GenRenderbuffers(1, &msaaDepth);
+            gl.BindFramebuffer(GL_FRAMEBUFFER, msaaFramebuffer);
+            const auto w = static_cast<GLsizei>(size.x), h = static_cast<GLsizei>(size.y);
+            for (const auto& [buffer, format, attachment] :
+                 {std::tuple{msaaColor, GLenum(GL_RGB8), GLenum(GL_COLOR_ATTACHMENT0)},
+                  std::tuple{msaaDepth, GLenum(GL_DEPTH_COMPONENT24),
+                             GLenum(GL_DEPTH_ATTACHMENT)}}) {
+                gl.BindRenderbuffer(GL_RENDERBUFFER, buffer);
+                gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
+                gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, buffer);
+            }
+            msaaSize = size;
+            if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                DeleteSampledTarget();
+                gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+                samples = 0;
+                return false;
+            }
+        }
+        gl.BindFramebuffer(GL_FRAMEBUFFER, msaaFramebuffer);
+        return true;
+    }
+
+    /// Resolves the multisampled target into the window's back buffer and draws there again.
+    void ResolveSampledTarget() {
+        const auto w = static_cast<GLint>(msaaSize.x), h = static_cast<GLint>(msaaSize.y);
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, msaaFramebuffer);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        // The target is made 8-bit RGB like the window's own; a window of another format refuses
+        // the resolve, and then the world is drawn with one sample from the next frame on.
+        if (!resolveChecked) {
+            resolveChecked = true;
+            if (gl.GetError() != GL_NO_ERROR) {
+                DeleteSampledTarget();
+                samples = 0;
+            }
+        }
+    }
+
+    void DeleteSampledTarget() {
+        if (msaaFramebuffer)
+            gl.DeleteFramebuffers(1, &msaaFramebuffer);
+        const GLuint buffers[] = {msaaColor, msaaDepth};
+        if (msaaColor)
+            gl.DeleteRenderbuffers(2, buffers);
+        msaaFramebuffer = msaaColor = msaaDepth = 0;
+        msaaSize = Vec2(0.0f);
     }
 
     ~Impl() {
         DeleteDead();
+        DeleteSampledTarget();
         device->alive = false;
         for (const Program* p :
              {&meshProgram, &skyProgram, &particleProgram, &overlayProgram, &shadowProgram})
@@ -995,6 +1067,9 @@ void Renderer::Render(World& world) {
     gl.DepthMask(GL_TRUE);
     gl.ClearColor(0, 0, 0, 1);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const bool sampled = !r.plain && r.BindSampledTarget(size);
+    if (sampled)
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (const Camera* camera = Impl::FindCamera(world)) {
         const glm::mat4 viewProjection =
             camera->ProjectionMatrix(size.x / size.y) * camera->ViewMatrix();
@@ -1004,12 +1079,18 @@ void Renderer::Render(World& world) {
     } else {
         r.DrawSky(world.GetEnvironment(), stats_);
     }
+    if (sampled)
+        r.ResolveSampledTarget();
     r.DrawOverlay(world, size, stats_);
     gl.BindVertexArray(0);
 }
 
 void Renderer::SetPlainLook(bool plain) {
     impl_->plain = plain;
+}
+
+int Renderer::Samples() const {
+    return impl_->samples;
 }
 
 void Renderer::RenderClear(Vec3 color) {

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <cstring>
-#include <vector>
 
 #include "platform/render/GlApi.h"
 #include "platform/render/PngFile.h"
@@ -68,50 +67,32 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
     if (settings.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
 
-    struct Attempt {
-        const ContextKind* kind;
-        int samples;
-    };
-    // Each kind of context with multisampling first, then without.
-    std::vector<Attempt> attempts;
-    for (const ContextKind& kind : kKinds) {
-        if (settings.samples > 0)
-            attempts.push_back({&kind, settings.samples});
-        attempts.push_back({&kind, 0});
-    }
     std::string tried;
-    for (const auto& [kind, samples] : attempts) {
+    for (const ContextKind& kind : kKinds) {
         SDL_GL_ResetAttributes();
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, kind->profile);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kind->major);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kind->minor);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, kind.profile);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, kind.major);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kind.minor);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-        // Only the attempts without multisampling say why they failed: the others fall back.
-        const bool last = samples == 0;
         // The window must be made after the attributes: they choose its pixel format.
         w->window_ =
             SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              settings.width, settings.height, flags);
         if (!w->window_) {
-            if (last)
-                tried += std::string(tried.empty() ? "" : "; ") + kind->name +
-                         ": window: " + SDL_GetError();
+            tried +=
+                std::string(tried.empty() ? "" : "; ") + kind.name + ": window: " + SDL_GetError();
             continue;
         }
         w->context_ = SDL_GL_CreateContext(w->window_);
         if (w->context_) {
-            w->es_ = kind->profile == SDL_GL_CONTEXT_PROFILE_ES;
-            w->samples_ = samples;
+            w->es_ = kind.profile == SDL_GL_CONTEXT_PROFILE_ES;
             break;
         }
-        if (last)
-            tried += std::string(tried.empty() ? "" : "; ") + kind->name + ": " + SDL_GetError();
+        tried += std::string(tried.empty() ? "" : "; ") + kind.name + ": " + SDL_GetError();
         SDL_DestroyWindow(w->window_);
         w->window_ = nullptr;
     }
@@ -159,15 +140,19 @@ Vec2 Window::DrawableSize() const {
     return Vec2(static_cast<float>(w), static_cast<float>(h));
 }
 
+int Window::RefreshRate() const {
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0)
+        return 0;
+    return mode.refresh_rate;
+}
+
 void Window::SetFullscreen(bool fullscreen) {
     if (fullscreen == fullscreen_)
         return;
     if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
         fullscreen_ = fullscreen;
-}
-
-void Window::MakeCurrent() {
-    SDL_GL_MakeCurrent(window_, context_);
 }
 
 void Window::Present() {

@@ -23,9 +23,6 @@ struct WindowSettings {
     bool fullscreen = false;
     bool hidden = false;  ///< no visible window (screenshots); under SDL_VIDEODRIVER=offscreen none
                           ///< is shown anyway
-    /// Samples per pixel for smooth edges where the context offers them; without them the window
-    /// opens with one. 0 asks for none.
-    int samples = 4;
 };
 
 /// An SDL window with an OpenGL context: OpenGL ES 3.0 when the platform offers it, otherwise
@@ -43,6 +40,8 @@ public:
     /// Size of the drawable area in pixels (may differ from the window size on high-density
     /// screens).
     Vec2 DrawableSize() const;
+    /// Refreshes per second of the display the window is on; 0 when the driver does not say.
+    int RefreshRate() const;
     void SetFullscreen(bool fullscreen);
     bool Fullscreen() const { return fullscreen_; }
     /// Shows the frame drawn since the last call.
@@ -58,10 +57,6 @@ public:
     bool IsEs() const { return es_; }
     /// "OpenGL ES 3.2 Mesa ..." as the driver reports it.
     const std::string& ContextDescription() const { return description_; }
-    /// Makes this window's context the one drawn with (benchmarks that compare two windows).
-    void MakeCurrent();
-    /// Samples per pixel of the drawable (0: no multisampling).
-    int Samples() const { return samples_; }
     const GlApi& Gl() const { return *gl_; }
     SDL_Window* Handle() const { return window_; }
     /// What the driver granted: -1 adaptive vsync, 1 vsync, 0 none.
@@ -77,7 +72,6 @@ private:
     bool fullscreen_ = false;
     int swapInterval_ = 0;
     std::string description_;
-    int samples_ = 0;
 };
 
 }  // namespace orbit

@@ -193,6 +193,31 @@ TEST_F(RenderTest, SunAndPointLightsLightWhatTheyFace) {
     EXPECT_LT(Pixel(width / 2, height / 2).y, 0.05f);
 }
 
+TEST_F(RenderTest, EdgesAreSmoothedWhereTheContextOffersSamplesAndNotInThePlainLook) {
+    if (renderer->Samples() == 0)
+        GTEST_SKIP() << "no multisampling in this context";
+    AddCamera();
+    auto red = Material::Create(Vec4(1, 0, 0, 1));
+    red->unlit = true;
+    AddRenderer(Mesh::Quad(Vec2(2)), red, Vec3(0, 0, 3))
+        .GetTransform()
+        .SetRotation(AngleAxis(30, Vec3(0, 0, 1)));
+    // Along one row the sky is one colour: a pixel between it and the red is a blended edge.
+    auto blended = [&] {
+        Draw();
+        const int y = height / 2;
+        const float sky = SkyAt(y).x;
+        int count = 0;
+        for (int x = 0; x < width; ++x)
+            if (const float r = Pixel(x, y).x; r > sky + 0.1f && r < 0.9f)
+                ++count;
+        return count;
+    };
+    EXPECT_GT(blended(), 0);
+    renderer->SetPlainLook(true);
+    EXPECT_EQ(blended(), 0);
+}
+
 TEST_F(RenderTest, FrameSavesAsPng) {
     AddCamera();
     Draw();
