@@ -1,3 +1,4 @@
+#include "content/AtmosphereRim.h"
 #include "content/Content.h"
 #include "content/Garage.h"
 #include "content/Library.h"
@@ -171,6 +172,7 @@ void BuildMenu(World& w) {
     // In the menu the vehicle drives straight ahead round its planet.
     SceneObject& car = w.Instantiate(lib.playerCar, Vec3(0, Planet::Size(), 0), Euler(0, 90, 0));
     car.SetName("Player");
+    w.CreateObject("Atmosphere").AddComponent<AtmosphereRim>();
 
     SceneObject& canvas = BuildMenuCanvas(w, menu);
     auto& view = camera.AddComponent<PlanetView>();
