@@ -105,9 +105,10 @@ void BuildCoinHull(SceneObject& root) {
     // The trigger reaches down to the ground, so the car's body meets it.
     root.AddComponent<SphereCollider>(0.6f).SetTrigger(true);
     root.AddComponent<PickupBurst>();
-    static const auto disc = Mesh::Cylinder(0.32f, 0.08f, 16);
-    // On its side, facing along x: the spin about z flips it over and over.
-    Part(root, "Coin", disc, Vec3(0.04f, 0, 0), AngleAxis(90, Vec3(0, 0, 1)));
+    // A raised rim round a stamped face (the face's darker rays), its axle along x: the spin about
+    // z flips it over and over.
+    static const auto disc = Mesh::Wheel(0.32f, 0.1f, 20, Vec4(1.0f), Vec4(0.92f, 0.92f, 0.92f, 1));
+    Part(root, "Coin", disc);
 }
 
 void BuildPowerUpBubble(SceneObject& root) {
