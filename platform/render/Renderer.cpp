@@ -372,6 +372,7 @@ struct Renderer::Impl {
     GLuint msaaFramebuffer = 0, msaaColor = 0, msaaDepth = 0;
     Vec2 msaaSize{0.0f};
     bool resolveChecked = false;
+    GLenum colorFormat = GL_RGB8;  // the window's own, which the resolve must match
 
     struct DrawItem {
         bool transparent;
@@ -508,7 +509,7 @@ struct Renderer::Impl {
             gl.BindFramebuffer(GL_FRAMEBUFFER, msaaFramebuffer);
             const auto w = static_cast<GLsizei>(size.x), h = static_cast<GLsizei>(size.y);
             for (const auto& [buffer, format, attachment] :
-                 {std::tuple{msaaColor, GLenum(GL_RGB8), GLenum(GL_COLOR_ATTACHMENT0)},
+                 {std::tuple{msaaColor, colorFormat, GLenum(GL_COLOR_ATTACHMENT0)},
                   std::tuple{msaaDepth, GLenum(GL_DEPTH_COMPONENT24),
                              GLenum(GL_DEPTH_ATTACHMENT)}}) {
                 gl.BindRenderbuffer(GL_RENDERBUFFER, buffer);
@@ -534,13 +535,19 @@ struct Renderer::Impl {
         gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-        // The target is made 8-bit RGB like the window's own; a window of another format refuses
-        // the resolve, and then the world is drawn with one sample from the next frame on.
+        // A window refuses the resolve from a target of another format: windows are 8-bit RGB
+        // here and RGBA in the browser. Where neither serves, the world is drawn with one sample
+        // from the next frame on.
         if (!resolveChecked) {
             resolveChecked = true;
             if (gl.GetError() != GL_NO_ERROR) {
                 DeleteSampledTarget();
-                samples = 0;
+                if (colorFormat == GL_RGB8) {
+                    colorFormat = GL_RGBA8;
+                    resolveChecked = false;
+                } else {
+                    samples = 0;
+                }
             }
         }
     }
