@@ -50,5 +50,24 @@ TEST_F(ShadowTest, ThePlainLookDrawsNone) {
     EXPECT_EQ(CentreBrightness(0.0f), withCaster);
 }
 
+TEST_F(RenderTest, OnFlatGroundTheShadowLiesStraightBelow) {
+    AddCamera(Vec3(0, 6, 0), AngleAxis(90, Vec3(1, 0, 0)));
+    AddSun().GetTransform().SetRotation(AngleAxis(90, Vec3(1, 0, 0)));
+    AddRenderer(Mesh::Plane(Vec2(40)), Material::Create(Vec4(1)), Vec3(0));
+    SceneObject& caster = world.CreateObject("Caster");
+    caster.GetTransform().SetPosition(Vec3(0, 0.2f, 0));
+    caster.AddComponent<ContactShadow>(1.0f);
+    Draw();
+    const float centre = Pixel(kWidth / 2, kHeight / 2).x;
+    const float edge = Pixel(2, kHeight / 2).x;
+    EXPECT_LT(centre, edge - 0.2f);
+    // Symmetric about the point below (between pixels 79 and 80, 59 and 60): as dark a little
+    // left as a little right, a little up as a little down.
+    EXPECT_NEAR(Pixel(kWidth / 2 - 11, kHeight / 2).x, Pixel(kWidth / 2 + 10, kHeight / 2).x,
+                0.02f);
+    EXPECT_NEAR(Pixel(kWidth / 2, kHeight / 2 - 11).x, Pixel(kWidth / 2, kHeight / 2 + 10).x,
+                0.02f);
+}
+
 }  // namespace
 }  // namespace orbit
