@@ -1,6 +1,10 @@
-// Frame cost of the renderer on the scene "Main" with 50, 500 and 2000 extra static copies of one
-// scenery mesh on the planet, against a frame that only clears the screen, at 1280 x 720
-// offscreen. Draw calls should not grow with the number of copies.
+// Frame cost of the renderer at 1280 x 720 offscreen. First the scenes "Menu 1", "Main" and
+// "Garage" in the finished look (multisampling, sky and ground light, contact shadows, stars)
+// against the plain look of the first renderer (one sample, no shadows or stars), in turns; the
+// goal is at most 1.25 x. Then "Main" with 50, 500 and 2000 extra static copies of one
+// scenery mesh on the planet, against a frame that only clears the screen: draw calls should not
+// grow with the number of copies.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +27,7 @@ using namespace orbit;
 constexpr int kWarmUpFrames = 10;
 constexpr int kMeasuredFrames = 60;
 constexpr int kSettleFrames = 30;
+constexpr int kRounds = 3;
 constexpr float kFrameTime = 1.0f / 60.0f;
 
 template <typename Draw>
@@ -60,14 +65,39 @@ int main() {
     world.GetLog().SetEcho(false);
     world.SetSystem(std::make_unique<AudioSystem>(world, AudioBackend::Silent));
     RegisterScenes(world);
-    if (!world.LoadSceneNow("Main")) {
-        std::fprintf(stderr, "bench: no scene \"Main\"\n");
-        return 1;
+    std::printf("render at %dx%d, %s, %d samples against 1\n", settings.width, settings.height,
+                window->ContextDescription().c_str(), renderer.Samples());
+
+    std::string scenesJson = "\"scenes\":[";
+    for (const char* scene : {"Menu 1", "Main", "Garage"}) {
+        if (!world.LoadSceneNow(scene)) {
+            std::fprintf(stderr, "bench: no scene \"%s\"\n", scene);
+            return 1;
+        }
+        // Let the scene settle, then hold it still: both looks draw the same frame.
+        world.Run(kSettleFrames, kFrameTime);
+        // Rounds of each in turn, the best of each kept: the machine's other work slows some
+        // rounds, and it should not fall on one look only.
+        double plainMs = 1e9, ms = 1e9;
+        for (int round = 0; round < kRounds; ++round)
+            for (const bool plain : {true, false}) {
+                renderer.SetPlainLook(plain);
+                double& best = plain ? plainMs : ms;
+                best =
+                    std::min(best, MsPerFrame(renderer, *window, [&] { renderer.Render(world); }));
+            }
+        std::printf("%-8s finished %.3f ms, plain %.3f ms per frame (%.2f x), %d draw calls\n",
+                    scene, ms, plainMs, ms / plainMs, renderer.Stats().drawCalls);
+        scenesJson += std::string(scenesJson.back() == '[' ? "" : ",") + "{\"scene\":\"" + scene +
+                      "\",\"ms_per_frame\":" + std::to_string(ms) +
+                      ",\"plain_ms_per_frame\":" + std::to_string(plainMs) +
+                      ",\"ratio\":" + std::to_string(ms / plainMs) + "}";
     }
-    // Let the scene settle, then hold it still: every configuration draws the same scene.
+    scenesJson += "]";
+
+    if (!world.LoadSceneNow("Main"))
+        return 1;
     world.Run(kSettleFrames, kFrameTime);
-    std::printf("render at %dx%d, %s, scene \"Main\"\n", settings.width, settings.height,
-                window->ContextDescription().c_str());
 
     const double clearMs =
         MsPerFrame(renderer, *window, [&] { renderer.RenderClear(Vec3(0.2f, 0.3f, 0.5f)); });
@@ -76,7 +106,8 @@ int main() {
     auto rock = Mesh::Icosphere(1, 0.35f, 0.25f, 11);
     auto stone = Material::Create(Vec4(0.55f, 0.5f, 0.45f, 1));
     Random& random = world.GetRandom();
-    std::string json = "{\"clear_ms\":" + std::to_string(clearMs) + ",\"results\":[";
+    std::string json =
+        "{" + scenesJson + ",\"clear_ms\":" + std::to_string(clearMs) + ",\"results\":[";
     int placed = 0;
     for (int copies : {50, 500, 2000}) {
         for (; placed < copies; ++placed) {

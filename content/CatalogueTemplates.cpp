@@ -1,13 +1,15 @@
 #include "content/CatalogueTemplates.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <tuple>
 
 #include "content/Library.h"
 #include "content/Palette.h"
+#include "content/PlanetSurface.h"
 #include "core/FauxGravityAttractor.h"
 #include "core/Planet.h"
 #include "meta/Item.h"
@@ -49,13 +51,20 @@ std::vector<const Template*> SceneryTemplates(const std::vector<std::string>& na
 
 /// Meshes are shared between every copy of every template with the same shape.
 std::shared_ptr<Mesh> MeshOf(const Shape& s) {
-    using Key = std::tuple<int, float, float, float>;
+    // A wheel's colours are in its vertices.
+    const bool wheel = s.kind == Shape::Kind::Wheel;
+    const Vec4 tyre = wheel ? s.color : Vec4(0.0f), rim = wheel ? s.rim : Vec4(0.0f);
+    using Key = std::array<float, 13>;
     static std::map<Key, std::shared_ptr<Mesh>> cache;
-    auto& mesh = cache[Key{static_cast<int>(s.kind), s.size.x, s.size.y, s.size.z}];
+    auto& mesh = cache[Key{static_cast<float>(s.kind), s.size.x, s.size.y, s.size.z, s.bevel,
+                           tyre.x, tyre.y, tyre.z, tyre.w, rim.x, rim.y, rim.z, rim.w}];
     if (!mesh) {
         switch (s.kind) {
             case Shape::Kind::Box:
-                mesh = Mesh::Box(s.size);
+                mesh = s.bevel > 0.0f ? Mesh::BevelledBox(s.size, s.bevel) : Mesh::Box(s.size);
+                break;
+            case Shape::Kind::Wheel:
+                mesh = Mesh::Wheel(s.size.x, s.size.y, 16, s.color, s.rim);
                 break;
             case Shape::Kind::Cylinder:
                 mesh = Mesh::Cylinder(s.size.x, s.size.y, 12);
@@ -85,7 +94,8 @@ void BuildModel(SceneObject& parent, const Model& model, bool mirrored) {
         o.GetTransform().SetLocalPosition(at);
         o.GetTransform().SetLocalEulerAngles(turn);
         const Vec3 glow = s.glow ? Vec3(s.color) * 0.8f : Vec3(0.0f);
-        o.AddComponent<MeshRenderer>(MeshOf(s), palette::Get(s.color, glow));
+        const Vec4 color = s.kind == Shape::Kind::Wheel ? Vec4(1.0f) : s.color;
+        o.AddComponent<MeshRenderer>(MeshOf(s), palette::Get(color, glow));
     }
 }
 
@@ -102,7 +112,7 @@ void BuildCataloguePlanet(SceneObject& root, const PlanetEntry& e,
     planet.treesPrefab = SceneryTemplates(e.trees);
     for (const Vec4& c : e.foliage)
         planet.foliageMaterials.push_back(palette::Get(c));
-    root.AddComponent<MeshRenderer>(ground, palette::Get(e.ground));
+    root.AddComponent<MeshRenderer>(ground, palette::Get(Vec4(1.0f)));
     // The planet's first child is shown only with the planet: its decoration and its sky.
     SceneObject& decor = root.AddChild("Decor");
     auto& sky = decor.AddComponent<PlanetSky>();
@@ -110,6 +120,9 @@ void BuildCataloguePlanet(SceneObject& root, const PlanetEntry& e,
     sky.skyBottom = e.skyBottom;
     sky.fogColor = e.fogColor;
     sky.fogDensity = e.fogDensity;
+    // The menu's background holds as many stars in 256 x 256 pixels as the sky's cells do here.
+    sky.stars = std::min(static_cast<float>(e.stars) / 4000.0f, 1.0f);
+    sky.groundColor = Vec3(e.ground);
     BuildModel(decor, e.decor, false);
 }
 
@@ -194,7 +207,7 @@ void BuildVehicle(SceneObject& root, const VehicleEntry& e, const CatalogueTempl
 
 CatalogueTemplates::CatalogueTemplates(Catalogue c) : catalogue(std::move(c)) {
     for (const PlanetEntry& e : catalogue.planets) {
-        auto ground = Mesh::Icosphere(3, Planet::Size(), e.roughness, e.seed);
+        auto ground = PlanetSurface(e);
         planets.push_back(std::make_unique<Template>(
             e.name, [&e, ground](SceneObject& root) { BuildCataloguePlanet(root, e, ground); }));
         backgrounds.push_back(Background(e));

@@ -1,5 +1,7 @@
 #include "content/Creatures.h"
 
+#include <algorithm>
+
 #include "content/Library.h"
 #include "content/Palette.h"
 #include "content/audio/SoundBank.h"
@@ -10,6 +12,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Animator.h"
+#include "platform/render/ContactShadow.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/scene/NavigationAgent.h"
@@ -125,6 +128,7 @@ SceneObject& Animal4(SceneObject& root, const Species& s, const Look& look) {
     box.SetCenter(Vec3(0, height * 0.5f, 0));
     root.AddComponent<FauxGravityBody>();
     root.AddComponent<PlayerCollision>().deathEffect = &Library::Get().animalExplosion;
+    root.AddComponent<ContactShadow>(std::max(s.body.x, s.body.z) * 0.75f);
     auto& sound = root.AddComponent<AudioSource>();
     sound.clip = SoundBank::Get(s.sound);
     sound.loop = true;
@@ -275,6 +279,7 @@ void BuildEnemy(SceneObject& root) {
     // the ground rather than pulled, after it has moved.
     root.AddComponent<FauxGravityBody>().placeOnSurface = true;
     root.AddComponent<PlayerCollision>().deathEffect = &lib.playerExplosion;
+    root.AddComponent<ContactShadow>(1.4f);
     auto& engine = root.AddComponent<AudioSource>();
     engine.clip = SoundBank::Get("EnemyEngine");
     engine.loop = true;
@@ -284,14 +289,18 @@ void BuildEnemy(SceneObject& root) {
 
     const Vec4 paint = Rgb(84, 44, 128);
     const Vec4 metal = Rgb(150, 150, 160);
-    static const auto chassis = Mesh::Box(Vec3(1.3f, 0.42f, 2.2f));
-    static const auto hood = Mesh::Box(Vec3(1.1f, 0.2f, 0.8f));
+    static const auto chassis = Mesh::BevelledBox(Vec3(1.3f, 0.42f, 2.2f), 0.1f);
+    static const auto hood = Mesh::BevelledBox(Vec3(1.1f, 0.2f, 0.8f), 0.06f);
+    static const auto cab = Mesh::BevelledBox(Vec3(1.0f, 0.4f, 0.7f), 0.08f);
+    static const auto glass = Mesh::Box(Vec3(1.02f, 0.2f, 0.5f));
     static const auto bar = Mesh::Box(Vec3(1.2f, 0.08f, 0.08f));
     static const auto post = Mesh::Box(Vec3(0.08f, 0.45f, 0.08f));
     static const auto spike = Mesh::Cone(0.09f, 0.4f, 5);
     static const auto lamp = Mesh::Box(Vec3(0.2f, 0.1f, 0.06f));
     Part(root, "Chassis", chassis, paint, Vec3(0, 0.68f, 0));
     Part(root, "Hood", hood, Rgb(40, 30, 50), Vec3(0, 0.98f, 0.55f));
+    Part(root, "Cab", cab, paint, Vec3(0, 1.08f, -0.15f));
+    Part(root, "Windows", glass, Rgb(30, 36, 58), Vec3(0, 1.12f, -0.15f));
     Part(root, "RollBar", bar, metal, Vec3(0, 1.32f, -0.55f));
     Part(root, "PostL", post, metal, Vec3(-0.56f, 1.1f, -0.55f));
     Part(root, "PostR", post, metal, Vec3(0.56f, 1.1f, -0.55f));
@@ -308,8 +317,7 @@ void BuildEnemy(SceneObject& root) {
     glow.range = 4.0f;
     glow.intensity = 1.2f;
 
-    static const auto tire = Mesh::Cylinder(0.4f, 0.32f, 10);
-    static const auto hub = Mesh::Cylinder(0.16f, 0.34f, 6);
+    static const auto tire = Mesh::Wheel(0.4f, 0.32f, 16, Rgb(30, 30, 34), Rgb(230, 200, 40));
     constexpr const char* kWheels[] = {"WheelFL", "WheelFR", "WheelBL", "WheelBR"};
     static const auto spin = [&] {
         auto clip = std::make_shared<AnimationClip>("Drive", 0.35f, true);
@@ -321,10 +329,7 @@ void BuildEnemy(SceneObject& root) {
         const float x = (i % 2 == 0) ? -0.78f : 0.78f;
         const float z = i < 2 ? 0.72f : -0.72f;
         SceneObject& wheel = Joint(root, kWheels[i], Vec3(x, 0.4f, z));
-        // Laid on its side so that the wheel turns about its own X axis.
-        const Quat side = AngleAxis(-90, Vec3(0, 0, 1));
-        Part(wheel, "Tire", tire, Rgb(30, 30, 34), Vec3(-0.16f, 0, 0), side);
-        Part(wheel, "Hub", hub, Rgb(230, 200, 40), Vec3(-0.17f, 0, 0), side);
+        Part(wheel, "Tire", tire, Vec4(1.0f), Vec3(0));
     }
     auto& animator = root.AddComponent<Animator>();
     animator.AddState("Drive", spin);

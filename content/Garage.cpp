@@ -110,7 +110,7 @@ void BuildGarage(World& w) {
     const Ref<VehicleController> ref = shop.Object().HandleTo(&shop);
 
     SceneObject& title = ui::Element(canvas, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(600, 70));
-    ui::Label(title, "<b>GARAGE</b>", 56, Vec4(1));
+    ui::Label(title, "<b>GARAGE</b>", 56, Vec4(1)).font = Font::Use::Display;
 
     auto& layout = canvas.AddComponent<OrientationLayout>();
     // Beside the title where the screen is wide, under it where it is narrow.
@@ -119,10 +119,11 @@ void BuildGarage(World& w) {
                {Vec2(1, 1), Vec2(-24, -96), Vec2(260, 56)});
     SceneObject& coin = ui::Element(balance, "Icon", Vec2(0, 0.5f), Vec2(0), Vec2(44));
     auto& coinImage = coin.AddComponent<RawImage>();
-    coinImage.texture = textures::Disc();
+    coinImage.texture = textures::CoinIcon();
     coinImage.color = kCoinColor;
     SceneObject& coins = ui::Element(balance, "Coin", Vec2(0, 0.5f), Vec2(56, 0), Vec2(200, 56));
     Text& coinText = ui::Label(coins, "0", 40, kCoinColor);
+    coinText.font = Font::Use::Display;
     coinText.alignment = TextAlignment::MiddleLeft;
     shop.Coin = coins.HandleTo(&coinText);
 
@@ -194,11 +195,12 @@ void BuildGarage(World& w) {
     SceneObject& price = ui::Element(canvas, "Price", Vec2(0.5f, 0), Vec2(0), Vec2(180, 60));
     layout.Add(*price.GetComponent<RectTransform>(), besideBuyWide, besideBuyNarrow);
     Text& priceText = ui::Label(price, "0", 44, kCoinColor);
+    priceText.font = Font::Use::Display;
     priceText.alignment = TextAlignment::MiddleLeft;
     shop.priceHolder = price.HandleTo(&priceText);
     SceneObject& priceCoin = ui::Element(price, "Icon", Vec2(0, 0.5f), Vec2(-52, 0), Vec2(40));
     auto& priceImage = priceCoin.AddComponent<RawImage>();
-    priceImage.texture = textures::Disc();
+    priceImage.texture = textures::CoinIcon();
     priceImage.color = kCoinColor;
 
     auto buy = [ref] {

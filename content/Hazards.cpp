@@ -2,6 +2,7 @@
 
 #include "content/Library.h"
 #include "content/Palette.h"
+#include "content/ScoreMotion.h"
 #include "content/Textures.h"
 #include "content/Ui.h"
 #include "content/audio/SoundBank.h"
@@ -10,12 +11,14 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/Animator.h"
+#include "platform/render/ContactShadow.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "services/CameraShake.h"
 #include "world/Crater.h"
 #include "world/Meteor.h"
 #include "world/Obstacle.h"
@@ -83,6 +86,8 @@ void BuildMeteor(SceneObject& root) {
     // it coming and steer away.
     FreeBody(root, 3.0f);
     auto& sphere = root.AddComponent<SphereCollider>(0.6f);
+    // Its shadow grows darker as it comes down: where it will land.
+    root.AddComponent<ContactShadow>(0.9f, 14.0f).strength = 0.6f;
     static const auto rock = Mesh::Icosphere(1, 0.6f, 0.18f, 11);
     Model(root, "Body", rock, palette::Get(Rgb(120, 60, 40), Vec3(1.0f, 0.35f, 0.05f)));
     ParticleSystem& trail = Trail(root, Rgb(255, 190, 80), Rgb(255, 60, 20, 0), 0.9f, 50.0f);
@@ -121,6 +126,7 @@ void BuildMeteorImpact(SceneObject& root) {
     // The cone opens along +Z; turn it to face away from the planet.
     burst.GetTransform().SetLocalRotation(AngleAxis(-90.0f, Vec3(1, 0, 0)));
     SoundOnSource(root, "MeteorExplosion", false, 0.9f);
+    root.AddComponent<ShakeOnCreate>().amount = 0.6f;
     auto vanish = std::make_shared<AnimationClip>("Vanish", 0.3f);
     vanish->Scale("Pit", {{0.0f, Vec3(1.0f)}, {0.3f, Vec3(0.0f)}});
     auto& animator = root.AddComponent<Animator>();
@@ -134,17 +140,26 @@ void BuildRock(SceneObject& root) {
     Scenery(root, "Obstacle", Library::Get().obstacleExplosion, Vec3(1.2f, 1.0f, 1.2f),
             Vec3(0, 0.4f, 0));
     root.AddComponent<Obstacle>();
-    static const auto rock = Mesh::Icosphere(1, 0.7f, 0.22f, 5);
-    Model(root, "Stone", rock, palette::Get(Rgb(130, 125, 135)), Vec3(0, 0.3f, 0));
+    // Lumpy and squat, with a pebble at its foot: a stone, not a ball.
+    static const auto rock = Mesh::Icosphere(1, 0.7f, 0.3f, 5);
+    static const auto pebble = Mesh::Icosphere(0, 0.22f, 0.25f, 9);
+    Model(root, "Stone", rock, palette::Get(Rgb(130, 125, 135)), Vec3(0, 0.3f, 0), Euler(0, 35, 12))
+        .GetTransform()
+        .SetLocalScale(Vec3(1.1f, 0.78f, 0.95f));
+    Model(root, "Pebble", pebble, palette::Get(Rgb(110, 106, 118)), Vec3(0.55f, 0.08f, 0.35f));
 }
 
 void BuildCrate(SceneObject& root) {
     Scenery(root, "Obstacle", Library::Get().obstacleExplosion, Vec3(1.0f), Vec3(0, 0.5f, 0));
     root.AddComponent<Obstacle>();
-    static const auto box = Mesh::Box(Vec3(1.0f));
-    static const auto band = Mesh::Box(Vec3(1.04f, 0.16f, 1.04f));
+    static const auto box = Mesh::BevelledBox(Vec3(1.0f), 0.07f);
+    static const auto band = Mesh::BevelledBox(Vec3(1.04f, 0.16f, 1.04f), 0.03f);
+    static const auto post = Mesh::BevelledBox(Vec3(0.14f, 1.04f, 0.14f), 0.03f);
     Model(root, "Box", box, palette::Get(Rgb(184, 130, 72)), Vec3(0, 0.5f, 0));
     Model(root, "Band", band, palette::Get(Rgb(120, 80, 40)), Vec3(0, 0.5f, 0));
+    for (const float x : {-0.46f, 0.46f})
+        for (const float z : {-0.46f, 0.46f})
+            Model(root, "Post", post, palette::Get(Rgb(140, 96, 52)), Vec3(x, 0.5f, z));
 }
 
 void BuildPineTree(SceneObject& root) {
@@ -153,6 +168,31 @@ void BuildPineTree(SceneObject& root) {
     static const auto crown = Mesh::Cone(0.75f, 1.8f, 7);
     Model(root, "Trunk", trunk, palette::Get(Rgb(110, 72, 44)));
     Model(root, "Foliage", crown, Library::Get().foliageMaterials[0], Vec3(0, 0.6f, 0));
+}
+
+void BuildBirchTree(SceneObject& root) {
+    Scenery(root, "Tree", Library::Get().treeExplosion, Vec3(0.4f, 2.6f, 0.4f), Vec3(0, 1.3f, 0));
+    static const auto trunk = Mesh::Cylinder(0.1f, 1.7f, 6);
+    static const auto crown = Mesh::Icosphere(1, 0.55f, 0.15f, 13);
+    static const auto tuft = Mesh::Icosphere(0, 0.35f, 0.1f, 17);
+    Model(root, "Trunk", trunk, palette::Get(Rgb(232, 228, 218)));
+    Model(root, "Foliage", crown, Library::Get().foliageMaterials[0], Vec3(0, 2.0f, 0))
+        .GetTransform()
+        .SetLocalScale(Vec3(1.0f, 1.35f, 1.0f));
+    Model(root, "Tuft", tuft, palette::Get(Rgb(96, 150, 70)), Vec3(0.3f, 1.35f, 0.1f));
+}
+
+void BuildCactus(SceneObject& root) {
+    Scenery(root, "Tree", Library::Get().treeExplosion, Vec3(0.5f, 1.8f, 0.5f), Vec3(0, 0.9f, 0));
+    static const auto stem = Mesh::BevelledBox(Vec3(0.36f, 1.8f, 0.36f), 0.1f);
+    static const auto arm = Mesh::BevelledBox(Vec3(0.22f, 0.6f, 0.22f), 0.07f);
+    static const auto elbow = Mesh::BevelledBox(Vec3(0.4f, 0.2f, 0.22f), 0.07f);
+    const auto green = palette::Get(Rgb(80, 150, 80));
+    Model(root, "Foliage", stem, Library::Get().foliageMaterials[0], Vec3(0, 0.9f, 0));
+    Model(root, "ArmL", arm, green, Vec3(-0.38f, 1.1f, 0));
+    Model(root, "ElbowL", elbow, green, Vec3(-0.25f, 0.85f, 0));
+    Model(root, "ArmR", arm, green, Vec3(0.38f, 1.35f, 0));
+    Model(root, "ElbowR", elbow, green, Vec3(0.25f, 1.1f, 0));
 }
 
 void BuildRoundTree(SceneObject& root) {
@@ -179,6 +219,8 @@ void BuildExplosion(SceneObject& root, bool fire) {
     p.endColor = fire ? Rgb(90, 30, 20, 0) : Rgb(140, 140, 140, 0);
     auto& flash = root.AddChild("Flash").AddComponent<Light>(Light::Type::Point);
     flash.color = Rgb(255, 170, 80);
+    // A crash shakes hardest; a blast near the player less.
+    root.AddComponent<ShakeOnCreate>().amount = fire ? 0.9f : 0.45f;
     flash.range = 5.0f;
     flash.intensity = 2.0f;
 }
@@ -221,8 +263,10 @@ void BuildScorePopup(SceneObject& root) {
     auto& rect = root.AddComponent<RectTransform>();
     rect.sizeDelta = Vec2(400.0f, 60.0f);
     Text& text = ui::Label(root, "", 44, Rgb(255, 225, 90));
+    text.font = Font::Use::Display;
     text.richText = false;
-    // It pops in and fades out during its one second.
+    // It pops in, rises and fades out during its one second.
+    root.AddComponent<RiseOnScreen>();
     auto clip = std::make_shared<AnimationClip>("Pop", 1.0f);
     clip->Scale("", {{0.0f, Vec3(0.6f)}, {0.15f, Vec3(1.25f)}, {0.3f, Vec3(1.0f)}});
     clip->Alpha("", {{0.0f, 1.0f}, {0.6f, 1.0f}, {1.0f, 0.0f}});

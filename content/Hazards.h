@@ -13,6 +13,8 @@ void BuildRock(SceneObject& root);
 void BuildCrate(SceneObject& root);
 void BuildPineTree(SceneObject& root);
 void BuildRoundTree(SceneObject& root);
+void BuildBirchTree(SceneObject& root);
+void BuildCactus(SceneObject& root);
 void BuildExplosion(SceneObject& root, bool fire);
 void BuildRocket(SceneObject& root, bool homing);
 void BuildRocketNotifier(SceneObject& root);

@@ -4,6 +4,7 @@
 #include "content/Hazards.h"
 #include "content/Models.h"
 #include "content/Palette.h"
+#include "content/PickupBurst.h"
 #include "content/PowerUps.h"
 #include "content/Sandbox.h"
 
@@ -22,6 +23,8 @@ Library::Library()
       crate("Crate", BuildCrate),
       pineTree("PineTree", BuildPineTree),
       roundTree("RoundTree", BuildRoundTree),
+      birchTree("BirchTree", BuildBirchTree),
+      cactus("Cactus", BuildCactus),
       playerExplosion("PlayerExplosion", [](SceneObject& r) { BuildExplosion(r, true); }),
       obstacleExplosion("ObstacleExplosion", [](SceneObject& r) { BuildExplosion(r, false); }),
       treeExplosion("TreeExplosion", [](SceneObject& r) { BuildExplosion(r, false); }),
@@ -39,6 +42,7 @@ Library::Library()
       powerUpBubble("PowerUpBubble", BuildPowerUpBubble),
       powerUpCage("PowerUpCage", BuildPowerUpCage),
       sparkles("Sparkles", BuildSparkles),
+      pickupBurst("PickupBurst", BuildPickupBurst),
       invisibleSymbol("InvisibleSymbol", BuildInvisibleSymbol),
       targetSymbol("TargetSymbol", BuildTargetSymbol),
       doubleSymbol("DoubleSymbol", BuildDoubleSymbol),

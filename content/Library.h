@@ -19,6 +19,8 @@ struct Library {
     Template crate;
     Template pineTree;
     Template roundTree;
+    Template birchTree;
+    Template cactus;
     Template playerExplosion;
     Template obstacleExplosion;
     Template treeExplosion;
@@ -36,6 +38,7 @@ struct Library {
     Template powerUpBubble;
     Template powerUpCage;
     Template sparkles;
+    Template pickupBurst;
     Template invisibleSymbol;
     Template targetSymbol;
     Template doubleSymbol;
@@ -47,7 +50,9 @@ struct Library {
     Template enemy;
 
     std::vector<const Template*> Obstacles() const { return {&rock, &crate}; }
-    std::vector<const Template*> Trees() const { return {&pineTree, &roundTree}; }
+    std::vector<const Template*> Trees() const {
+        return {&pineTree, &roundTree, &birchTree, &cactus};
+    }
     std::vector<const Template*> Animals() const { return {&sheep, &fox, &pig}; }
     std::vector<const Template*> Coins() const { return {&coin}; }
     std::vector<const Template*> PowerUps() const {

@@ -115,7 +115,7 @@ SceneObject& BuildMenuCanvas(World& w, Menu& menu) {
     auto& layout = canvas.AddComponent<OrientationLayout>();
 
     SceneObject& title = ui::Element(canvas, "Title", Vec2(0.5f, 1), Vec2(0, -24), Vec2(680, 100));
-    ui::Label(title, "<b>ORBIT RUSH</b>", 72, Vec4(1));
+    ui::Label(title, "<b>ORBIT RUSH</b>", 72, Vec4(1)).font = Font::Use::Display;
 
     SceneObject& barRow = ui::Element(canvas, "Bars", Vec2(0.5f, 1), Vec2(0, -126), Vec2(320, 22));
     for (int i = 0; i < energy::kMaxBars; ++i) {

@@ -9,6 +9,7 @@
 #include "core/PlayerController.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/render/ContactShadow.h"
 #include "platform/render/MeshRenderer.h"
 
 namespace orbit {
@@ -54,6 +55,7 @@ void BuildPlayerCar(SceneObject& root) {
     root.AddComponent<FauxGravityBody>();
     root.AddComponent<PlayerController>().rocketPrefab = &Library::Get().rocket;
     root.AddComponent<PlayerCollision>().deathEffect = &Library::Get().playerExplosion;
+    root.AddComponent<ContactShadow>(1.7f);
 
     // The body and parts come from the chosen vehicle, placed under "Car" by the planet
     // selection; every vehicle seats its driver here.

@@ -2,9 +2,11 @@
 
 #include "content/Library.h"
 #include "content/Palette.h"
+#include "content/PickupBurst.h"
 #include "content/Textures.h"
 #include "content/audio/SoundBank.h"
 #include "platform/physics/Collider.h"
+#include "platform/render/ContactShadow.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
 #include "services/CustomizablePowerUp.h"
@@ -69,6 +71,7 @@ CustomizablePowerUp& TimedPowerUp(SceneObject& root, const char* name, Vec4 colo
     p.lightColor = color;
     p.gaugeName = gaugeName;
     p.gaugeSymbol = gaugeSymbol;
+    root.AddComponent<ContactShadow>(0.7f, 3.0f);
     return p;
 }
 }  // namespace
@@ -84,37 +87,41 @@ void BuildCoin(SceneObject& root) {
     p.lightColor = kCoinGold;
     p.lightIntensity = 2.0f;
     p.lightRange = 3.0f;
+    root.AddComponent<ContactShadow>(0.45f, 3.0f);
 }
 
 void BuildInvisiblePowerUp(SceneObject& root) {
     const Library& lib = Library::Get();
     TimedPowerUp(root, "Invisible", kInvisibleBlue, lib.invisibleSymbol, "Invisible",
-                 textures::Eye())
+                 textures::InvisibleIcon())
         .specialPrefab = &lib.invisibleAura;
 }
 
 void BuildTargetPowerUp(SceneObject& root) {
     const Library& lib = Library::Get();
     TimedPowerUp(root, "Target", kTargetRed, lib.targetSymbol, "Homing rockets",
-                 textures::ArrowUp())
+                 textures::TargetIcon())
         .specialPrefab = &lib.homingRocket;
 }
 
 void BuildDoublePowerUp(SceneObject& root) {
     TimedPowerUp(root, "Double", kDoubleViolet, Library::Get().doubleSymbol, "Double points",
-                 textures::Pair());
+                 textures::DoubleIcon());
 }
 
 void BuildCoinHull(SceneObject& root) {
     // The trigger reaches down to the ground, so the car's body meets it.
     root.AddComponent<SphereCollider>(0.6f).SetTrigger(true);
-    static const auto disc = Mesh::Cylinder(0.32f, 0.08f, 16);
-    // On its side, facing along x: the spin about z flips it over and over.
-    Part(root, "Coin", disc, Vec3(0.04f, 0, 0), AngleAxis(90, Vec3(0, 0, 1)));
+    root.AddComponent<PickupBurst>();
+    // A raised rim round a stamped face (the face's darker rays), its axle along x: the spin about
+    // z flips it over and over.
+    static const auto disc = Mesh::Wheel(0.32f, 0.1f, 20, Vec4(1.0f), Vec4(0.92f, 0.92f, 0.92f, 1));
+    Part(root, "Coin", disc);
 }
 
 void BuildPowerUpBubble(SceneObject& root) {
     root.AddComponent<SphereCollider>(0.6f).SetTrigger(true);
+    root.AddComponent<PickupBurst>();
     static const auto bubble = Mesh::Icosphere(2, 0.55f);
     Part(root, "Bubble", bubble);
 }

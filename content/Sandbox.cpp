@@ -84,8 +84,8 @@ void Ground(World& w) {
 
 void Wheel(SceneObject& car, MultiPlayerController& model, size_t index, const char* name,
            Vec3 mount) {
-    static const auto tire = Mesh::Cylinder(kWheelRadius, 0.26f, 14);
-    static const auto hub = Mesh::Box(Vec3(0.04f, 0.36f, 0.12f));
+    static const auto tire =
+        Mesh::Wheel(kWheelRadius, 0.26f, 16, Rgb(34, 34, 40), Rgb(210, 210, 220));
     SceneObject& collider = car.AddChild(std::string(name) + "Collider");
     collider.GetTransform().SetLocalPosition(mount);
     WheelCollider::Settings s;
@@ -98,11 +98,8 @@ void Wheel(SceneObject& car, MultiPlayerController& model, size_t index, const c
 
     SceneObject& mesh = car.AddChild(name);
     mesh.GetTransform().SetLocalPosition(mount - Vec3(0, s.suspensionDistance, 0));
-    const float out = mount.x > 0 ? 1.0f : -1.0f;
-    // The cylinder stands along +Y: lay it on its side, centred on the wheel.
-    Part(mesh, "Tire", tire, Rgb(34, 34, 40), Vec3(-0.13f, 0, 0), AngleAxis(-90, Vec3(0, 0, 1)));
-    // An off-centre hub shows the wheel turning.
-    Part(mesh, "Hub", hub, Rgb(210, 210, 220), Vec3(out * 0.14f, 0, 0));
+    // Its spokes show it turning.
+    Part(mesh, "Tire", tire, Vec4(1.0f), Vec3(0));
     model.m_WheelColliders[index] = collider.HandleTo(&wheel);
     model.m_WheelMeshes[index] = mesh.Handle();
 }
@@ -115,7 +112,7 @@ SceneObject& ScreenButton(SceneObject& canvas, const char* name, const char* cap
     image.color = color;
     b.AddComponent<Button>();
     SceneObject& text = ui::Element(b, "Text", Vec2(0.5f), Vec2(0), size);
-    ui::Label(text, caption, 30, Vec4(1));
+    ui::Label(text, caption, 30, Vec4(1)).font = Font::Use::Display;
     return b;
 }
 
@@ -213,13 +210,25 @@ void BuildSandboxCar(SceneObject& root) {
     Wheel(root, model, 3, "WheelRR", Vec3(0.8f, 0, -1.35f));
     root.AddComponent<CarDriver>();
 
-    static const auto chassis = Mesh::Box(Vec3(1.8f, 0.5f, 4.0f));
-    static const auto cabin = Mesh::Box(Vec3(1.5f, 0.45f, 1.9f));
+    static const auto chassis = Mesh::BevelledBox(Vec3(1.8f, 0.5f, 4.0f), 0.12f);
+    static const auto cabin = Mesh::BevelledBox(Vec3(1.5f, 0.45f, 1.9f), 0.1f);
+    static const auto sideGlass = Mesh::Box(Vec3(1.52f, 0.26f, 1.4f));
+    static const auto endGlass = Mesh::Box(Vec3(1.2f, 0.26f, 1.92f));
+    static const auto bumper = Mesh::BevelledBox(Vec3(1.86f, 0.16f, 0.2f), 0.05f);
     static const auto lamp = Mesh::Box(Vec3(0.35f, 0.15f, 0.05f));
+    const Vec4 glass = Rgb(40, 52, 80);
     Part(root, "Body", chassis, Rgb(40, 110, 220), Vec3(0, 0.25f, 0));
     Part(root, "Cabin", cabin, Rgb(230, 236, 240), Vec3(0, 0.72f, -0.35f));
+    Part(root, "SideWindows", sideGlass, glass, Vec3(0, 0.76f, -0.35f));
+    Part(root, "EndWindows", endGlass, glass, Vec3(0, 0.76f, -0.35f));
+    Part(root, "BumperFront", bumper, Rgb(50, 52, 60), Vec3(0, 0.1f, 2.0f));
+    Part(root, "BumperBack", bumper, Rgb(50, 52, 60), Vec3(0, 0.1f, -2.0f));
     Part(root, "LampL", lamp, Rgb(255, 250, 200), Vec3(-0.6f, 0.3f, 2.0f));
     Part(root, "LampR", lamp, Rgb(255, 250, 200), Vec3(0.6f, 0.3f, 2.0f));
+    for (const float x : {-0.62f, 0.62f})
+        Part(root, "TailLamp", lamp, Rgb(255, 50, 40), Vec3(x, 0.32f, -2.0f))
+            .GetComponent<MeshRenderer>()
+            ->material = palette::Get(Rgb(255, 50, 40), Vec3(0.8f, 0.1f, 0.05f));
 }
 
 void BuildBall(SceneObject& root) {

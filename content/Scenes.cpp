@@ -1,3 +1,4 @@
+#include "content/AtmosphereRim.h"
 #include "content/Content.h"
 #include "content/Garage.h"
 #include "content/Library.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RadialDial.h"
 #include "services/AudioManager.h"
+#include "services/CameraShake.h"
 #include "services/RewardedAdsScript.h"
 #include "services/SettingController.h"
 #include "services/SocialPlatforms.h"
@@ -110,6 +112,7 @@ void BuildMain(World& w) {
 
     SceneObject& camera = AddCamera(w);
     AddSun(camera);
+    camera.AddComponent<CameraShake>();
     auto& follow = camera.AddComponent<SmoothFollow>();
     follow.target = player.Handle();
     // High above and a little behind the vehicle, tilted up so that the vehicle sits low on the
@@ -171,6 +174,7 @@ void BuildMenu(World& w) {
     // In the menu the vehicle drives straight ahead round its planet.
     SceneObject& car = w.Instantiate(lib.playerCar, Vec3(0, Planet::Size(), 0), Euler(0, 90, 0));
     car.SetName("Player");
+    w.CreateObject("Atmosphere").AddComponent<AtmosphereRim>();
 
     SceneObject& canvas = BuildMenuCanvas(w, menu);
     auto& view = camera.AddComponent<PlanetView>();

@@ -255,6 +255,12 @@ void TextPanel(SceneObject& panel) {
     selector.label = name.Object().HandleTo(&name);
     selector.onValueChanged = [&w](int size) { textsize::Set(w, size); };
     SelectorArrows(box, selector, 268.0f);
+
+    SceneObject& switches = ui::Element(panel, "Switches", Vec2(0.5f), Vec2(0, -90), Vec2(480, 88));
+    switches.AddComponent<Flow>();
+    Toggle& reduce = LabelledSwitch(switches, "ReduceMotion", "Reduce motion", 34);
+    reduce.isOn = w.Store().GetInt(keys::kReduceMotion, 0) == 1;
+    reduce.onValueChanged = [&w](bool on) { w.Store().SetInt(keys::kReduceMotion, on ? 1 : 0); };
 }
 
 /// The keys tab: each action with the keys it is on; choosing one waits for the next key.

@@ -42,6 +42,25 @@ bool InTriangle(float x, float y, float ax, float ay, float bx, float by, float 
     const bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
     return !(neg && pos);
 }
+
+/// Inside a box of half size (hx, hy) centred on (cx, cy) with corners rounded by `r`.
+bool InRoundedBox(float x, float y, float cx, float cy, float hx, float hy, float r) {
+    const float dx = std::max(std::fabs(x - cx) - (hx - r), 0.0f),
+                dy = std::max(std::fabs(y - cy) - (hy - r), 0.0f);
+    return std::fabs(x - cx) <= hx && std::fabs(y - cy) <= hy && dx * dx + dy * dy <= r * r;
+}
+
+/// Within `half` of the segment from (ax, ay) to (bx, by): a stroke with round ends.
+bool OnStroke(float x, float y, float ax, float ay, float bx, float by, float half) {
+    const float vx = bx - ax, vy = by - ay;
+    const float t = std::clamp(((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy), 0.0f, 1.0f);
+    const float dx = x - (ax + vx * t), dy = y - (ay + vy * t);
+    return dx * dx + dy * dy <= half * half;
+}
+
+float Radius(float x, float y) {
+    return std::sqrt(x * x + y * y);
+}
 }  // namespace
 
 const std::shared_ptr<Texture>& Disc() {
@@ -142,18 +161,93 @@ const std::shared_ptr<Texture>& Tilt() {
     return t;
 }
 
-const std::shared_ptr<Texture>& Eye() {
+const std::shared_ptr<Texture>& PauseIcon() {
     static const auto t = Make([](float x, float y) {
-        const float r = std::sqrt(x * x + y * y);
-        return (r <= 0.95f && r >= 0.72f) || r <= 0.36f;
+        return InRoundedBox(x, y, -0.32f, 0, 0.17f, 0.62f, 0.12f) ||
+               InRoundedBox(x, y, 0.32f, 0, 0.17f, 0.62f, 0.12f);
     });
     return t;
 }
 
-const std::shared_ptr<Texture>& Pair() {
+const std::shared_ptr<Texture>& CoinIcon() {
     static const auto t = Make([](float x, float y) {
-        return std::fabs(x + 0.48f) + std::fabs(y) <= 0.46f ||
-               std::fabs(x - 0.48f) + std::fabs(y) <= 0.46f;
+        // A rim, and a star of four points stamped in the middle.
+        const float r = Radius(x, y);
+        const bool star = std::sqrt(std::fabs(x)) + std::sqrt(std::fabs(y)) <= 0.72f;
+        return (r <= 0.96f && r >= 0.74f) || (r < 0.66f && !star);
+    });
+    return t;
+}
+
+const std::shared_ptr<Texture>& InvisibleIcon() {
+    static const auto t = Make([](float x, float y) {
+        // A ghost: a round head, a body with a wavy hem, and two eyes left open.
+        const bool head = Radius(x, y - 0.15f) <= 0.62f;
+        const bool body =
+            std::fabs(x) <= 0.62f && y <= 0.15f && y >= -0.78f + 0.14f * std::cos(x * 7.6f);
+        const bool eyes =
+            Radius(x + 0.22f, y - 0.2f) <= 0.12f || Radius(x - 0.22f, y - 0.2f) <= 0.12f;
+        return (head || body) && !eyes;
+    });
+    return t;
+}
+
+const std::shared_ptr<Texture>& TargetIcon() {
+    static const auto t = Make([](float x, float y) {
+        const float r = Radius(x, y);
+        const bool ring = r <= 0.7f && r >= 0.54f;
+        const bool dot = r <= 0.16f;
+        // Four ticks across the ring, with a gap round the centre.
+        const bool ticks = ((std::fabs(x) <= 0.07f && std::fabs(y) >= 0.32f) ||
+                            (std::fabs(y) <= 0.07f && std::fabs(x) >= 0.32f)) &&
+                           r <= 0.96f;
+        return ring || dot || ticks;
+    });
+    return t;
+}
+
+const std::shared_ptr<Texture>& DoubleIcon() {
+    static const auto t = Make([](float x, float y) {
+        // Two chevrons stacked upwards: twice the points.
+        return OnStroke(x, y, -0.6f, -0.05f, 0, 0.5f, 0.13f) ||
+               OnStroke(x, y, 0.6f, -0.05f, 0, 0.5f, 0.13f) ||
+               OnStroke(x, y, -0.6f, -0.6f, 0, -0.05f, 0.13f) ||
+               OnStroke(x, y, 0.6f, -0.6f, 0, -0.05f, 0.13f);
+    });
+    return t;
+}
+
+const std::shared_ptr<Texture>& SoundIcon() {
+    static const auto t = Make([](float x, float y) {
+        // A speaker and two arcs of sound.
+        const bool box = InRoundedBox(x, y, -0.62f, 0, 0.16f, 0.22f, 0.05f);
+        const bool cone = InTriangle(x, y, -0.62f, 0, -0.12f, 0.55f, -0.12f, -0.55f);
+        const float r = Radius(x + 0.12f, y);
+        const bool front = x > -0.05f && std::fabs(y) < 0.8f * (x + 0.12f);
+        const bool waves = front && ((r >= 0.3f && r <= 0.42f) || (r >= 0.58f && r <= 0.7f));
+        return box || cone || waves;
+    });
+    return t;
+}
+
+const std::shared_ptr<Texture>& TextIcon() {
+    static const auto t = Make([](float x, float y) {
+        // A capital A: two strokes and a bar.
+        return OnStroke(x, y, -0.55f, -0.7f, 0, 0.72f, 0.12f) ||
+               OnStroke(x, y, 0.55f, -0.7f, 0, 0.72f, 0.12f) ||
+               OnStroke(x, y, -0.28f, -0.18f, 0.28f, -0.18f, 0.1f);
+    });
+    return t;
+}
+
+const std::shared_ptr<Texture>& KeysIcon() {
+    static const auto t = Make([](float x, float y) {
+        // A key cap seen from above: an outlined square with a letter mark.
+        const bool outline = InRoundedBox(x, y, 0, 0, 0.8f, 0.8f, 0.22f) &&
+                             !InRoundedBox(x, y, 0, 0, 0.62f, 0.62f, 0.12f);
+        const bool mark = OnStroke(x, y, -0.25f, 0.25f, 0.25f, 0.25f, 0.09f) ||
+                          OnStroke(x, y, 0, 0.25f, 0, -0.3f, 0.09f);
+        return outline || mark;
     });
     return t;
 }

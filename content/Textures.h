@@ -22,9 +22,17 @@ const std::shared_ptr<Texture>& Wheel();
 const std::shared_ptr<Texture>& Joystick();
 const std::shared_ptr<Texture>& ArrowPair();
 const std::shared_ptr<Texture>& Tilt();
-/// The power-ups' symbols on the gauge, as their pickups show them: an eye (a ring round a
-/// pupil) and a pair of diamonds.
-const std::shared_ptr<Texture>& Eye();
-const std::shared_ptr<Texture>& Pair();
+
+/// Icons: the pause control, the coin, each power-up's symbol (a ghost for "Invisible", a sight
+/// for "Target", two chevrons for "Double") and the settings tabs (sound, text, keys; the
+/// controls tab shows `Joystick`).
+const std::shared_ptr<Texture>& PauseIcon();
+const std::shared_ptr<Texture>& CoinIcon();
+const std::shared_ptr<Texture>& InvisibleIcon();
+const std::shared_ptr<Texture>& TargetIcon();
+const std::shared_ptr<Texture>& DoubleIcon();
+const std::shared_ptr<Texture>& SoundIcon();
+const std::shared_ptr<Texture>& TextIcon();
+const std::shared_ptr<Texture>& KeysIcon();
 
 }  // namespace orbit::textures

@@ -2,6 +2,7 @@
 
 #include "content/Library.h"
 #include "content/Palette.h"
+#include "content/ScoreMotion.h"
 #include "content/Textures.h"
 #include "core/GameManager.h"
 #include "core/GameOverHud.h"
@@ -52,7 +53,7 @@ SceneObject& TextButton(SceneObject& parent, const char* name, const char* capti
     b.AddComponent<orbit::Button>().onClick = std::move(onClick);
     SceneObject& text = b.AddChild("Text");
     text.AddComponent<RectTransform>().Stretch();
-    Label(text, caption, 32, Vec4(1));
+    Label(text, caption, 32, Vec4(1)).font = Font::Use::Display;
     return b;
 }
 
@@ -69,7 +70,7 @@ SceneObject& BestScoreLabel(SceneObject& parent, Vec2 position) {
 SceneObject& CoinLabel(SceneObject& parent, Vec2 position) {
     SceneObject& coins = Element(parent, "Coins", Vec2(0, 1), position, Vec2(360, 44));
     SceneObject& icon = Element(coins, "Icon", Vec2(0, 0.5f), Vec2(4, 0), Vec2(30));
-    Picture(icon, textures::Disc(), palette::Rgb(255, 200, 40));
+    Picture(icon, textures::CoinIcon(), palette::Rgb(255, 200, 40));
     SceneObject& balance = Element(coins, "Value", Vec2(0, 0.5f), Vec2(90, 0), Vec2(270, 44));
     Label(balance, "0", 30, palette::Rgb(255, 220, 120)).alignment = TextAlignment::MiddleLeft;
     balance.AddComponent<CoinBalance>();
@@ -132,6 +133,8 @@ void ScoreLabels(SceneObject& canvas) {
     auto& scoreUi = score.AddComponent<ScoreUI>();
     SceneObject& number = ui::Element(score, "Value", Vec2(0.5f), Vec2(0), Vec2(500, 80));
     Text& label = ui::Label(number, "0", 64, Vec4(1));
+    label.font = Font::Use::Display;
+    number.AddComponent<ScorePop>();
     scoreUi.text = number.HandleTo(&label);
     scoreUi.details_textPrefab = &Library::Get().scorePopup;
 
@@ -184,7 +187,7 @@ GameCanvas BuildGameCanvas(World& w) {
     panel.AddComponent<GameOver>();
     panel.AddComponent<PopIn>();
     SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(600, 70));
-    ui::Label(title, "<b>GAME OVER</b>", 54, Rgb(255, 120, 100));
+    ui::Label(title, "<b>GAME OVER</b>", 54, Rgb(255, 120, 100)).font = Font::Use::Display;
     auto& status = panel.AddComponent<GameOverStatus>();
     SceneObject& cause = ui::Element(panel, "Cause", Vec2(0.5f, 1), Vec2(0, -92), Vec2(600, 40));
     status.cause = cause.HandleTo(&ui::Label(cause, "", 30, Rgb(255, 200, 180)));
@@ -247,7 +250,7 @@ SceneObject& BuildLeaderboardScreen(SceneObject& canvas) {
     SceneObject& card = ui::Element(board, "Card", Vec2(0.5f), Vec2(0), Vec2(560, 620));
     Picture(card, textures::Panel(), Rgb(16, 20, 40));
     SceneObject& heading = ui::Element(card, "Title", Vec2(0.5f, 1), Vec2(0, -16), Vec2(520, 60));
-    ui::Label(heading, "<b>BEST SCORES</b>", 42, Rgb(255, 215, 90));
+    ui::Label(heading, "<b>BEST SCORES</b>", 42, Rgb(255, 215, 90)).font = Font::Use::Display;
     SceneObject& list = ui::Element(card, "Rows", Vec2(0.5f, 1), Vec2(0, -86), Vec2(500, 400));
     Text& rows = ui::Label(list, "", 28, Vec4(1));
     rows.alignment = TextAlignment::UpperLeft;

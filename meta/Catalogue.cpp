@@ -175,27 +175,41 @@ public:
         if (v.contains("box")) {
             out.kind = Shape::Kind::Box;
             Vector(v, "box", where, out.size);
-            if (glm::any(glm::lessThan(out.size, Vec3(0.0f))))
+            if (glm::any(glm::lessThan(out.size, Vec3(0.0f)))) {
                 Fail(where, "\"box\" must not have a size below 0");
+                return;
+            }
+            Number(v, "bevel", where, out.bevel, false, 0.0f);
+            if (out.bevel * 2.0f >= std::min({out.size.x, out.size.y, out.size.z})) {
+                Fail(where, "\"bevel\" must be less than half the shortest edge");
+                return;
+            }
         } else if (v.contains("sphere")) {
             out.kind = Shape::Kind::Sphere;
             Number(v, "sphere", where, r, true, 0.0f);
             out.size = Vec3(r);
-        } else if (v.contains("cylinder") || v.contains("cone")) {
-            const bool cone = v.contains("cone");
-            out.kind = cone ? Shape::Kind::Cone : Shape::Kind::Cylinder;
-            const json& size = v[cone ? "cone" : "cylinder"];
+        } else if (v.contains("cylinder") || v.contains("cone") || v.contains("wheel")) {
+            const bool cone = v.contains("cone"), wheel = v.contains("wheel");
+            const char* key = cone ? "cone" : wheel ? "wheel" : "cylinder";
+            out.kind = cone    ? Shape::Kind::Cone
+                       : wheel ? Shape::Kind::Wheel
+                               : Shape::Kind::Cylinder;
+            const json& size = v[key];
             if (!size.is_array() || size.size() != 2 || !IsFloat(size[0]) || !IsFloat(size[1])) {
-                Fail(where, std::string("\"") + (cone ? "cone" : "cylinder") +
-                                "\" must be two numbers: radius and height");
+                Fail(where, std::string("\"") + key + "\" must be two numbers: radius and " +
+                                (out.kind == Shape::Kind::Wheel ? "width" : "height"));
                 return;
             }
             out.size = Vec3(size[0].get<float>(), size[1].get<float>(), 0.0f);
             if (out.size.x < 0.0f || out.size.y < 0.0f)
-                Fail(where, std::string("\"") + (cone ? "cone" : "cylinder") +
-                                "\" must not have a radius or height below 0");
+                Fail(where, std::string("\"") + key + "\" must not have a radius or " +
+                                (wheel ? "width" : "height") + " below 0");
+            if (out.kind == Shape::Kind::Wheel)
+                Color(v, "rim", where, out.rim, false);
         } else {
-            Fail(where, "a shape needs one of \"box\", \"sphere\", \"cylinder\" or \"cone\"");
+            Fail(where,
+                 "a shape needs one of \"box\", \"sphere\", \"cylinder\", \"cone\" or "
+                 "\"wheel\"");
             return;
         }
         Vector(v, "at", where, out.at, false);
@@ -254,6 +268,11 @@ void ReadPlanet(Reader& r, const json& e, const std::string& where,
     r.Number(e, "score2Unclock", where, p.score2Unclock, true, 0.0f);
     r.Bool(e, "fog", where, p.fog);
     r.Color(e, "ground", where, p.ground);
+    p.patch = p.path = p.water = p.ground;
+    if (const json* surface = r.Object(e, "surface", where, false))
+        for (auto [key, out] :
+             {std::pair{"patch", &p.patch}, {"path", &p.path}, {"water", &p.water}})
+            r.Color(*surface, key, where + " surface", *out, false);
     r.Number(e, "roughness", where, p.roughness, false, 0.0f);
     int32_t seed = 1;
     r.Int(e, "seed", where, seed, false);

@@ -13,13 +13,16 @@ namespace orbit {
 
 /// One primitive of a model, placed in the model's frame.
 struct Shape {
-    enum class Kind { Box, Cylinder, Cone, Sphere };
+    enum class Kind { Box, Cylinder, Cone, Sphere, Wheel };
     Kind kind = Kind::Box;
-    Vec3 size{1.0f};  ///< box: edges; cylinder and cone: radius, height, segments; sphere: radius
+    Vec3 size{1.0f};     ///< box: edges; cylinder and cone: radius, height; sphere: radius; wheel:
+                         ///< radius, width (about the X axis)
+    float bevel = 0.0f;  ///< box: edges cut back by this much (0: square)
     Vec3 at{0.0f};
     Vec3 turn{0.0f};  ///< Euler angles in degrees
     Vec4 color{1.0f};
-    bool glow = false;  ///< lit from within (lamps)
+    Vec4 rim{0.8f, 0.8f, 0.8f, 1.0f};  ///< wheel: the rim's colour (`color` is the tyre's)
+    bool glow = false;                 ///< lit from within (lamps)
 };
 using Model = std::vector<Shape>;
 
@@ -55,6 +58,9 @@ struct PlanetEntry {
     float score2Unclock = 0.0f;
     bool fog = false;
     Vec4 ground{1.0f};
+    Vec4 patch{1.0f};  ///< colours of the ground's variation; each is `ground` when not given
+    Vec4 path{1.0f};
+    Vec4 water{1.0f};
     float roughness = 0.0f;
     uint32_t seed = 1;
     std::vector<Vec4> foliage;

@@ -1,5 +1,7 @@
 #include "meta/PlanetSky.h"
 
+#include "core/Planet.h"
+
 namespace orbit {
 
 void PlanetSky::OnEnabled() {
@@ -8,6 +10,11 @@ void PlanetSky::OnEnabled() {
     env.skyBottom = skyBottom;
     env.fogColor = fogColor;
     env.fogDensity = fogDensity;
+    env.stars = stars;
+    env.groundColor = groundColor;
+    // The planet's object, whose sphere this decoration shares.
+    env.groundCentre = GetTransform().Position();
+    env.groundRadius = Planet::Size() * GetTransform().LossyScale().x;
 }
 
 }  // namespace orbit

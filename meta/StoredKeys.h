@@ -16,6 +16,8 @@ inline constexpr std::string_view kVehicle = "Vehicle";
 inline constexpr std::string_view kAudio = "Audio";
 inline constexpr std::string_view kVibration = "Vibration";
 
+/// 1: no camera shake; absent or 0: the camera shakes on crashes and explosions near the player.
+inline constexpr std::string_view kReduceMotion = "Reduce motion";
 /// The player's text size: 0 small, 1 normal, 2 large; absent: normal.
 inline constexpr std::string_view kTextSize = "TextSize";
 /// Runs in which the player followed the controls hint (steered and fired); the hint shows while

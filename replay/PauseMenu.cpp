@@ -60,8 +60,8 @@ void PauseMenu::AddControl(World& world) {
     auto& image = b.AddComponent<RawImage>();
     image.texture = textures::RoundedBox();
     image.color = Rgb(20, 24, 48, 160);
-    SceneObject& text = ui::Element(b, "Text", Vec2(0.5f), Vec2(0), Vec2(88));
-    ui::Label(text, "<b>II</b>", 40, Vec4(1));
+    SceneObject& icon = ui::Element(b, "Icon", Vec2(0.5f), Vec2(0), Vec2(48));
+    icon.AddComponent<RawImage>().texture = textures::PauseIcon();
     b.AddComponent<Button>().onClick = [this, &world] { Open(world); };
     control_ = b.Handle();
 }

@@ -34,9 +34,11 @@ constexpr int16_t kRawFloat = INT16_MIN;
 class Writer {
 public:
     explicit Writer(std::vector<uint8_t>& out) : out_(out) {}
+    // Grown, then copied into: GCC 12 at -O3 wrongly sees an insert of the magic overflow.
     void Bytes(const void* p, size_t n) {
-        const auto* b = static_cast<const uint8_t*>(p);
-        out_.insert(out_.end(), b, b + n);
+        const size_t at = out_.size();
+        out_.resize(at + n);
+        std::memcpy(out_.data() + at, p, n);
     }
     void U8(uint8_t v) { out_.push_back(v); }
     void U16(uint16_t v) { Little(v, 2); }

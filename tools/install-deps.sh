@@ -8,7 +8,8 @@ packages=(
   libsdl2-dev libglm-dev libbullet-dev libopenal-dev libsqlite3-dev libstb-dev zlib1g-dev
   # GL through glvnd, and Mesa's drivers behind it (llvmpipe where there is no GPU)
   libgl-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0 libgbm1
-  fonts-dejavu-core
+  # the body font, and the rounded display font of titles, buttons and the score
+  fonts-dejavu-core fonts-comfortaa
   nlohmann-json3-dev
   # the leaderboard client's HTTP, and the loopback server its tests start
   libcurl4-openssl-dev libcpp-httplib-dev
@@ -26,7 +27,7 @@ packages=(
 # the font subsetter and compressor of the page's files, and a browser.
 if [ "${1:-}" = web ]; then
   packages=(build-essential cmake ninja-build emscripten node-acorn dpkg-dev python3 tcl
-            libglm-dev libstb-dev fonts-dejavu-core fonttools brotli chromium)
+            libglm-dev libstb-dev fonts-dejavu-core fonts-comfortaa fonttools brotli chromium)
 fi
 
 # The Debian package and its checks.

@@ -87,7 +87,8 @@ if [ ! -f "$sqlite_src/sqlite3.c" ]; then
 fi
 
 say "cutting the fonts down to the glyphs the game shows"
-fonts=(/usr/share/fonts/truetype/dejavu/DejaVuSans{,-Bold,-Oblique,-BoldOblique}.ttf)
+fonts=(/usr/share/fonts/truetype/dejavu/DejaVuSans{,-Bold,-Oblique,-BoldOblique}.ttf
+       /usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf)
 python3 tools/web_fonts.py "$out/fonts" "${fonts[@]}"
 
 say "building the game for the web"

@@ -45,6 +45,13 @@ struct Environment {
     float fogDensity = 0.02f;
     Vec3 skyTop{0.10f, 0.14f, 0.32f};
     Vec3 skyBottom{0.38f, 0.55f, 0.85f};
+    float stars = 0.0f;  ///< share of the sky's cells that hold a star, 0..1
+    /// The ground as a sphere: lit from below by its colour (sky above, ground below, about the
+    /// direction away from its centre), and where contact shadows fall. The default lies far
+    /// below the origin: flat ground at y = 0.
+    Vec3 groundCentre{0.0f, -10000.0f, 0.0f};
+    float groundRadius = 10000.0f;
+    Vec3 groundColor{0.30f, 0.28f, 0.24f};
 };
 
 /// The wall clock, replaceable in tests: seconds since 1970-01-01 00:00:00 UTC.

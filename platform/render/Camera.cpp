@@ -20,7 +20,7 @@ float Camera::Aspect() const {
 glm::mat4 Camera::ViewMatrix() const {
     const Transform& t = GetTransform();
     const glm::mat4 inverseRotation = glm::transpose(glm::mat4_cast(t.Rotation()));
-    return glm::translate(inverseRotation, -t.Position());
+    return glm::translate(inverseRotation, -(t.Position() + t.Rotation() * viewOffset));
 }
 
 glm::mat4 Camera::ProjectionMatrix(float aspect) const {

@@ -22,6 +22,9 @@ public:
     float fieldOfView = 60.0f;  ///< vertical, degrees
     float nearPlane = 0.3f;
     float farPlane = 1000.0f;
+    /// Added to the position, in the camera's own axes, of the drawn view only (a shake): screen
+    /// projections and rays keep the object's placement.
+    Vec3 viewOffset{0.0f};
 
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled) { enabled_ = enabled; }
@@ -33,8 +36,8 @@ public:
     Ray ScreenPointToRay(Vec2 screen) const;
     Ray ScreenPointToRay(Vec3 screen) const { return ScreenPointToRay(Vec2(screen)); }
 
-    /// World to camera space (camera at the origin looking along +Z); the object's scale is
-    /// ignored.
+    /// World to camera space (camera at the origin looking along +Z), moved by `viewOffset`; the
+    /// object's scale is ignored.
     glm::mat4 ViewMatrix() const;
     /// Camera space to clip space for a screen of this width / height.
     glm::mat4 ProjectionMatrix(float aspect) const;

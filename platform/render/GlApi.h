@@ -11,6 +11,18 @@ namespace orbit {
     X(PFNGLACTIVETEXTUREPROC, ActiveTexture, glActiveTexture)                               \
     X(PFNGLATTACHSHADERPROC, AttachShader, glAttachShader)                                  \
     X(PFNGLBINDBUFFERPROC, BindBuffer, glBindBuffer)                                        \
+    X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer, glBindFramebuffer)                         \
+    X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer, glBindRenderbuffer)                      \
+    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer, glBlitFramebuffer)                         \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus, glCheckFramebufferStatus)    \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers, glDeleteFramebuffers)                \
+    X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers, glDeleteRenderbuffers)             \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer, glFramebufferRenderbuffer) \
+    X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers, glGenFramebuffers)                         \
+    X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers, glGenRenderbuffers)                      \
+    X(PFNGLGETINTEGERVPROC, GetIntegerv, glGetIntegerv)                                     \
+    X(PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC, RenderbufferStorageMultisample,              \
+      glRenderbufferStorageMultisample)                                                     \
     X(PFNGLBINDTEXTUREPROC, BindTexture, glBindTexture)                                     \
     X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray, glBindVertexArray)                         \
     X(PFNGLBLENDFUNCPROC, BlendFunc, glBlendFunc)                                           \

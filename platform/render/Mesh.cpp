@@ -27,6 +27,8 @@ public:
         const auto base = static_cast<uint32_t>(mesh_.positions.size());
         mesh_.positions.insert(mesh_.positions.end(), {a, b, c});
         mesh_.uvs.insert(mesh_.uvs.end(), {ua, ub, uc});
+        if (colored_)
+            mesh_.colors.insert(mesh_.colors.end(), {color_, color_, color_});
         mesh_.indices.insert(mesh_.indices.end(), {base, base + 1, base + 2});
     }
 
@@ -35,8 +37,17 @@ public:
         Triangle(a, c, d, outward, Vec2(0, 0), Vec2(1, 1), Vec2(0, 1));
     }
 
+    /// Triangles from here on get vertex colour `color` (those before it white).
+    void SetColor(Vec4 color) {
+        mesh_.colors.resize(mesh_.positions.size(), Vec4(1.0f));
+        color_ = color;
+        colored_ = true;
+    }
+
 private:
     Mesh& mesh_;
+    Vec4 color_{1.0f};
+    bool colored_ = false;
 };
 
 std::shared_ptr<Mesh> Finish(std::shared_ptr<Mesh> m) {
@@ -72,6 +83,14 @@ float ValueNoise(Vec3 p, uint32_t seed) {
     const float x11 = lerp(corner(0, 1, 1), corner(1, 1, 1), s.x);
     return lerp(lerp(x00, x10, s.y), lerp(x01, x11, s.y), s.z);
 }
+
+}  // namespace
+
+float Mesh::Noise(Vec3 p, uint32_t seed) {
+    return ValueNoise(p, seed);
+}
+
+namespace {
 
 Vec2 SphereUv(Vec3 dir) {
     return Vec2(0.5f + std::atan2(dir.x, dir.z) / (2.0f * kPi),
@@ -201,6 +220,96 @@ std::shared_ptr<Mesh> Mesh::Box(Vec3 size) {
                 return p;
             };
             b.Quad(corner(-1, -1), corner(1, -1), corner(1, 1), corner(-1, 1), n);
+        }
+    }
+    return Finish(mesh);
+}
+
+std::shared_ptr<Mesh> Mesh::BevelledBox(Vec3 size, float bevel) {
+    const Vec3 h = size * 0.5f;
+    assert(bevel > 0.0f && bevel < std::min({h.x, h.y, h.z}) && "the bevel fits the box");
+    auto mesh = std::make_shared<Mesh>();
+    SoupBuilder b(*mesh);
+    // The corner of signs `s` cut back by the bevel on every axis but `full`.
+    auto point = [&](Vec3 s, int full) {
+        Vec3 p = s * (h - Vec3(bevel));
+        p[full] = s[full] * h[full];
+        return p;
+    };
+    // A convex shape about its origin: each face's centre points outwards.
+    auto face = [&](std::initializer_list<Vec3> ring) {
+        Vec3 centre(0.0f);
+        for (const Vec3& p : ring)
+            centre += p;
+        const Vec3* first = ring.begin();
+        for (const Vec3* p = first + 1; p + 1 != ring.end(); ++p)
+            b.Triangle(*first, p[0], p[1], centre);
+    };
+    for (int axis = 0; axis < 3; ++axis) {
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        for (float sa : {-1.0f, 1.0f}) {
+            auto s = [&](float su, float sv) {
+                Vec3 r(0.0f);
+                r[axis] = sa;
+                r[u] = su;
+                r[v] = sv;
+                return r;
+            };
+            face({point(s(-1, -1), axis), point(s(1, -1), axis), point(s(1, 1), axis),
+                  point(s(-1, 1), axis)});
+            // The edge along `v` between this face and the one of `u`.
+            for (float su : {-1.0f, 1.0f})
+                face({point(s(su, -1), axis), point(s(su, -1), u), point(s(su, 1), u),
+                      point(s(su, 1), axis)});
+        }
+    }
+    for (float sx : {-1.0f, 1.0f})
+        for (float sy : {-1.0f, 1.0f})
+            for (float sz : {-1.0f, 1.0f}) {
+                const Vec3 s(sx, sy, sz);
+                face({point(s, 0), point(s, 1), point(s, 2)});
+            }
+    return Finish(mesh);
+}
+
+std::shared_ptr<Mesh> Mesh::Wheel(float radius, float width, int segments, Vec4 tyre, Vec4 rim) {
+    assert(segments >= 6 && segments % 2 == 0 && "a wheel needs an even number of sides");
+    auto mesh = std::make_shared<Mesh>();
+    SoupBuilder b(*mesh);
+    const float w = width * 0.5f;
+    const float chamfer = std::min(radius * 0.18f, w * 0.5f);
+    const float rimRadius = radius * 0.62f;
+    const float inset = w * 0.35f;
+    // The profile in (along the axle, from the axle), outside on its left: rim face, lip, side
+    // wall, shoulder, tread, and back on the other side.
+    struct Step {
+        Vec2 p;
+        bool rim;
+    };
+    const Step profile[] = {{{-(w - inset), 0}, true},       {{-(w - inset), rimRadius}, true},
+                            {{-w, rimRadius}, false},        {{-w, radius - chamfer}, false},
+                            {{-w + chamfer, radius}, false}, {{w - chamfer, radius}, false},
+                            {{w, radius - chamfer}, false},  {{w, rimRadius}, true},
+                            {{w - inset, rimRadius}, true},  {{w - inset, 0}, true}};
+    const Vec4 spoke = glm::mix(rim, Vec4(0, 0, 0, 1), 0.35f);
+    for (int i = 0; i < segments; ++i) {
+        const float a0 = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(segments);
+        const float a1 = 2.0f * kPi * static_cast<float>(i + 1) / static_cast<float>(segments);
+        const Vec3 r0(0, std::cos(a0), std::sin(a0)), r1(0, std::cos(a1), std::sin(a1));
+        for (size_t k = 0; k + 1 < std::size(profile); ++k) {
+            const Vec2 p = profile[k].p, q = profile[k + 1].p;
+            const bool face = p.x == q.x && std::min(p.y, q.y) == 0.0f;
+            // Alternate sectors of the rim's faces read as spokes.
+            b.SetColor(!profile[k].rim ? tyre : face && (i / 2) % 2 == 1 ? spoke : rim);
+            const Vec2 n(-(q.y - p.y), q.x - p.x);
+            const Vec3 outward = Vec3(n.x, 0, 0) + (r0 + r1) * (0.5f * n.y);
+            auto at = [](Vec2 s, Vec3 r) { return Vec3(s.x, 0, 0) + r * s.y; };
+            if (p.y == 0.0f)
+                b.Triangle(at(p, r0), at(q, r0), at(q, r1), outward);
+            else if (q.y == 0.0f)
+                b.Triangle(at(p, r0), at(q, r0), at(p, r1), outward);
+            else
+                b.Quad(at(p, r0), at(q, r0), at(q, r1), at(p, r1), outward);
         }
     }
     return Finish(mesh);

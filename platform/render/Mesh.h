@@ -44,10 +44,20 @@ public:
                                            uint32_t seed = 1);
     /// Box centred on the origin.
     static std::shared_ptr<Mesh> Box(Vec3 size);
+    /// Box centred on the origin with every edge and corner cut back by `bevel` (less than half
+    /// the shortest edge): the rounded look of a low-poly body.
+    static std::shared_ptr<Mesh> BevelledBox(Vec3 size, float bevel);
+    /// Wheel about the X axis, centred on the origin: a tyre of colour `tyre` with chamfered
+    /// shoulders around a recessed rim of colour `rim` with darker spokes (vertex colours).
+    static std::shared_ptr<Mesh> Wheel(float radius, float width, int segments, Vec4 tyre,
+                                       Vec4 rim);
     /// Upright cylinder (along +Y) standing on the origin, capped at both ends.
     static std::shared_ptr<Mesh> Cylinder(float radius, float height, int segments);
     /// Upright cone (along +Y) standing on the origin, its tip at `height`.
     static std::shared_ptr<Mesh> Cone(float radius, float height, int segments);
+    /// Deterministic smooth value noise in -1..1 over space (the lumps of `Icosphere`); visual
+    /// variation uses it instead of a random generator.
+    static float Noise(Vec3 p, uint32_t seed);
     /// Square-cornered quad in the XY plane centred on the origin, facing -Z (towards a camera
     /// looking along +Z), uvs 0..1 from the bottom-left.
     static std::shared_ptr<Mesh> Quad(Vec2 size);

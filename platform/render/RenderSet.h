@@ -6,6 +6,7 @@
 
 #include "platform/loop/World.h"
 #include "platform/render/Camera.h"
+#include "platform/render/ContactShadow.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
@@ -22,6 +23,7 @@ public:
     const std::vector<ParticleSystem*>& ParticleSystems() const { return particles_; }
     const std::vector<Camera*>& Cameras() const { return cameras_; }
     const std::vector<Light*>& Lights() const { return lights_; }
+    const std::vector<ContactShadow*>& Shadows() const { return shadows_; }
 
     void Add(MeshRenderer& r) { AddSlotted(renderers_, r); }
     void Remove(MeshRenderer& r) { RemoveSlotted(renderers_, r); }
@@ -31,6 +33,8 @@ public:
     void Remove(Camera& c) { std::erase(cameras_, &c); }
     void Add(Light& l) { lights_.push_back(&l); }
     void Remove(Light& l) { std::erase(lights_, &l); }
+    void Add(ContactShadow& s) { AddSlotted(shadows_, s); }
+    void Remove(ContactShadow& s) { RemoveSlotted(shadows_, s); }
 
 private:
     // Swap-remove through the slot index each member keeps, so leaving costs O(1).
@@ -53,6 +57,7 @@ private:
     std::vector<ParticleSystem*> particles_;
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
+    std::vector<ContactShadow*> shadows_;
 };
 
 }  // namespace orbit

@@ -15,6 +15,7 @@
 #include "platform/render/GpuResources.h"
 #include "platform/render/Overlay2D.h"
 #include "platform/render/RenderSet.h"
+#include "platform/render/SoftwareRenderer.h"
 #include "platform/render/Window.h"
 
 namespace orbit {
@@ -22,6 +23,7 @@ namespace orbit {
 namespace {
 
 constexpr float kAmbientStrength = 0.6f;
+constexpr int kSamples = 4;  // per pixel, where the context offers that many
 // The mesh fragment shader declares its point-light arrays with this many entries.
 static_assert(Renderer::kMaxPointLights == 8);
 
@@ -47,6 +49,11 @@ struct MeshInstance {
 struct ParticleInstance {
     Vec4 positionSize;
     Vec4 color;
+};
+
+struct ShadowInstance {
+    Vec4 centreRadius;
+    Vec4 normalAlpha;
 };
 
 struct OverlayInstance {
@@ -76,7 +83,11 @@ layout(location = 8) in vec4 aTint;
 layout(location = 9) in vec4 aEmission;
 uniform mat4 uViewProjection;
 uniform int uUnlit;
+uniform int uPlain;
 uniform vec3 uAmbient;
+uniform vec3 uSkyAmbient;
+uniform vec3 uGroundAmbient;
+uniform vec3 uGroundCentre;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColor;
 out vec3 vWorldPosition;
@@ -95,10 +106,21 @@ void main() {
     vColor = aColor * aTint;
     vUv = aUv;
     vEmission = aEmission.rgb;
-    // Meshes are flat-shaded (one normal per triangle), so the sun's light per vertex is the light
-    // per pixel.
-    vLight = uUnlit == 1 ? vec3(1.0)
-                         : uAmbient + uSunColor * max(dot(normalize(vNormal), -uSunDirection), 0.0);
+    // Meshes are flat-shaded (one normal per triangle), so the light per vertex is the light per
+    // pixel.
+    vec3 n = normalize(vNormal);
+    float sun = dot(n, -uSunDirection);
+    if (uUnlit == 1) {
+        vLight = vec3(1.0);
+    } else if (uPlain == 1) {
+        vLight = uAmbient + uSunColor * max(sun, 0.0);
+    } else {
+        // Sky light from above and ground light from below, about the way up from the ground;
+        // the key light wraps a little past the terminator so that shapes turn softly.
+        float up = dot(n, normalize(world.xyz - uGroundCentre));
+        vLight = mix(uGroundAmbient, uSkyAmbient, up * 0.5 + 0.5) +
+                 uSunColor * max((sun + 0.3) / 1.3, 0.0);
+    }
     gl_Position = uViewProjection * world;
 }
 )";
@@ -159,8 +181,58 @@ const char* const kSkyFragment = R"(
 in float vHeight;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyBottom;
+uniform float uStars;
 out vec4 fragColor;
-void main() { fragColor = vec4(mix(uSkyBottom, uSkyTop, clamp(vHeight, 0.0, 1.0)), 1.0); }
+float Hash(vec2 p) {
+    p = fract(p * vec2(0.1031, 0.1030));
+    p += dot(p, p.yx + 33.33);
+    return fract((p.x + p.y) * p.x);
+}
+void main() {
+    float h = clamp(vHeight, 0.0, 1.0);
+    vec3 color = mix(uSkyBottom, uSkyTop, h);
+    if (uStars > 0.0) {
+        // One star at most per cell of 3 x 3 pixels, fewer towards the horizon.
+        vec2 cell = floor(gl_FragCoord.xy / 3.0);
+        float pick = Hash(cell);
+        if (pick < uStars * h && all(equal(mod(gl_FragCoord.xy, 3.0), vec2(1.5))))
+            color = mix(color, vec3(1.0), 0.45 + 0.5 * fract(pick * 97.0));
+    }
+    fragColor = vec4(color, 1.0);
+}
+)";
+
+// A soft disc on the ground per instance: its centre and radius, the ground's normal there and its
+// darkness.
+const char* const kShadowVertex = R"(
+layout(location = 0) in vec4 aCentreRadius;
+layout(location = 1) in vec4 aNormalAlpha;
+uniform mat4 uViewProjection;
+uniform vec3 uCameraPosition;
+out vec2 vCorner;
+out float vAlpha;
+void main() {
+    vCorner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1)) * 2.0 - 1.0;
+    vec3 n = aNormalAlpha.xyz;
+    vec3 t = normalize(cross(n, abs(n.y) < 0.9 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0)));
+    vec3 b = cross(n, t);
+    vec3 world = aCentreRadius.xyz + (t * vCorner.x + b * vCorner.y) * aCentreRadius.w;
+    // Drawn a little towards the camera, so that the ground's lumps do not cover it.
+    world += normalize(uCameraPosition - world) * 0.35;
+    vAlpha = aNormalAlpha.w;
+    gl_Position = uViewProjection * vec4(world, 1.0);
+}
+)";
+
+const char* const kShadowFragment = R"(
+in vec2 vCorner;
+in float vAlpha;
+out vec4 fragColor;
+void main() {
+    float a = vAlpha * (1.0 - smoothstep(0.35, 1.0, length(vCorner)));
+    if (a <= 0.0) discard;
+    fragColor = vec4(0.0, 0.0, 0.0, a);
+}
 )";
 
 const char* const kParticleVertex = R"(
@@ -287,12 +359,22 @@ struct Renderer::Impl {
             return location;
         }
     };
-    Program meshProgram, skyProgram, particleProgram, overlayProgram;
+    Program meshProgram, skyProgram, particleProgram, overlayProgram, shadowProgram;
     GLuint emptyVertexArray = 0;
     GLuint particleVertexArray = 0, particleBuffer = 0;
     GLuint overlayVertexArray = 0, overlayBuffer = 0;
+    GLuint shadowVertexArray = 0, shadowBuffer = 0;
     GLuint instanceBuffer = 0;
-    size_t instanceCapacity = 0, particleCapacity = 0, overlayCapacity = 0;
+    size_t instanceCapacity = 0, particleCapacity = 0, overlayCapacity = 0, shadowCapacity = 0;
+    bool plain = false;
+    // The multisampled target the world is drawn into, then resolved into the window before the
+    // overlay (whose quads need no smoothing); none where the context offers no samples or draws
+    // on the CPU.
+    int samples = 0;
+    GLuint msaaFramebuffer = 0, msaaColor = 0, msaaDepth = 0;
+    Vec2 msaaSize{0.0f};
+    bool resolveChecked = false;
+    GLenum colorFormat = GL_RGB8;  // the window's own, which the resolve must match
 
     struct DrawItem {
         bool transparent;
@@ -325,6 +407,7 @@ struct Renderer::Impl {
     std::vector<MeshInstance> instances;
     std::vector<ParticleInstance> particles;
     std::vector<OverlayInstance> overlay;
+    std::vector<ShadowInstance> shadows;
 
     explicit Impl(Window& w) : window(w), gl(w.Gl()) {}
 
@@ -382,6 +465,7 @@ struct Renderer::Impl {
         skyProgram = Link("sky", kSkyVertex, kSkyFragment);
         particleProgram = Link("particle", kParticleVertex, std::string(kFog) + kParticleFragment);
         overlayProgram = Link("overlay", kOverlayVertex, kOverlayFragment);
+        shadowProgram = Link("shadow", kShadowVertex, kShadowFragment);
         gl.GenVertexArrays(1, &emptyVertexArray);
         gl.GenBuffers(1, &instanceBuffer);
 
@@ -396,23 +480,104 @@ struct Renderer::Impl {
         gl.BindVertexArray(overlayVertexArray);
         gl.BindBuffer(GL_ARRAY_BUFFER, overlayBuffer);
         InstanceAttributes(kOverlay0, 4, sizeof(OverlayInstance), 0);
+
+        gl.GenVertexArrays(1, &shadowVertexArray);
+        gl.GenBuffers(1, &shadowBuffer);
+        gl.BindVertexArray(shadowVertexArray);
+        gl.BindBuffer(GL_ARRAY_BUFFER, shadowBuffer);
+        InstanceAttributes(0, 2, sizeof(ShadowInstance), 0);
         gl.BindVertexArray(0);
 
         gl.UseProgram(meshProgram.id);
         gl.Uniform1i(meshProgram.Uniform(gl, "uTexture"), 0);
         gl.UseProgram(overlayProgram.id);
         gl.Uniform1i(overlayProgram.Uniform(gl, "uTexture"), 0);
+
+        GLint maxSamples = 0;
+        gl.GetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        const auto* name = reinterpret_cast<const char*>(gl.GetString(GL_RENDERER));
+        const bool software = name && IsSoftwareRenderer(name);
+        samples = maxSamples >= 2 && !software ? std::min(maxSamples, kSamples) : 0;
+    }
+
+    /// Binds the multisampled target at `size`, made or remade as needed; false where it cannot
+    /// be made (then there are no samples from here on).
+    bool BindSampledTarget(Vec2 size) {
+        if (samples == 0)
+            return false;
+        if (size != msaaSize) {
+            DeleteSampledTarget();
+            gl.GenFramebuffers(1, &msaaFramebuffer);
+            gl.GenRenderbuffers(1, &msaaColor);
+            gl.GenRenderbuffers(1, &msaaDepth);
+            gl.BindFramebuffer(GL_FRAMEBUFFER, msaaFramebuffer);
+            const auto w = static_cast<GLsizei>(size.x), h = static_cast<GLsizei>(size.y);
+            for (const auto& [buffer, format, attachment] :
+                 {std::tuple{msaaColor, colorFormat, GLenum(GL_COLOR_ATTACHMENT0)},
+                  std::tuple{msaaDepth, GLenum(GL_DEPTH_COMPONENT24),
+                             GLenum(GL_DEPTH_ATTACHMENT)}}) {
+                gl.BindRenderbuffer(GL_RENDERBUFFER, buffer);
+                gl.RenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
+                gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, buffer);
+            }
+            msaaSize = size;
+            if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                DeleteSampledTarget();
+                gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+                samples = 0;
+                return false;
+            }
+        }
+        gl.BindFramebuffer(GL_FRAMEBUFFER, msaaFramebuffer);
+        return true;
+    }
+
+    /// Resolves the multisampled target into the window's back buffer and draws there again.
+    void ResolveSampledTarget() {
+        const auto w = static_cast<GLint>(msaaSize.x), h = static_cast<GLint>(msaaSize.y);
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, msaaFramebuffer);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        // A window refuses the resolve from a target of another format: windows are 8-bit RGB
+        // here and RGBA in the browser. Where neither serves, the world is drawn with one sample
+        // from the next frame on.
+        if (!resolveChecked) {
+            resolveChecked = true;
+            if (gl.GetError() != GL_NO_ERROR) {
+                DeleteSampledTarget();
+                if (colorFormat == GL_RGB8) {
+                    colorFormat = GL_RGBA8;
+                    resolveChecked = false;
+                } else {
+                    samples = 0;
+                }
+            }
+        }
+    }
+
+    void DeleteSampledTarget() {
+        if (msaaFramebuffer)
+            gl.DeleteFramebuffers(1, &msaaFramebuffer);
+        const GLuint buffers[] = {msaaColor, msaaDepth};
+        if (msaaColor)
+            gl.DeleteRenderbuffers(2, buffers);
+        msaaFramebuffer = msaaColor = msaaDepth = 0;
+        msaaSize = Vec2(0.0f);
     }
 
     ~Impl() {
         DeleteDead();
+        DeleteSampledTarget();
         device->alive = false;
-        for (const Program* p : {&meshProgram, &skyProgram, &particleProgram, &overlayProgram})
+        for (const Program* p :
+             {&meshProgram, &skyProgram, &particleProgram, &overlayProgram, &shadowProgram})
             gl.DeleteProgram(p->id);
-        const GLuint arrays[] = {emptyVertexArray, particleVertexArray, overlayVertexArray};
-        gl.DeleteVertexArrays(3, arrays);
-        const GLuint buffers[] = {instanceBuffer, particleBuffer, overlayBuffer};
-        gl.DeleteBuffers(3, buffers);
+        const GLuint arrays[] = {emptyVertexArray, particleVertexArray, overlayVertexArray,
+                                 shadowVertexArray};
+        gl.DeleteVertexArrays(4, arrays);
+        const GLuint buffers[] = {instanceBuffer, particleBuffer, overlayBuffer, shadowBuffer};
+        gl.DeleteBuffers(4, buffers);
     }
 
     void DeleteDead() {
@@ -542,6 +707,7 @@ struct Renderer::Impl {
         gl.UseProgram(skyProgram.id);
         gl.Uniform3fv(skyProgram.Uniform(gl, "uSkyTop"), 1, &env.skyTop.x);
         gl.Uniform3fv(skyProgram.Uniform(gl, "uSkyBottom"), 1, &env.skyBottom.x);
+        gl.Uniform1f(skyProgram.Uniform(gl, "uStars"), plain ? 0.0f : env.stars);
         gl.BindVertexArray(emptyVertexArray);
         gl.DrawArrays(GL_TRIANGLES, 0, 3);
         gl.DepthMask(GL_TRUE);
@@ -617,6 +783,16 @@ struct Renderer::Impl {
     void SetLights(const Environment& env) {
         const Vec3 ambient = (env.skyTop + env.skyBottom) * (0.5f * kAmbientStrength);
         gl.Uniform3fv(meshProgram.Uniform(gl, "uAmbient"), 1, &ambient.x);
+        // The sky's light leans to its brighter horizon colour, half of its tint kept: grey stays
+        // grey under a blue sky.
+        const Vec3 skyColor = glm::mix(env.skyTop, env.skyBottom, 0.65f) * 0.6f;
+        const Vec3 sky =
+            glm::mix(Vec3(glm::dot(skyColor, Vec3(0.3f, 0.59f, 0.11f))), skyColor, 0.5f);
+        const Vec3 ground = env.groundColor * 0.35f;
+        gl.Uniform1i(meshProgram.Uniform(gl, "uPlain"), plain ? 1 : 0);
+        gl.Uniform3fv(meshProgram.Uniform(gl, "uSkyAmbient"), 1, &sky.x);
+        gl.Uniform3fv(meshProgram.Uniform(gl, "uGroundAmbient"), 1, &ground.x);
+        gl.Uniform3fv(meshProgram.Uniform(gl, "uGroundCentre"), 1, &env.groundCentre.x);
         gl.Uniform3fv(meshProgram.Uniform(gl, "uSunDirection"), 1, &sunDirection.x);
         gl.Uniform3fv(meshProgram.Uniform(gl, "uSunColor"), 1, &sunColor.x);
     }
@@ -726,6 +902,7 @@ struct Renderer::Impl {
             // Groups are sorted solid first, so this switches once: the sky fills in behind the
             // solids, and what is transparent blends over both.
             if (g.transparent && !blending) {
+                DrawShadows(world, viewProjection, cameraPosition, stats);
                 DrawSky(world.GetEnvironment(), stats);
                 gl.UseProgram(meshProgram.id);
                 gl.Enable(GL_CULL_FACE);
@@ -750,11 +927,61 @@ struct Renderer::Impl {
             stats.instances += static_cast<int>(g.count);
             stats.triangles += static_cast<int>(g.count) * gpu.indexCount / 3;
         }
-        if (!blending)
+        if (!blending) {
+            DrawShadows(world, viewProjection, cameraPosition, stats);
             DrawSky(world.GetEnvironment(), stats);
+        }
         gl.DepthMask(GL_TRUE);
         gl.Disable(GL_CULL_FACE);
         gl.Disable(GL_BLEND);
+    }
+
+    /// The contact shadows on the ground, over the solids drawn so far, in one call.
+    void DrawShadows(World& world, const glm::mat4& viewProjection, Vec3 cameraPosition,
+                     RenderStats& stats) {
+        if (plain)
+            return;
+        const Environment& env = world.GetEnvironment();
+        const Frustum frustum(viewProjection);
+        shadows.clear();
+        for (const ContactShadow* s : world.System<RenderSet>().Shadows()) {
+            if (!Drawable(s->Object()))
+                continue;
+            const Vec3 fromCentre = s->GetTransform().Position() - env.groundCentre;
+            const float distance = glm::length(fromCentre);
+            if (distance < 1e-4f)
+                continue;
+            const float height = std::max(distance - env.groundRadius, 0.0f);
+            const float fade = 1.0f - height / std::max(s->maxHeight, 1e-3f);
+            if (fade <= 0.0f)
+                continue;
+            const Vec3 normal = fromCentre / distance;
+            const Vec3 centre = env.groundCentre + normal * env.groundRadius;
+            const float radius = s->radius * (1.6f - 0.6f * fade);
+            if (!frustum.Sees(centre, radius))
+                continue;
+            shadows.push_back({Vec4(centre, radius), Vec4(normal, s->strength * fade)});
+        }
+        if (shadows.empty())
+            return;
+        Upload(shadowBuffer, shadowCapacity, shadows.data(),
+               shadows.size() * sizeof(ShadowInstance));
+        gl.UseProgram(shadowProgram.id);
+        gl.UniformMatrix4fv(shadowProgram.Uniform(gl, "uViewProjection"), 1, GL_FALSE,
+                            &viewProjection[0][0]);
+        gl.Uniform3fv(shadowProgram.Uniform(gl, "uCameraPosition"), 1, &cameraPosition.x);
+        gl.Enable(GL_DEPTH_TEST);
+        gl.DepthMask(GL_FALSE);
+        gl.Disable(GL_CULL_FACE);
+        gl.Enable(GL_BLEND);
+        gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        gl.BindVertexArray(shadowVertexArray);
+        gl.DrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(shadows.size()));
+        gl.Disable(GL_BLEND);
+        gl.DepthMask(GL_TRUE);
+        stats.drawCalls++;
+        stats.instances += static_cast<int>(shadows.size());
+        stats.triangles += static_cast<int>(shadows.size()) * 2;
     }
 
     void DrawParticles(World& world, const Camera& camera, const glm::mat4& viewProjection,
@@ -851,6 +1078,9 @@ void Renderer::Render(World& world) {
     gl.DepthMask(GL_TRUE);
     gl.ClearColor(0, 0, 0, 1);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const bool sampled = !r.plain && r.BindSampledTarget(size);
+    if (sampled)
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (const Camera* camera = Impl::FindCamera(world)) {
         const glm::mat4 viewProjection =
             camera->ProjectionMatrix(size.x / size.y) * camera->ViewMatrix();
@@ -860,8 +1090,18 @@ void Renderer::Render(World& world) {
     } else {
         r.DrawSky(world.GetEnvironment(), stats_);
     }
+    if (sampled)
+        r.ResolveSampledTarget();
     r.DrawOverlay(world, size, stats_);
     gl.BindVertexArray(0);
+}
+
+void Renderer::SetPlainLook(bool plain) {
+    impl_->plain = plain;
+}
+
+int Renderer::Samples() const {
+    return impl_->samples;
 }
 
 void Renderer::RenderClear(Vec3 color) {

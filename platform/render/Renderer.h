@@ -16,12 +16,14 @@ struct RenderStats {
     int triangles = 0;
 };
 
-/// Draws a world into a window: the sky gradient, every visible mesh renderer lit by one sun and up
-/// to `kMaxPointLights` point lights, fog, particles, then the 2D overlay. Renderers that share a
-/// mesh and texture are drawn together in one instanced call, so draw calls do not grow with the
-/// number of objects. The view is the camera on the active object tagged "MainCamera", else the
-/// first active camera; without one only the sky and the overlay are drawn. The world runs the same
-/// without a renderer: the only thing a frame writes back is the world's screen size.
+/// Draws a world into a window: the sky gradient with its stars, every visible mesh renderer lit by
+/// one sun, the light of sky and ground and up to `kMaxPointLights` point lights, fog, contact
+/// shadows, particles (multisampled where the context offers it on a GPU), then the 2D overlay.
+/// Renderers that share a mesh and texture are drawn together in one instanced call, so draw calls
+/// do not grow with the number of objects. The view is the camera on the active object tagged
+/// "MainCamera", else the first active camera; without one only the sky and the overlay are drawn.
+/// The world runs the same without a renderer: the only thing a frame writes back is the world's
+/// screen size.
 class Renderer {
 public:
     static constexpr int kMaxPointLights = 8;
@@ -35,6 +37,13 @@ public:
     /// Draws one frame of `world` into the window's back buffer (call `Window::Present()` after).
     /// Sets the world's screen size to the window's drawable size first.
     void Render(World& world);
+    /// Draws without the finished look (multisampling, hemisphere light, contact shadows, stars)
+    /// as the first renderer did: a baseline for benchmarks.
+    void SetPlainLook(bool plain);
+    /// Samples per pixel of the world's smooth edges: 4 where the context offers them, fewer
+    /// where it offers fewer, 0 where it offers none or is a software renderer (see
+    /// `IsSoftwareRenderer`). The overlay is drawn with one.
+    int Samples() const;
     /// Draws a frame that only clears to `color` (a baseline for benchmarks).
     void RenderClear(Vec3 color);
     /// Waits until the GPU has finished the frame (benchmarks).

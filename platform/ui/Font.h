@@ -35,6 +35,10 @@ struct GlyphAtlas {
 class Font {
 public:
     /// The TrueType files of a family; only `regular` is required.
+    /// The faces a label can choose: the body face for running text, the rounded display face for
+    /// titles, buttons and the score.
+    enum class Use { Body, Display };
+
     struct Files {
         std::string regular;
         std::string bold;

@@ -28,6 +28,18 @@ std::vector<Font::Files> FontLibrary::DefaultCandidates() {
     return out;
 }
 
+std::vector<Font::Files> FontLibrary::DisplayCandidates() {
+    std::vector<Font::Files> out;
+    if (const char* env = std::getenv("ORBIT_DISPLAY_FONT"); env && *env)
+        out.push_back({env, env, "", ""});
+    // Bold reads at phone size; the body font's italics are not wanted in a title.
+    for (const char* family : {"comfortaa/Comfortaa", "quicksand/Quicksand"}) {
+        const std::string bold = std::string("/usr/share/fonts/truetype/") + family + "-Bold.ttf";
+        out.push_back({bold, bold, "", ""});
+    }
+    return out;
+}
+
 FontLoadResult FontLibrary::LoadFont(const std::vector<Font::Files>& candidates) {
     tried_ = true;
     for (const Font::Files& files : candidates) {
@@ -48,6 +60,26 @@ Font* FontLibrary::Get() {
     if (!tried_)
         (void)LoadFont();
     return font_.get();
+}
+
+Font* FontLibrary::Get(Font::Use use) {
+    if (use == Font::Use::Body)
+        return Get();
+    if (!triedDisplay_)
+        (void)LoadDisplayFont(DisplayCandidates());
+    return display_ ? display_.get() : Get();
+}
+
+FontLoadResult FontLibrary::LoadDisplayFont(const std::vector<Font::Files>& candidates) {
+    triedDisplay_ = true;
+    for (const Font::Files& files : candidates)
+        if ((display_ = Font::Load(files)))
+            return {true, {}};
+    std::string warning = "ui: no display font found, titles use the body font; tried:";
+    for (const Font::Files& files : candidates)
+        warning += " " + files.regular;
+    world_.GetLog().Warning(warning);
+    return {false, warning};
 }
 
 void FontLibrary::SetTextScale(float scale) {

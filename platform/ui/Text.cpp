@@ -16,20 +16,21 @@ constexpr int kMaxPixels = 256;
 }  // namespace
 
 Font* Text::GetFont() {
-    return GetWorld().System<FontLibrary>().Get();
+    return GetWorld().System<FontLibrary>().Get(font);
 }
 
 float Text::ScaledSize() {
     return fontSize * GetWorld().System<FontLibrary>().TextScale();
 }
 
-void Text::Layout(Font& font, Vec2 box) {
+void Text::Layout(Font& face, Vec2 box) {
     const float size = ScaledSize();
     if (text == laidOutText_ && size == laidOutSize_ && box == laidOutBox_ &&
-        lineSpacing == laidOutSpacing_ && richText == laidOutRich_)
+        lineSpacing == laidOutSpacing_ && richText == laidOutRich_ && &face == laidOutFont_)
         return;
     if (text != laidOutText_ || richText != laidOutRich_)
         ParseRichText(text, richText, chars_);
+    laidOutFont_ = &face;
     laidOutText_ = text;
     laidOutSize_ = size;
     laidOutBox_ = box;
@@ -40,7 +41,7 @@ void Text::Layout(Font& font, Vec2 box) {
     const float floor = size * kShrinkFloor;
     float fitted = size;
     for (;;) {
-        LayoutAt(font, fitted, bounded ? box.x : 0.0f);
+        LayoutAt(face, fitted, bounded ? box.x : 0.0f);
         const bool fits = blockSize_.x <= box.x + 0.01f && blockSize_.y <= box.y + 0.01f;
         if (!bounded || fits || fitted <= floor)
             break;
@@ -49,13 +50,13 @@ void Text::Layout(Font& font, Vec2 box) {
     fittedSize_ = fitted;
 }
 
-void Text::LayoutAt(Font& font, float size, float width) {
+void Text::LayoutAt(Font& face, float size, float width) {
     constexpr size_t kNone = static_cast<size_t>(-1);
     placed_.clear();
     lines_.clear();
     const float lineStep = size * lineSpacing;
     float penX = 0.0f;
-    float baseline = -font.Ascent(size);
+    float baseline = -face.Ascent(size);
     size_t lineStart = 0;
     size_t lastSpace = kNone;  // in `placed_`, on the current line
     char32_t previous = 0;
@@ -71,8 +72,8 @@ void Text::LayoutAt(Font& font, float size, float width) {
             continue;
         }
         if (previous != 0 && previousStyle == c.style)
-            penX += font.Kern(previous, c.codepoint, c.style, size);
-        const float advance = font.Advance(c.codepoint, c.style, size);
+            penX += face.Kern(previous, c.codepoint, c.style, size);
+        const float advance = face.Advance(c.codepoint, c.style, size);
         if (width > 0.0f && c.codepoint != U' ' && penX + advance > width && lastSpace != kNone) {
             // The words after the last space go down to a new line; the space itself is dropped.
             const size_t next = lastSpace + 1;
@@ -101,10 +102,10 @@ void Text::LayoutAt(Font& font, float size, float width) {
 }
 
 Vec2 Text::PreferredSize() {
-    Font* font = GetFont();
-    if (!font)
+    Font* face = GetFont();
+    if (!face)
         return Vec2(0.0f);
-    Layout(*font, Vec2(0.0f));
+    Layout(*face, Vec2(0.0f));
     return blockSize_;
 }
 
@@ -121,10 +122,10 @@ float Text::LineLeft(const UiRect& r, float width) const {
 }
 
 UiRect Text::FittedRect(const UiRect& box) {
-    Font* font = GetFont();
-    if (!font)
+    Font* face = GetFont();
+    if (!face)
         return {box.Center(), box.Center()};
-    Layout(*font, box.Size());
+    Layout(*face, box.Size());
     const float top = BlockTop(box);
     const float left = LineLeft(box, blockSize_.x);
     return {Vec2(left, top - blockSize_.y), Vec2(left + blockSize_.x, top)};
@@ -138,10 +139,10 @@ bool Text::Fits(const UiRect& box) {
 }
 
 void Text::Draw(const UiFrame& frame, Overlay2D& out) {
-    Font* font = GetFont();
-    if (!font || text.empty() || ScaledSize() <= 0.0f)
+    Font* face = GetFont();
+    if (!face || text.empty() || ScaledSize() <= 0.0f)
         return;
-    Layout(*font, frame.rect.Size());
+    Layout(*face, frame.rect.Size());
     const float size = fittedSize_;
     // Glyphs are baked at the size they cover on the screen, so that they stay sharp.
     const float pixelsPerUnit = glm::length(Vec2(frame.toScreen[1]));
@@ -161,7 +162,7 @@ void Text::Draw(const UiFrame& frame, Overlay2D& out) {
         const float left = LineLeft(r, line.width);
         for (size_t i = line.first; i < line.first + line.count; ++i) {
             const Placed& p = placed_[i];
-            const GlyphAtlas& atlas = font->Atlas(p.style, bakePixels, frameNumber);
+            const GlyphAtlas& atlas = face->Atlas(p.style, bakePixels, frameNumber);
             const Glyph& g = atlas.Find(p.codepoint);
             if (g.max.x <= g.min.x || g.max.y <= g.min.y)
                 continue;
@@ -176,7 +177,7 @@ void Text::Draw(const UiFrame& frame, Overlay2D& out) {
             q.texture = atlas.texture.get();
             q.color = p.hasColor ? Vec4(Vec3(p.color) * Vec3(stateTint), p.color.w * base.w) : base;
             out.Push(q);
-            if (font->SynthesizedBold(p.style)) {
+            if (face->SynthesizedBold(p.style)) {
                 const UiRect shifted{local.min + Vec2(size * kBoldOffset, 0.0f),
                                      local.max + Vec2(size * kBoldOffset, 0.0f)};
                 q.center = QuadFor(frame, shifted).center;

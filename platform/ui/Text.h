@@ -3,12 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Font.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RichText.h"
 
 namespace orbit {
-
-class Font;
 
 /// Where a text sits inside its rectangle.
 enum class TextAlignment {
@@ -23,7 +22,8 @@ enum class TextAlignment {
     LowerRight
 };
 
-/// A text label in the world's font (see `FontLibrary`) that fits its rectangle: lines break at
+/// A text label in one of the world's fonts (see `FontLibrary`) that fits its rectangle: lines
+/// break at
 /// '\n' and, where a line would run past the rectangle's width, at its last space; a text still
 /// too big for the rectangle is drawn smaller, down to `kShrinkFloor` of its size (and past the
 /// rectangle beyond that, which `AuditLayout` reports). With `richText`, the tags <b>, <i> and
@@ -37,6 +37,8 @@ public:
     std::string text;
     /// Line height in canvas units, before the player's text size (`FontLibrary::TextScale`).
     float fontSize = 32.0f;
+    /// The body font, or the rounded display font of titles, buttons and the score.
+    Font::Use font = Font::Use::Body;
     TextAlignment alignment = TextAlignment::UpperLeft;
     bool richText = true;
     /// Distance between baselines, in line heights.
@@ -71,9 +73,9 @@ private:
     /// The line height before fitting.
     float ScaledSize();
     /// Lays the text out to fit `box` (canvas units; none when zero), shrinking as it must.
-    void Layout(Font& font, Vec2 box);
+    void Layout(Font& face, Vec2 box);
     /// Lays the text out at line height `size`, breaking lines longer than `width` (none when 0).
-    void LayoutAt(Font& font, float size, float width);
+    void LayoutAt(Font& face, float size, float width);
     /// Left and top edges of the block inside `r`, by the alignment.
     float BlockTop(const UiRect& r) const;
     float LineLeft(const UiRect& r, float width) const;
@@ -87,6 +89,7 @@ private:
     float fittedSize_ = 0.0f;
     float laidOutSpacing_ = -1.0f;
     bool laidOutRich_ = false;
+    const Font* laidOutFont_ = nullptr;
     Vec2 blockSize_{0.0f};
 };
 

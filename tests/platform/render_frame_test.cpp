@@ -6,6 +6,7 @@
 
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/SoftwareRenderer.h"
 #include "platform/render/Texture.h"
 #include "render_fixture.h"
 
@@ -170,7 +171,8 @@ TEST_F(RenderTest, SunAndPointLightsLightWhatTheyFace) {
     Light& sun = AddSun();
     auto grey = Material::Create(Vec4(1));
     AddRenderer(Mesh::Quad(Vec2(4)), grey, Vec3(0, 0, 3));
-    world.GetEnvironment().skyTop = world.GetEnvironment().skyBottom = Vec3(0);  // no ambient
+    Environment& env = world.GetEnvironment();
+    env.skyTop = env.skyBottom = env.groundColor = Vec3(0);  // no light from sky or ground
     Draw();
     const float lit = Pixel(width / 2, height / 2).x;
     sun.GetTransform().SetRotation(AngleAxis(180.0f, Vec3(0, 1, 0)));  // now shining at the back
@@ -191,6 +193,37 @@ TEST_F(RenderTest, SunAndPointLightsLightWhatTheyFace) {
     point.range = 0.5f;  // out of reach
     Draw();
     EXPECT_LT(Pixel(width / 2, height / 2).y, 0.05f);
+}
+
+TEST_F(RenderTest, EdgesAreSmoothedWhereTheContextOffersSamplesAndNotInThePlainLook) {
+    if (renderer->Samples() == 0)
+        GTEST_SKIP() << "no multisampling in this context";
+    AddCamera();
+    auto red = Material::Create(Vec4(1, 0, 0, 1));
+    red->unlit = true;
+    AddRenderer(Mesh::Quad(Vec2(2)), red, Vec3(0, 0, 3))
+        .GetTransform()
+        .SetRotation(AngleAxis(30, Vec3(0, 0, 1)));
+    // Along one row the sky is one colour: a pixel between it and the red is a blended edge.
+    auto blended = [&] {
+        Draw();
+        const int y = height / 2;
+        const float sky = SkyAt(y).x;
+        int count = 0;
+        for (int x = 0; x < width; ++x)
+            if (const float r = Pixel(x, y).x; r > sky + 0.1f && r < 0.9f)
+                ++count;
+        return count;
+    };
+    EXPECT_GT(blended(), 0);
+    renderer->SetPlainLook(true);
+    EXPECT_EQ(blended(), 0);
+}
+
+TEST_F(RenderTest, ASoftwareRendererDrawsWithoutSamples) {
+    if (!IsSoftwareRenderer(window->ContextDescription()))
+        GTEST_SKIP() << "drawn on a GPU: " << window->ContextDescription();
+    EXPECT_EQ(renderer->Samples(), 0);
 }
 
 TEST_F(RenderTest, FrameSavesAsPng) {

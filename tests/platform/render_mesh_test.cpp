@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,7 @@ const Shape kShapes[] = {
     {"icosphere", [] { return Mesh::Icosphere(2, 1.5f); }, Vec3(0)},
     {"lumpy icosphere", [] { return Mesh::Icosphere(3, 10.0f, 0.08f, 7); }, Vec3(0)},
     {"box", [] { return Mesh::Box(Vec3(1, 2, 3)); }, Vec3(0)},
+    {"bevelled box", [] { return Mesh::BevelledBox(Vec3(1, 2, 3), 0.2f); }, Vec3(0)},
     {"cylinder", [] { return Mesh::Cylinder(0.5f, 2.0f, 7); }, Vec3(0, 1, 0)},
     {"cone", [] { return Mesh::Cone(1.0f, 3.0f, 5); }, Vec3(0, 0.5f, 0)},
 };
@@ -37,6 +39,45 @@ TEST(MeshTest, BuildersMakeFlatTrianglesFacingOutwards) {
                 << s.name << ": winding follows the normal";
             EXPECT_GT(glm::dot(n, (a + b + c) / 3.0f - s.inside), 0.0f)
                 << s.name << " triangle " << i / 3;
+        }
+    }
+}
+
+TEST(MeshTest, BevelledBoxKeepsItsSizeAndCutsEveryEdge) {
+    const auto m = Mesh::BevelledBox(Vec3(1, 2, 3), 0.2f);
+    Vec3 lo(1e9f), hi(-1e9f);
+    for (const Vec3& p : m->positions) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+        // No vertex sits on a square corner or edge: at most one coordinate reaches the side.
+        const Vec3 reach = glm::abs(p) - Vec3(0.5f, 1.0f, 1.5f);
+        EXPECT_LE(int(std::abs(reach.x) < 1e-4f) + int(std::abs(reach.y) < 1e-4f) +
+                      int(std::abs(reach.z) < 1e-4f),
+                  1);
+    }
+    EXPECT_NEAR(glm::length(hi - Vec3(0.5f, 1.0f, 1.5f)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(lo + Vec3(0.5f, 1.0f, 1.5f)), 0.0f, 1e-5f);
+    EXPECT_EQ(m->TriangleCount(), 6u * 2 + 12u * 2 + 8u);
+}
+
+TEST(MeshTest, WheelIsATyreAroundARimFacingOutwards) {
+    const Vec4 tyre(0.1f, 0.1f, 0.1f, 1), rim(0.9f, 0.8f, 0.2f, 1);
+    const auto m = Mesh::Wheel(0.3f, 0.2f, 12, tyre, rim);
+    ASSERT_EQ(m->colors.size(), m->positions.size());
+    for (size_t i = 0; i < m->indices.size(); i += 3) {
+        const Vec3 centre = (m->positions[i] + m->positions[i + 1] + m->positions[i + 2]) / 3.0f;
+        const Vec3 n = m->normals[i];
+        const float fromAxle = glm::length(Vec2(centre.y, centre.z));
+        EXPECT_LE(fromAxle, 0.3f + 1e-4f);
+        EXPECT_LE(std::abs(centre.x), 0.1f + 1e-4f);
+        if (fromAxle > 0.29f * std::cos(kPi / 12)) {  // the tread
+            EXPECT_EQ(m->colors[i], tyre);
+            EXPECT_GT(glm::dot(n, Vec3(0, centre.y, centre.z)), 0.0f);
+        }
+        if (fromAxle < 0.1f) {  // the rim's faces, recessed on each side
+            EXPECT_NE(m->colors[i], tyre);
+            EXPECT_GT(n.x * centre.x, 0.0f);
+            EXPECT_LT(std::abs(centre.x), 0.1f);
         }
     }
 }

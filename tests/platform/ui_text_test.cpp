@@ -123,6 +123,28 @@ TEST(FontTest, MissingStylesAreSynthesized) {
         << "a character the font lacks draws as '?'";
 }
 
+TEST_F(TextTest, ADisplayLabelUsesTheRoundedFaceOrTheBodyFontWithoutIt) {
+    label->text = "ORBIT RUSH";
+    const Vec2 body = label->PreferredSize();
+    label->font = Font::Use::Display;
+    FontLibrary& fonts = world.System<FontLibrary>();
+    ASSERT_NE(fonts.Get(Font::Use::Display), nullptr);
+    if (fonts.Get(Font::Use::Display) == fonts.Get())
+        GTEST_SKIP() << "no display font (install fonts-comfortaa)";
+    const Vec2 display = label->PreferredSize();
+    EXPECT_NE(display.x, body.x) << "laid out again in the other face";
+    EXPECT_FLOAT_EQ(display.y, body.y);
+
+    world.GetLog().SetEcho(false);
+    EXPECT_FALSE(fonts.LoadDisplayFont({{"/nowhere/round.ttf", "", "", ""}}).ok);
+    EXPECT_EQ(fonts.Get(Font::Use::Display), fonts.Get());
+    EXPECT_FLOAT_EQ(label->PreferredSize().x, body.x);
+    Draw();
+    Draw();
+    EXPECT_EQ(world.GetLog().Count(LogLevel::Warning, "ui: no display font"), 1)
+        << "logged once, not per frame";
+}
+
 TEST(FontLibraryTest, NoFontNamesEveryPathTriedAndTextDrawsNothing) {
     World world;
     world.GetLog().SetEcho(false);

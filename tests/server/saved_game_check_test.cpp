@@ -32,6 +32,7 @@ TEST(SavedGameCheckTest, EveryKeyTheGameWritesIsAcceptedAtItsEdges) {
         Int(std::string(keys::kVibration), 1),
         Int(std::string(keys::kTextSize), 2),
         Int(std::string(keys::kHintsFollowed), 2),
+        Int(std::string(keys::kReduceMotion), 1),
         Int(std::string(keys::kKeySteerLeft), -1),
         Int(std::string(keys::kKeySteerRight), 40),
         Int(std::string(keys::kKeyFire), 0),

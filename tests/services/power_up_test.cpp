@@ -135,6 +135,21 @@ TEST_F(PowerUpTest, DrivingIntoACoinBanksItAndLeavesTheGaugeAlone) {
     EXPECT_EQ(balance->GetComponent<Text>()->text, "2") << "the balance on the game canvas";
 }
 
+TEST_F(PowerUpTest, TakingAPickupLeavesABurstOfItsColourThatSquashesAndGoes) {
+    Take(lib.doublePowerUp);
+    SceneObject* burst = world.Find("PickupBurst(Clone)");
+    ASSERT_NE(burst, nullptr);
+    const Vec3 violet(ColorOf(lib.doublePowerUp));
+    const SceneObject* squash = burst->Child("Squash");
+    EXPECT_EQ(Vec3(squash->GetComponent<MeshRenderer>()->material->color), violet);
+    Seconds(0.08, 0.02f);
+    const Vec3 flat = squash->GetTransform().LocalScale();
+    EXPECT_GT(flat.x, 1.0f);
+    EXPECT_LT(flat.y, 1.0f);
+    Seconds(0.5, 0.02f);
+    EXPECT_EQ(world.Find("PickupBurst(Clone)"), nullptr) << "gone in half a second";
+}
+
 TEST_F(PowerUpTest, CoinDuringAPowerUpLeavesItRunning) {
     Take(lib.doublePowerUp);
     Seconds(3.0);
