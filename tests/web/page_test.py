@@ -513,16 +513,9 @@ def phone(page):
     except RuntimeError:
         page.check(False, "a tap on start did not start a run")
         return None
-    time.sleep(3)  # the resolution settles
-    shown = page.dev.evaluate("testDisplay.shown")
-    time.sleep(3)
-    fps = (page.dev.evaluate("testDisplay.shown") - shown) / 3
-    canvas = page.dev.evaluate("[canvas.width, canvas.height]")
-    print(f"web test: {fps:.0f} frames per second at {width}x{height} and a pixel ratio of 3, "
-          f"canvas {canvas[0]}x{canvas[1]}")
-    page.check(canvas[0] <= 2 * width and canvas[1] <= 2 * height,
-               f"the canvas {canvas} has more than twice the page's pixels")
-
+    # Steering and firing first, early in the run: once it has crashed the game-over panel hides
+    # the touch controls.
+    time.sleep(1)
     # The steering control at the bottom left, held off to the right.
     x, y = (60 + 110) * unit, height - (60 + 110) * unit
     page.touch("touchStart", x, y)
@@ -538,6 +531,16 @@ def phone(page):
     page.tap(width - (60 + 85) * unit, height - (60 + 85) * unit)
     time.sleep(0.3)
     page.check(page.summary()["rockets_fired"] > fired, "a tap on fire launched no rocket")
+    time.sleep(3)  # the resolution settles
+    shown = page.dev.evaluate("testDisplay.shown")
+    time.sleep(3)
+    fps = (page.dev.evaluate("testDisplay.shown") - shown) / 3
+    canvas = page.dev.evaluate("[canvas.width, canvas.height]")
+    print(f"web test: {fps:.0f} frames per second at {width}x{height} and a pixel ratio of 3, "
+          f"canvas {canvas[0]}x{canvas[1]}")
+    page.check(canvas[0] <= 2 * width and canvas[1] <= 2 * height,
+               f"the canvas {canvas} has more than twice the page's pixels")
+
     page.dev.call("Emulation.setTouchEmulationEnabled", enabled=False)
     page.dev.call("Emulation.clearDeviceMetricsOverride")
     return fps
