@@ -24,21 +24,18 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 
 class Api:
-    def __init__(self, spec, port):
-        self.spec = spec
+    def __init__(self, document, port):
+        self.document = document
         self.port = port
         self.checked = 0
 
-    def schema(self, ref):
-        return {"$ref": ref, "components": self.spec["components"]}
-
     def validate(self, instance, schema, what):
-        resolver_schema = dict(schema, components=self.spec["components"])
+        resolver_schema = dict(schema, components=self.document["components"])
         jsonschema.Draft202012Validator(resolver_schema).validate(instance)
         self.checked += 1
 
     def operation(self, template, method):
-        return self.spec["paths"][template][method]
+        return self.document["paths"][template][method]
 
     def call(self, method, path, template, body=None, signer=None, valid=True):
         """Sends a request (one the document allows, or with `valid` False one it refuses) and
@@ -70,7 +67,7 @@ class Api:
                                  (method, template, status))
         documented = op["responses"][status]
         if "$ref" in documented:
-            documented = self.spec["components"]["responses"][documented["$ref"].split("/")[-1]]
+            documented = self.document["components"]["responses"][documented["$ref"].split("/")[-1]]
         content = documented.get("content", {})
         kind = answer.getheader("Content-Type", "").split(";")[0]
         if kind not in content:
@@ -102,7 +99,7 @@ def free_port():
 
 def main(server, game):
     with open(os.path.join(ROOT, "docs", "openapi.json")) as f:
-        spec = json.load(f)
+        document = json.load(f)
     tmp = tempfile.mkdtemp(prefix="orbit-openapi-")
     env = dict(os.environ, SDL_VIDEODRIVER="offscreen", ALSOFT_DRIVERS="null",
                LSAN_OPTIONS="suppressions=" + os.path.join(ROOT, "tests", "lsan.supp"))
@@ -124,7 +121,7 @@ def main(server, game):
                 break
             except OSError:
                 time.sleep(0.05)
-        api = Api(spec, port)
+        api = Api(document, port)
         status, device = api.call("POST", "/v1/devices", "/v1/devices", {"name": "  Ada "})
         assert status == 201, status
         sign = signer_for(device["device"], device["secret"])
