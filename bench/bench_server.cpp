@@ -96,7 +96,7 @@ void FillBoard(Storage& storage, int count) {
         storage.AddDevice({id, "Player " + std::to_string(i), std::string(64, '0')});
         const auto run = storage.QueueRun(id, "hash" + std::to_string(i), i, "replay");
         storage.FinishRun({*run, id, i, "replay", storage.NextRun("bench", {})->ticket},
-                          Reason::None, i * 7 % 5000);
+                          Reason::None, i * 7 % 5000, "");
     }
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "server/Crypto.h"
+#include "server/DailyChallenge.h"
 #include "server/Log.h"
 #include "server/Requests.h"
 #include "server/RunCheck.h"
@@ -29,15 +30,14 @@ double Seconds() {
         .count();
 }
 
-long long UnixNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 void Refuse(httplib::Response& res, Reason reason) {
     res.status = Status(reason);
     res.set_content(ErrorBody(reason), kJson);
+}
+
+void Refuse(httplib::Response& res, Reason reason, std::string_view message) {
+    res.status = Status(reason);
+    res.set_content(ErrorBody(reason, message), kJson);
 }
 
 void Answer(httplib::Response& res, int status, const json& body) {
@@ -61,9 +61,13 @@ std::optional<std::string> Param(const httplib::Request& req, const char* name) 
 
 }  // namespace
 
-Api::Api(Storage& storage, const ApiLimits& limits)
+Api::Api(Storage& storage, const ApiLimits& limits, const ServerClock& clock,
+         DailySecret& dailySecret, int planetCount)
     : storage_(storage),
       limits_(limits),
+      clock_(clock),
+      dailySecret_(dailySecret),
+      planetCount_(planetCount),
       byAddress_(limits.perAddressPerMinute, limits.perAddressPerMinute / 4),
       byDevice_(limits.perDevicePerMinute, limits.perDevicePerMinute / 4) {}
 
@@ -80,6 +84,7 @@ void Api::Install(httplib::Server& server) {
     server.Post("/v1/devices/name", route(&Api::RenameDevice));
     server.Post("/v1/runs", route(&Api::SubmitRun));
     server.Get(R"(/v1/boards/([^/]+))", route(&Api::ReadBoard));
+    server.Get("/v1/daily", route(&Api::ReadDaily));
     server.Get(R"(/v1/boards/([^/]+)/runs/([^/]+)/replay)", route(&Api::DownloadReplay));
     server.set_exception_handler([](const httplib::Request&, httplib::Response& res,
                                     std::exception_ptr) { Refuse(res, Reason::Unavailable); });
@@ -102,12 +107,13 @@ Reason Api::Authenticate(const httplib::Request& req, Device& device) {
     if (!headers)
         return Reason::Unauthorised;
     std::optional<Device> found = storage_.FindDevice(headers->device);
-    if (!found ||
-        !SignatureHolds(*headers, found->keyHex, req.method, req.target, req.body, UnixNow()))
+    const long long now = clock_.Now();
+    if (!found || !SignatureHolds(*headers, found->keyHex, req.method, req.target, req.body, now))
         return Reason::Unauthorised;
     if (!byDevice_.Take(found->id, Seconds()))
         return Reason::RateLimited;
-    if (!storage_.RememberSignature(headers->signature, headers->time + kSignatureWindow + 1))
+    // Until its time is out of the window, when it would be refused anyway.
+    if (!storage_.RememberSignature(headers->signature, headers->time + kSignatureWindow + 1 - now))
         return Reason::Unauthorised;
     device = std::move(*found);
     return Reason::None;
@@ -142,8 +148,16 @@ void Api::SubmitRun(const httplib::Request& req, httplib::Response& res) {
     const Parsed<RunSubmission> run = ParseRunBody(req.body);
     if (!run.value)
         return Refuse(res, run.reason);
-    if (const Reason r = InspectReplay(run.value->replay); r != Reason::None)
-        return Refuse(res, r);
+    const Inspection inspection = InspectReplay(run.value->replay);
+    if (inspection.reason != Reason::None)
+        return Refuse(res, inspection.reason);
+    const Replay& replay = *inspection.replay;
+    if (IsDailyRun(replay)) {
+        const std::string wrong =
+            WrongDay(replay, dailySecret_.Bytes(), planetCount_, clock_.Now());
+        if (!wrong.empty())
+            return Refuse(res, Reason::WrongDay, wrong);
+    }
     const std::optional<std::string> id = storage_.QueueRun(device.id, Sha256Hex(run.value->replay),
                                                             run.value->claim, run.value->replay);
     if (!id)
@@ -153,12 +167,30 @@ void Api::SubmitRun(const httplib::Request& req, httplib::Response& res) {
         return Refuse(res, Reason::Unavailable);
     if (outcome->reason != Reason::None)
         return Refuse(res, outcome->reason);
+    // A daily run answers with its rank of the day, "all_rank" with the other.
+    const std::string daily = DailyBoardOf(replay);
+    long long rank = outcome->rank;
+    if (!daily.empty()) {
+        const std::vector<BoardRow> own = storage_.Around(daily, device.id, 0);
+        rank = own.empty() ? 0 : own[0].rank;
+    }
     Answer(res, 200,
            {{"accepted", true},
             {"reason", ""},
             {"score", outcome->score},
-            {"rank", outcome->rank},
-            {"board", "all"}});
+            {"rank", rank},
+            {"board", daily.empty() ? "all" : daily},
+            {"all_rank", outcome->rank}});
+}
+
+void Api::ReadDaily(const httplib::Request&, httplib::Response& res) {
+    const DailyChallenge c = ChallengeOf(dailySecret_.Bytes(), DateOf(clock_.Now()), planetCount_);
+    Answer(res, 200,
+           {{"date", c.date},
+            {"seed", c.seed},
+            {"planet", c.planet},
+            {"board", c.board},
+            {"ends", c.ends}});
 }
 
 std::optional<RunOutcome> Api::AwaitOutcome(const std::string& runId) {

@@ -3,8 +3,10 @@
 #include <optional>
 #include <string>
 
+#include "server/DailySecret.h"
 #include "server/RateLimiter.h"
 #include "server/Reason.h"
+#include "server/ServerClock.h"
 #include "server/Storage.h"
 
 namespace httplib {
@@ -25,7 +27,9 @@ struct ApiLimits {
 /// The HTTP endpoints: each reads and checks its input (through Requests), then asks the storage.
 class Api {
 public:
-    Api(Storage& storage, const ApiLimits& limits);
+    /// The daily challenges are made from `dailySecret` among `planetCount` planets.
+    Api(Storage& storage, const ApiLimits& limits, const ServerClock& clock,
+        DailySecret& dailySecret, int planetCount);
     /// Puts the routes, the body limit and the error answers on `server`.
     void Install(httplib::Server& server);
 
@@ -34,6 +38,7 @@ private:
     void RenameDevice(const httplib::Request& req, httplib::Response& res);
     void SubmitRun(const httplib::Request& req, httplib::Response& res);
     void ReadBoard(const httplib::Request& req, httplib::Response& res);
+    void ReadDaily(const httplib::Request& req, httplib::Response& res);
     void DownloadReplay(const httplib::Request& req, httplib::Response& res);
 
     /// The signed request's device, once its signature holds and was not seen before and its
@@ -45,6 +50,9 @@ private:
 
     Storage& storage_;
     ApiLimits limits_;
+    const ServerClock& clock_;
+    DailySecret& dailySecret_;
+    int planetCount_;
     RateLimiter byAddress_;
     RateLimiter byDevice_;
 };

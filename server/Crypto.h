@@ -14,6 +14,8 @@ std::optional<std::string> FromHex(std::string_view hex);
 std::string Sha256(std::string_view data);
 /// SHA-256 of `data`, in hex.
 std::string Sha256Hex(std::string_view data);
+/// HMAC-SHA256 of `message` under `key`: its 32 bytes.
+std::string HmacSha256(std::string_view key, std::string_view message);
 /// HMAC-SHA256 of `message` under `key`, in hex.
 std::string HmacSha256Hex(std::string_view key, std::string_view message);
 /// `bytes` random bytes from the system's generator, in hex.

@@ -26,6 +26,7 @@ constexpr std::array kTable = {
         Reason::Mismatch, "mismatch", 422,
         "Replaying the run did not give the claimed score from a saved game the game could hold."},
     Entry{Reason::TooLong, "too_long", 422, "The run is longer than the server verifies."},
+    Entry{Reason::WrongDay, "wrong_day", 422, "The run is not of a daily challenge open now."},
     Entry{Reason::RateLimited, "rate_limited", 429, "Too many requests; try again later."},
     Entry{Reason::Unauthorised, "unauthorised", 401, "The request's signature was not accepted."},
     Entry{Reason::TooLarge, "too_large", 413, "The request is larger than the server takes."},
@@ -63,10 +64,14 @@ Reason FromCode(std::string_view code) {
 }
 
 std::string ErrorBody(Reason reason) {
+    return ErrorBody(reason, Message(reason));
+}
+
+std::string ErrorBody(Reason reason, std::string_view message) {
     return nlohmann::json{{"accepted", false},
                           {"reason", std::string(Code(reason))},
-                          {"message", std::string(Message(reason))}}
-        .dump();
+                          {"message", std::string(message)}}
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace orbit::server

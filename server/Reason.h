@@ -14,6 +14,7 @@ enum class Reason {
     Duplicate,
     Mismatch,
     TooLong,
+    WrongDay,
     RateLimited,
     Unauthorised,
     TooLarge,
@@ -29,7 +30,9 @@ int Status(Reason reason);
 std::string_view Message(Reason reason);
 /// The reason of a code, `None` for one that is not a code.
 Reason FromCode(std::string_view code);
-/// The error body: {"accepted":false,"reason":...,"message":...}.
+/// The error body: {"accepted":false,"reason":...,"message":...}, with the reason's own message or
+/// `message`.
 std::string ErrorBody(Reason reason);
+std::string ErrorBody(Reason reason, std::string_view message);
 
 }  // namespace orbit::server

@@ -11,6 +11,7 @@ namespace {
 constexpr const char* kModule = "redis";
 constexpr const char* kStream = "orbit:verify";
 constexpr const char* kGroup = "verifiers";
+constexpr const char* kDailySecret = "orbit:daily-secret";
 /// A run handed to a verifier this long ago without an acknowledgement goes to another.
 constexpr const char* kRetakeAfterMs = "60000";
 
@@ -48,16 +49,21 @@ redis.call('XADD', KEYS[2], '*', 'run', id)
 return id
 )";
 
-/// Records a verdict, moves an accepted run onto the board when it is its device's best, and
-/// acknowledges the stream's entry, at once.
+/// Records a verdict, moves an accepted run onto the board "all" (and its day's, given as the
+/// fifth and sixth keys) where it is its device's best, and acknowledges the stream's entry, at
+/// once.
 constexpr const char* kFinishScript = R"(
 redis.call('HSET', KEYS[1], 'state', 'done', 'reason', ARGV[1], 'score', ARGV[2])
-if ARGV[1] == '' then
-  local best = redis.call('ZSCORE', KEYS[2], ARGV[3])
-  if best == false or tonumber(ARGV[2]) > tonumber(best) then
-    redis.call('ZADD', KEYS[2], ARGV[2], ARGV[3])
-    redis.call('HSET', KEYS[3], ARGV[3], ARGV[4])
+local function keep(board, best)
+  local old = redis.call('ZSCORE', board, ARGV[3])
+  if old == false or tonumber(ARGV[2]) > tonumber(old) then
+    redis.call('ZADD', board, ARGV[2], ARGV[3])
+    redis.call('HSET', best, ARGV[3], ARGV[4])
   end
+end
+if ARGV[1] == '' then
+  keep(KEYS[2], KEYS[3])
+  if #KEYS == 6 then keep(KEYS[5], KEYS[6]) end
 end
 if ARGV[6] ~= '' then redis.call('XACK', KEYS[4], ARGV[5], ARGV[6]) end
 return 1
@@ -165,10 +171,16 @@ void RedisStorage::SetName(const std::string& id, const std::string& name) {
     Command({"HSET", DeviceKey(id), "name", name});
 }
 
-bool RedisStorage::RememberSignature(const std::string& signature, long long expires) {
-    const Reply r =
-        Command({"SET", "orbit:signature:" + signature, "", "NX", "EXAT", std::to_string(expires)});
+bool RedisStorage::RememberSignature(const std::string& signature, long long keepSeconds) {
+    const Reply r = Command(
+        {"SET", "orbit:signature:" + signature, "", "NX", "EX", std::to_string(keepSeconds)});
     return !IsNil(r.get());
+}
+
+std::string RedisStorage::KeepDailySecret(const std::string& made) {
+    const std::vector<Reply> r =
+        Pipeline({{"SET", kDailySecret, made, "NX"}, {"GET", kDailySecret}});
+    return Text(r[1].get());
 }
 
 std::optional<std::string> RedisStorage::QueueRun(const std::string& device,
@@ -214,10 +226,18 @@ std::optional<QueuedRun> RedisStorage::NextRun(const std::string& consumer,
     return LoadRun(fresh->element[0]->element[1]);
 }
 
-void RedisStorage::FinishRun(const QueuedRun& run, Reason reason, long long score) {
-    Command({"EVAL", kFinishScript, "4", RunKey(run.id), BoardKey("all"), BestKey("all"), kStream,
-             std::string(Code(reason)), std::to_string(score), run.device, run.id, kGroup,
-             run.ticket});
+void RedisStorage::FinishRun(const QueuedRun& run, Reason reason, long long score,
+                             const std::string& daily) {
+    std::vector<std::string> args{"EVAL",          kFinishScript,  "4",    RunKey(run.id),
+                                  BoardKey("all"), BestKey("all"), kStream};
+    if (!daily.empty()) {
+        args[2] = "6";
+        args.push_back(BoardKey(daily));
+        args.push_back(BestKey(daily));
+    }
+    args.insert(args.end(), {std::string(Code(reason)), std::to_string(score), run.device, run.id,
+                             kGroup, run.ticket});
+    Command(args);
 }
 
 std::optional<RunOutcome> RedisStorage::Outcome(const std::string& runId) {

@@ -26,12 +26,14 @@ public:
     void AddDevice(const Device& device) override;
     std::optional<Device> FindDevice(const std::string& id) override;
     void SetName(const std::string& id, const std::string& name) override;
-    bool RememberSignature(const std::string& signature, long long expires) override;
+    bool RememberSignature(const std::string& signature, long long keepSeconds) override;
+    std::string KeepDailySecret(const std::string& made) override;
     std::optional<std::string> QueueRun(const std::string& device, const std::string& contentHash,
                                         long long claim, const std::string& replay) override;
     std::optional<QueuedRun> NextRun(const std::string& consumer,
                                      std::chrono::milliseconds wait) override;
-    void FinishRun(const QueuedRun& run, Reason reason, long long score) override;
+    void FinishRun(const QueuedRun& run, Reason reason, long long score,
+                   const std::string& daily) override;
     std::optional<RunOutcome> Outcome(const std::string& runId) override;
     std::vector<BoardRow> Top(const std::string& board, int limit) override;
     std::vector<BoardRow> Around(const std::string& board, const std::string& device,

@@ -5,6 +5,7 @@
 
 #include "platform/net/Base64.h"
 #include "platform/net/Sha256.h"
+#include "server/DailyChallenge.h"
 
 namespace orbit::server {
 
@@ -86,7 +87,7 @@ std::optional<SignedHeaders> ParseSignedHeaders(std::string_view device, std::st
 Parsed<BoardQuery> ParseBoardQuery(std::string_view board, const std::optional<std::string>& limit,
                                    const std::optional<std::string>& around) {
     BoardQuery query;
-    if (board != "all")
+    if (board != "all" && !IsDailyBoard(board))
         return {};
     query.board = board;
     if (limit) {

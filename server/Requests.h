@@ -45,7 +45,8 @@ struct BoardQuery {
     int limit = 10;
     std::string around;  ///< a device id, or empty
 };
-/// A board's name and the query's "limit" and "around" (either may be absent).
+/// A board's name ("all" or "daily-YYYY-MM-DD") and the query's "limit" and "around" (either may
+/// be absent).
 Parsed<BoardQuery> ParseBoardQuery(std::string_view board, const std::optional<std::string>& limit,
                                    const std::optional<std::string>& around);
 /// A rank in a path: 1 and up.

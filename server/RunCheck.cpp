@@ -5,6 +5,7 @@
 #include "replay/ReplayCheck.h"
 #include "replay/ReplayFile.h"
 #include "replay/SavedGameCheck.h"
+#include "server/DailyChallenge.h"
 #include "server/Log.h"
 
 namespace orbit::server {
@@ -32,27 +33,31 @@ std::optional<Replay> Parse(const std::string& bytes) {
 
 }  // namespace
 
-Reason InspectReplay(const std::string& bytes) {
-    const std::optional<Replay> replay = Parse(bytes);
+Inspection InspectReplay(const std::string& bytes) {
+    Inspection inspection{Reason::None, Parse(bytes)};
+    const std::optional<Replay>& replay = inspection.replay;
     if (!replay)
-        return OtherFormatVersion(bytes) ? Reason::Format : Reason::Damaged;
-    if (replay->build != BuildId())
-        return Reason::Build;
-    if (replay->frameCount > kMaxRunFrames)
-        return Reason::TooLong;
-    if (!ImplausibleSavedGame(replay->store).empty())
-        return Reason::Mismatch;
-    return Reason::None;
+        inspection.reason = OtherFormatVersion(bytes) ? Reason::Format : Reason::Damaged;
+    else if (replay->build != BuildId())
+        inspection.reason = Reason::Build;
+    else if (replay->frameCount > kMaxRunFrames)
+        inspection.reason = Reason::TooLong;
+    else if (!ImplausibleSavedGame(replay->store).empty())
+        inspection.reason = Reason::Mismatch;
+    return inspection;
 }
 
 Verdict VerifyRun(const QueuedRun& run) {
-    const Reason inspected = InspectReplay(run.replay);
-    if (inspected != Reason::None)
-        return {inspected, 0};
-    const ReplayCheck check = CheckReplay(*Parse(run.replay));
+    const Inspection inspection = InspectReplay(run.replay);
+    if (inspection.reason != Reason::None)
+        return {inspection.reason, 0, ""};
+    // The day of a daily run was checked when it was submitted; it is ranked on that day's board
+    // even when verified after the day ended.
+    const Replay& replay = *inspection.replay;
+    const ReplayCheck check = CheckReplay(replay);
     if (!check.error.empty() || !check.verified || check.bestScore != run.claim)
-        return {Reason::Mismatch, check.bestScore};
-    return {Reason::None, check.bestScore};
+        return {Reason::Mismatch, check.bestScore, ""};
+    return {Reason::None, check.bestScore, DailyBoardOf(replay)};
 }
 
 void RunVerifier(Storage& storage, const std::string& consumer, const std::atomic<bool>& stop) {
@@ -62,7 +67,7 @@ void RunVerifier(Storage& storage, const std::string& consumer, const std::atomi
             if (!run)
                 continue;
             const Verdict verdict = VerifyRun(*run);
-            storage.FinishRun(*run, verdict.reason, verdict.score);
+            storage.FinishRun(*run, verdict.reason, verdict.score, verdict.daily);
             LogLine(kModule,
                     "run " + run->id + ": " +
                         (verdict.reason == Reason::None ? std::string("accepted")

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 
+#include "replay/ReplayFile.h"
 #include "server/Reason.h"
 #include "server/Storage.h"
 
@@ -11,15 +13,20 @@ namespace orbit::server {
 /// The longest run verified: 30 minutes at 60 frames a second.
 inline constexpr unsigned kMaxRunFrames = 30 * 60 * 60;
 
-/// What can be told of a replay file without playing it: `damaged`, `format`, `build`,
-/// `too_long`, or `mismatch` for a saved game the game could not hold; `None` when it is worth
-/// verifying.
-Reason InspectReplay(const std::string& bytes);
+/// What can be told of a replay file without playing it.
+struct Inspection {
+    /// `damaged`, `format`, `build`, `too_long`, or `mismatch` for a saved game the game could
+    /// not hold; `None` when it is worth verifying.
+    Reason reason = Reason::None;
+    std::optional<Replay> replay;  ///< the file's, when it could be read
+};
+Inspection InspectReplay(const std::string& bytes);
 
 /// The score of a run replayed, and whether it is the one claimed.
 struct Verdict {
     Reason reason = Reason::None;
     long long score = 0;
+    std::string daily;  ///< the board of the day a daily run names, else empty
 };
 /// Replays `run` and compares: accepted only when every state hash matches and the best run's
 /// score is the claim. Not reentrant (the game's run is process-wide).

@@ -6,6 +6,17 @@ namespace orbit::server {
 
 namespace {
 
+/// About 1500 years: every day the clock can give is still written with four digits.
+constexpr long long kMaxClockOffset = 50'000'000'000;
+
+std::optional<long long> WholeNumber(const std::string& text, long long low, long long high) {
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
 std::optional<double> Number(const std::string& text, double low, double high) {
     double value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -64,6 +75,16 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
                 return std::nullopt;
             }
             o.corsOrigins.push_back(v);
+        } else if (a == "--daily-secret-file") {
+            o.dailySecretFile = v;
+        } else if (a == "--clock-offset") {
+            const auto offset = WholeNumber(v, -kMaxClockOffset, kMaxClockOffset);
+            if (!offset) {
+                error = "--clock-offset takes whole seconds, negative or not, up to " +
+                        std::to_string(kMaxClockOffset);
+                return std::nullopt;
+            }
+            o.clockOffset = *offset;
         } else if (a == "--rate-address" || a == "--rate-device") {
             if (!(n = Number(v, 1, 1e9))) {
                 error = a + " takes requests a minute, 1 and up";
@@ -93,6 +114,10 @@ std::string ServerUsage() {
            "  --tls-cert FILE      serve HTTPS with this certificate (PEM) ...\n"
            "  --tls-key FILE       ... and this private key (PEM)\n"
            "  --cors-origin URL    let pages from this origin call the API (repeatable)\n"
+           "  --daily-secret-file FILE\n"
+           "                       make the daily challenges from this secret (16 bytes or more);\n"
+           "                       without it, one made at random is kept in the storage\n"
+           "  --clock-offset S     run the clock S seconds ahead (negative: behind), for drills\n"
            "  --rate-address N     requests a minute from one address (600)\n"
            "  --rate-device N      signed requests a minute from one device (60)\n";
 }

@@ -23,6 +23,10 @@ struct ServerOptions {
     std::string tlsKey;
     /// The origins whose pages may call the API from a browser.
     std::vector<std::string> corsOrigins;
+    /// The file holding the daily secret; empty: the storage keeps one.
+    std::string dailySecretFile;
+    /// Seconds added to the system's clock wherever the server reads the time.
+    long long clockOffset = 0;
     ApiLimits limits;
 };
 

@@ -32,6 +32,7 @@ CREATE TABLE IF NOT EXISTS best (
   board TEXT NOT NULL, device TEXT NOT NULL, score INTEGER NOT NULL, run INTEGER NOT NULL,
   PRIMARY KEY (board, device));
 CREATE INDEX IF NOT EXISTS best_rank ON best (board, score DESC, device DESC);
+CREATE TABLE IF NOT EXISTS secrets (name TEXT PRIMARY KEY, value TEXT NOT NULL);
 )";
 
 void Execute(sqlite3* db, const char* sql) {
@@ -181,12 +182,23 @@ void SqliteStorage::SetName(const std::string& id, const std::string& name) {
     Statement(db, "UPDATE devices SET name = ? WHERE id = ?").Bind(1, name).Bind(2, id).Step();
 }
 
-bool SqliteStorage::RememberSignature(const std::string& signature, long long expires) {
+bool SqliteStorage::RememberSignature(const std::string& signature, long long keepSeconds) {
     Lease db(*this);
-    Statement(db, "DELETE FROM signatures WHERE expires < ?").Bind(1, UnixNow()).Step();
+    const long long now = UnixNow();
+    Statement(db, "DELETE FROM signatures WHERE expires < ?").Bind(1, now).Step();
     Statement s(db, "INSERT OR IGNORE INTO signatures (signature, expires) VALUES (?, ?)");
-    s.Bind(1, signature).Bind(2, expires).Step();
+    s.Bind(1, signature).Bind(2, now + keepSeconds).Step();
     return sqlite3_changes(db) == 1;
+}
+
+std::string SqliteStorage::KeepDailySecret(const std::string& made) {
+    Lease db(*this);
+    Statement(db, "INSERT OR IGNORE INTO secrets (name, value) VALUES ('daily', ?)")
+        .Bind(1, made)
+        .Step();
+    Statement s(db, "SELECT value FROM secrets WHERE name = 'daily'");
+    s.Step();
+    return s.Text(0);
 }
 
 std::optional<std::string> SqliteStorage::QueueRun(const std::string& device,
@@ -228,7 +240,8 @@ std::optional<QueuedRun> SqliteStorage::NextRun(const std::string& consumer,
     }
 }
 
-void SqliteStorage::FinishRun(const QueuedRun& run, Reason reason, long long score) {
+void SqliteStorage::FinishRun(const QueuedRun& run, Reason reason, long long score,
+                              const std::string& daily) {
     Lease db(*this);
     Execute(db, "BEGIN IMMEDIATE");
     try {
@@ -237,15 +250,17 @@ void SqliteStorage::FinishRun(const QueuedRun& run, Reason reason, long long sco
             .Bind(2, score)
             .Bind(3, std::stoll(run.id))
             .Step();
-        if (reason == Reason::None)
-            Statement(db,
-                      "INSERT INTO best (board, device, score, run) VALUES ('all', ?, ?, ?) ON "
-                      "CONFLICT (board, device) DO UPDATE SET score = excluded.score, run = "
-                      "excluded.run WHERE excluded.score > best.score")
-                .Bind(1, run.device)
-                .Bind(2, score)
-                .Bind(3, std::stoll(run.id))
-                .Step();
+        for (const std::string& board : {std::string("all"), daily})
+            if (reason == Reason::None && !board.empty())
+                Statement(db,
+                          "INSERT INTO best (board, device, score, run) VALUES (?, ?, ?, ?) ON "
+                          "CONFLICT (board, device) DO UPDATE SET score = excluded.score, run = "
+                          "excluded.run WHERE excluded.score > best.score")
+                    .Bind(1, board)
+                    .Bind(2, run.device)
+                    .Bind(3, score)
+                    .Bind(4, std::stoll(run.id))
+                    .Step();
         Execute(db, "COMMIT");
     } catch (const StorageError&) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

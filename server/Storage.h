@@ -56,8 +56,11 @@ public:
     virtual void AddDevice(const Device& device) = 0;
     virtual std::optional<Device> FindDevice(const std::string& id) = 0;
     virtual void SetName(const std::string& id, const std::string& name) = 0;
-    /// Remembers a signature until `expires` (Unix seconds); false when it was already there.
-    virtual bool RememberSignature(const std::string& signature, long long expires) = 0;
+    /// Remembers a signature for `keepSeconds`; false when it was already there.
+    virtual bool RememberSignature(const std::string& signature, long long keepSeconds) = 0;
+    /// The daily secret kept (hex), keeping `made` first when there is none yet: every process
+    /// sharing the storage gets the same.
+    virtual std::string KeepDailySecret(const std::string& made) = 0;
 
     /// Queues a run for verification and returns its id; nothing when a replay with the same
     /// content hash was queued before.
@@ -68,9 +71,10 @@ public:
     /// by a verifier that stopped before finishing it is handed out again.
     virtual std::optional<QueuedRun> NextRun(const std::string& consumer,
                                              std::chrono::milliseconds wait) = 0;
-    /// Records a run's verdict; an accepted run enters the board "all" when it is its device's
-    /// best.
-    virtual void FinishRun(const QueuedRun& run, Reason reason, long long score) = 0;
+    /// Records a run's verdict; an accepted run enters the board "all", and `daily` unless that is
+    /// empty, on each where it is its device's best.
+    virtual void FinishRun(const QueuedRun& run, Reason reason, long long score,
+                           const std::string& daily) = 0;
     /// The verdict of a run, once there is one.
     virtual std::optional<RunOutcome> Outcome(const std::string& runId) = 0;
 

@@ -9,6 +9,7 @@
 #include "content/CatalogueTemplates.h"
 #include "server/Api.h"
 #include "server/Cors.h"
+#include "server/DailySecret.h"
 #include "server/Log.h"
 #include "server/RunCheck.h"
 #include "server/ServerOptions.h"
@@ -60,6 +61,15 @@ int main(int argc, char** argv) {
         std::cout << ServerUsage();
         return 0;
     }
+    std::string fileSecret;
+    if (!options->dailySecretFile.empty()) {
+        const auto secret = ReadDailySecretFile(options->dailySecretFile, error);
+        if (!secret) {
+            LogLine(kModule, error);
+            return 2;
+        }
+        fileSecret = *secret;
+    }
     if (!orbit::CatalogueTemplates::Load(error)) {
         LogLine(kModule, error);
         return 2;
@@ -84,7 +94,14 @@ int main(int argc, char** argv) {
         verifier = std::thread([&] { RunVerifier(*storage, ConsumerName(), stop); });
     std::unique_ptr<httplib::Server> http;
     std::thread listener;
-    Api api(*storage, options->limits);
+    const ServerClock clock(options->clockOffset);
+    if (options->clockOffset != 0)
+        LogLine(kModule,
+                "the clock runs " + std::to_string(options->clockOffset) + " s off the system's");
+    DailySecret dailySecret(*storage, std::move(fileSecret));
+    const auto planets =
+        static_cast<int>(orbit::CatalogueTemplates::Get().catalogue.planets.size());
+    Api api(*storage, options->limits, clock, dailySecret, planets);
     if (options->role != Role::Verifier) {
         http = MakeHttpServer(*options);
         const std::string where = options->host + ":" + std::to_string(options->port);

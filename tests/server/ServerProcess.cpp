@@ -99,11 +99,14 @@ httplib::Result TestDevice::Submit(httplib::Client& client, const std::string& r
     return Post(client, "/v1/runs", body, time);
 }
 
-RecordedRun RecordRun(const std::string& dir, int frames, int seed) {
+RecordedRun RecordRun(const std::string& dir, int frames, long long seed,
+                      const std::vector<std::string>& extra) {
     const std::string path = dir + "/run-" + std::to_string(seed) + ".bin";
-    const ProcessResult r =
-        RunGameBinary({"--headless", "--bot", "--frames", std::to_string(frames), "--seed",
-                       std::to_string(seed), "--record", path});
+    std::vector<std::string> args{
+        "--headless",         "--bot",    "--frames", std::to_string(frames), "--seed",
+        std::to_string(seed), "--record", path};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const ProcessResult r = RunGameBinary(args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::ifstream f(path, std::ios::binary);
     RecordedRun run{std::string(std::istreambuf_iterator<char>(f), {}), 0};

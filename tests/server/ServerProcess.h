@@ -66,8 +66,9 @@ struct RecordedRun {
     std::string bytes;
     long long score = 0;
 };
-/// Records `frames` frames of the bot with `seed` into `dir`.
-RecordedRun RecordRun(const std::string& dir, int frames, int seed);
+/// Records `frames` frames of the bot with `seed` into `dir`, the game given `extra` options too.
+RecordedRun RecordRun(const std::string& dir, int frames, long long seed,
+                      const std::vector<std::string>& extra = {});
 /// The file's bytes of `replay`.
 std::string ReplayBytes(const Replay& replay, const std::string& dir);
 /// The replay `bytes` hold (they must hold one).
