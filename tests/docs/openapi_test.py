@@ -149,6 +149,10 @@ def main(server, game):
             status, data = api.call("GET", "/v1/boards/all/runs/1/replay",
                                     "/v1/boards/{board}/runs/{rank}/replay")
             assert status == 200 and data[:8] == b"ORBITRPL", status
+        status, daily = api.call("GET", "/v1/daily", "/v1/daily")
+        assert status == 200 and daily["board"] == "daily-" + daily["date"], daily
+        status, board = api.call("GET", "/v1/boards/" + daily["board"], "/v1/boards/{board}")
+        assert status == 200 and board["rows"] == [], board
         status, _ = api.call("GET", "/v1/boards/all?limit=1000", "/v1/boards/{board}")
         assert status == 400, status
         print("openapi test: %d requests and answers match the document" % api.checked)
