@@ -167,7 +167,7 @@ void Api::SubmitRun(const httplib::Request& req, httplib::Response& res) {
         return Refuse(res, Reason::Unavailable);
     if (outcome->reason != Reason::None)
         return Refuse(res, outcome->reason);
-    // A daily run answers with its rank of the day, "all_rank" with the other.
+    // "rank" is on the board the run is for, its day's for a daily run; "all_rank" on "all".
     const std::string daily = DailyBoardOf(replay);
     long long rank = outcome->rank;
     if (!daily.empty()) {
