@@ -2,15 +2,18 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "content/CatalogueTemplates.h"
 #include "content/Palette.h"
 #include "content/PlanetSelection.h"
 #include "content/SettingsPanel.h"
 #include "content/Textures.h"
 #include "content/Ui.h"
 #include "meta/BarCountdown.h"
+#include "meta/DailyPanel.h"
 #include "meta/EnergyBars.h"
 #include "meta/Menu.h"
 #include "platform/loop/World.h"
@@ -131,7 +134,15 @@ SceneObject& BuildMenuCanvas(World& w, Menu& menu) {
     timer.text = countdown.HandleTo(&countdownText);
     timer.menu = menuRef;
 
+    // Made with its button, below.
+    auto daily = std::make_shared<Ref<DailyPanel>>();
     std::vector<MenuControl> others = {
+        // The day's run for everyone: its date, the time left and the player's standing.
+        {"Daily", "",
+         [daily] {
+             if (*daily)
+                 (*daily)->Play();
+         }},
         {"SettingsButton", "Settings",
          [] {
              if (SettingController* settings = SettingController::instance.Get())
@@ -159,6 +170,15 @@ SceneObject& BuildMenuCanvas(World& w, Menu& menu) {
                                                 menuRef->StartGame();
                                         }},
                                        others);
+    SceneObject& dailyButton = *w.Find("Daily");
+    Text& dailyText = *dailyButton.GetComponentInChildren<Text>();
+    dailyText.fontSize = 21;
+    dailyText.font = Font::Use::Body;
+    auto& panel = dailyButton.AddComponent<DailyPanel>();
+    panel.text = dailyButton.HandleTo(&dailyText);
+    panel.menu = menuRef;
+    panel.planets = static_cast<int>(CatalogueTemplates::Get().planets.size());
+    *daily = dailyButton.HandleTo(&panel);
     SceneObject& best = ui::BestScoreLabel(canvas, Vec2(0));
     layout.Add(*best.GetComponent<RectTransform>(), {Vec2(0, 1), Vec2(24, -24), Vec2(360, 44)},
                {Vec2(0, 1), Vec2(24, -200), Vec2(360, 44)});
