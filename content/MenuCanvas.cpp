@@ -39,7 +39,8 @@ const Vec4 kSecondary = Rgb(96, 112, 170);
 
 /// The start control and the others, in rows that flow: at the bottom right of a landscape
 /// screen, start across the top and the others in two columns; along the bottom of a portrait
-/// one, start first in the rows. More can join the list: the flow makes rows for them.
+/// one, start first in two rows, the others narrower there. More can join the list: the flow makes
+/// rows for them.
 struct MenuControl {
     const char* name;
     const char* caption;
@@ -65,8 +66,14 @@ SceneObject& PlaceControls(SceneObject& canvas, OrientationLayout& layout, MenuC
     layout.Add(*startButton.GetComponent<RectTransform>(),
                {Vec2(0.5f), Vec2(0), Vec2(columnWidth, startHeight)},
                {Vec2(0.5f), Vec2(0), Vec2(size.x, startHeight)});
-    for (const MenuControl& c : others)
-        ui::TextButton(flow, c.name, c.caption, Vec2(0), kSecondary, c.onClick, size);
+    // Portrait, four of them fill a row of the flow's width, and start and two more the first.
+    const Vec2 portraitSize(152, size.y);
+    for (const MenuControl& c : others) {
+        SceneObject& b =
+            ui::TextButton(flow, c.name, c.caption, Vec2(0), kSecondary, c.onClick, size);
+        layout.Add(*b.GetComponent<RectTransform>(), {Vec2(0.5f), Vec2(0), size},
+                   {Vec2(0.5f), Vec2(0), portraitSize});
+    }
     return startButton;
 }
 #ifndef __EMSCRIPTEN__

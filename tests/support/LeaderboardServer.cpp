@@ -135,6 +135,11 @@ void LeaderboardServer::HoldRuns(bool held) {
     released_.notify_all();
 }
 
+void LeaderboardServer::ServeDaily(std::string body) {
+    std::lock_guard lock(mutex_);
+    daily_ = std::move(body);
+}
+
 void LeaderboardServer::SetClockOffset(long long seconds) {
     std::lock_guard lock(mutex_);
     clockOffset_ = seconds;
@@ -213,6 +218,12 @@ void LeaderboardServer::Routes() {
                              {"board", "all"}}
                             .dump(),
                         "application/json");
+    });
+    http_->Get("/v1/daily", [this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex_);
+        if (daily_.empty())
+            return Refuse(res, 404, "not_found");
+        res.set_content(daily_, "application/json");
     });
     http_->Get("/v1/boards/all", [this](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(mutex_);
