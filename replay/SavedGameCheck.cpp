@@ -64,7 +64,9 @@ std::string ImplausibleSavedGame(const std::vector<StoredEntry>& store) {
         const KeyRule* rule = RuleFor(e.key);
         if (!rule)
             return "its saved game holds the key \"" + e.key + "\", which the game never writes";
-        const double value = e.isFloat ? e.floatValue : e.intValue;
+        // Not through float: a large integer would round up past its range.
+        const double value =
+            e.isFloat ? static_cast<double>(e.floatValue) : static_cast<double>(e.intValue);
         if (e.isFloat != rule->isFloat || !std::isfinite(value) || value < rule->low ||
             value > rule->high)
             return "its saved game's \"" + e.key + "\" is out of range";

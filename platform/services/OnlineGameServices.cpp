@@ -186,11 +186,13 @@ void OnlineGameServices::FetchDaily(std::function<void(std::optional<ServedDaily
     http_->Send(server::Daily(url_), [this, got = std::move(got)](HttpResponse response) {
         std::optional<ServedDaily> daily = server::ParseDaily(response);
         if (!daily && !warnedNoDaily_)
-            world_.GetLog().Warning(
-                "services: cannot fetch today's challenge from the server (" +
-                (response.status ? "HTTP " + std::to_string(response.status) : response.error) +
-                ")");
-        warnedNoDaily_ = warnedNoDaily_ || !daily;
+            world_.GetLog().Warning("services: cannot fetch today's challenge from the server (" +
+                                    (response.status == 200
+                                         ? std::string("its answer is no challenge")
+                                     : response.status ? "HTTP " + std::to_string(response.status)
+                                                       : response.error) +
+                                    ")");
+        warnedNoDaily_ = !daily;
         got(std::move(daily));
     });
 }
