@@ -185,13 +185,15 @@ void OnlineGameServices::LoadDaily(std::function<void(std::optional<ServedDaily>
 void OnlineGameServices::FetchDaily(std::function<void(std::optional<ServedDaily>)> got) {
     http_->Send(server::Daily(url_), [this, got = std::move(got)](HttpResponse response) {
         std::optional<ServedDaily> daily = server::ParseDaily(response);
+        // Said where the day is played: the menu shows the local daily, and --daily warns.
         if (!daily && !warnedNoDaily_)
-            world_.GetLog().Warning("services: cannot fetch today's challenge from the server (" +
-                                    (response.status == 200
-                                         ? std::string("its answer is no challenge")
-                                     : response.status ? "HTTP " + std::to_string(response.status)
-                                                       : response.error) +
-                                    ")");
+            world_.GetLog().Info(
+                "services: cannot fetch today's challenge from the server (" +
+                    (response.status == 200 ? std::string("its answer is no challenge")
+                     : response.status      ? "HTTP " + std::to_string(response.status)
+                                            : response.error) +
+                    ")",
+                LogEcho::FileOnly);
         warnedNoDaily_ = !daily;
         got(std::move(daily));
     });

@@ -68,7 +68,7 @@ public:
     /// Answers in a later frame, as `FetchDaily` does.
     void LoadDaily(std::function<void(std::optional<ServedDaily>)> done) override;
     /// Asks the server for today's challenge; `got` is called from the network's poll (in
-    /// `OnFrameEnd`), with nothing when it could not be fetched, which is logged once.
+    /// `OnFrameEnd`), with nothing when it could not be fetched, which the log file tells once.
     void FetchDaily(std::function<void(std::optional<ServedDaily>)> got);
     /// The local daily's board, in the same saved game as the local services keep theirs.
     GameServices& LocalBoards() override { return local_; }
