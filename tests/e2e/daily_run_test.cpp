@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "content/CatalogueTemplates.h"
 #include "content/Content.h"
@@ -13,8 +15,11 @@
 #include "meta/DailyPanel.h"
 #include "meta/StoredKeys.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/net/HttpClient.h"
 #include "platform/services/LocalGameServices.h"
+#include "platform/services/OnlineGameServices.h"
 #include "platform/services/RecordingHaptics.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "replay/Replay.h"
 #include "replay/ReplayCheck.h"
@@ -202,6 +207,47 @@ TEST_F(DailyMenuTest, TheControlStartsTheDaysRunAndShowsItsStandingAfter) {
     EXPECT_EQ(Caption(), "<b>DAILY</b> 2026-12-25\n3:59:29 left\nbest 1,234 \xC2\xB7 #1");
     const auto top = world.System<GameServices>().TopScores("orbit_rush_high_scores", 5);
     ASSERT_EQ(top.size(), 1u) << "and on the board of every run";
+}
+
+// Online, the control asks the server for the day, keeps it in the saved game, shows the best and
+// the rank on the day's board around this device, and starts the served day's run.
+TEST_F(DailyMenuTest, OnlineTheControlShowsTheServedDayAndTheStandingAroundTheDevice) {
+    auto until = [&](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    };
+    test::LeaderboardServer server;
+    server.ServeDaily(
+        R"({"date":"2026-12-25","seed":4242,"planet":1,"board":"daily-2026-12-25","ends":1798243200})");
+    auto& online = world.SetSystem<GameServices>(
+        std::make_unique<OnlineGameServices>(world, server.Url(), ":memory:", HttpClient::Make()));
+    std::optional<bool> signedIn;
+    online.Authenticate([&](bool ok) { signedIn = ok; });
+    ASSERT_TRUE(until([&] { return signedIn.has_value(); }) && *signedIn);
+    const std::string device = online.LocalUserId();
+    server.ServeDailyBoard(R"({"rows":[{"rank":1,"name":"Ann","score":5000,"device":")" +
+                           std::string(32, 'a') + R"("}],"around":[{"rank":7,"name":"Me",)" +
+                           R"("score":900,"device":")" + device + R"("}]})");
+
+    world.LoadSceneNow("Menu 1");
+    const std::string shown = "<b>DAILY</b> 2026-12-25\n3:59:30 left\nbest 900 \xC2\xB7 #7";
+    ASSERT_TRUE(until([&] { return Caption() == shown; })) << Caption();
+    EXPECT_EQ(world.Store().GetInt(keys::kDailySeed), 4242) << "kept for offline";
+    const auto asked = server.DailyBoardRequests();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), "/v1/boards/daily-2026-12-25?limit=100&around=" + device);
+
+    world.Find("Daily")->GetComponent<Button>()->onClick();
+    RunUntilScene("Main");
+    ASSERT_NE(ActiveDaily(world), nullptr);
+    EXPECT_EQ(ActiveDaily(world)->seed, 4242u);
+    EXPECT_FALSE(ActiveDaily(world)->local);
+    Frames(1);
+    EXPECT_EQ(ShownPlanet(world), PlanetClone(1));
 }
 
 // Online: a served day is fetched and kept, and a later start plays it with the server gone; a

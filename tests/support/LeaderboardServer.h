@@ -41,6 +41,10 @@ public:
     void HoldRuns(bool held);
     /// GET /v1/daily answers `body` (JSON) with 200; empty, as at first, answers 404.
     void ServeDaily(std::string body);
+    /// GET /v1/boards/daily-... answers `body` (JSON) with 200, for any day; the requests' targets
+    /// are kept.
+    void ServeDailyBoard(std::string body);
+    std::vector<std::string> DailyBoardRequests() const;
     /// The server's clock runs this far ahead of the machine's.
     void SetClockOffset(long long seconds);
 
@@ -69,6 +73,8 @@ private:
     std::string runReason_;
     long long clockOffset_ = 0;
     std::string daily_;
+    std::string dailyBoard_ = R"({"rows":[],"around":[]})";
+    std::vector<std::string> dailyBoardRequests_;
     int runRequests_ = 0;
     int unauthorised_ = 0;
 };
