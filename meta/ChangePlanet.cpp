@@ -47,10 +47,12 @@ void ChangePlanet::OnCreate() {
     }
     // A daily run plays the day's planet and leaves the player's choice as it was.
     const DailyChallenge* daily = ActiveDaily(w);
-    if (daily && daily->planet >= 0 && daily->planet < count)
+    if (daily) {
+        assert(daily->planet >= 0 && daily->planet < count && "a day plays a catalogue planet");
         ShowPlanet(daily->planet);
-    else if (count > 0)
+    } else if (count > 0) {
         setPlanet(index);
+    }
 
     const int vehicles = static_cast<int>(Vehicles.size());
     int v = store.GetInt(keys::kVehicle, 0);

@@ -30,8 +30,8 @@ public:
     void OnCreate() override;
     void OnFirstFrame() override;
 
-    /// Sets the start animation going, unless the shown planet is locked or no bar is left; without
-    /// a bar it says so: the "NoEnergy" sound and a shake of the bars.
+    /// Sets the start animation going for an ordinary run, unless the shown planet is locked or no
+    /// bar is left; without a bar it says so: the "NoEnergy" sound and a shake of the bars.
     void StartGame();
     /// Starts the day's run as `StartGame` starts a run, on the day's planet whether or not the
     /// stored one is locked.

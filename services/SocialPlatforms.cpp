@@ -51,10 +51,7 @@ void SocialPlatforms::ReportScore(long long score) {
     });
     // A server's daily reaches its board with the run's replay; the local daily's stays here.
     if (const DailyChallenge* daily = ActiveDaily(w); daily && daily->local)
-        services->LocalBoards().ReportScore(score, daily->board, [self](bool success) {
-            if (self && !success)
-                self->GetWorld().GetLog().Warning("Failed to report the daily score");
-        });
+        services->LocalBoards().ReportScore(score, daily->board, nullptr);  // failures are logged
 }
 
 void SocialPlatforms::OpenLeaderboard() {
