@@ -252,7 +252,6 @@ std::optional<GameServices::ServedDaily> ParseDaily(const HttpResponse& response
         return std::nullopt;
     daily.seed = static_cast<uint32_t>(*seed);
     daily.planet = static_cast<int>(*planet);
-    daily.ends = *ends;
     return daily;
 }
 

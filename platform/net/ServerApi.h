@@ -74,7 +74,8 @@ std::optional<GameServices::BoardView> ParseBoard(const HttpResponse& response,
 /// Today's challenge: GET /v1/daily (unsigned).
 HttpRequest Daily(const std::string& serverUrl);
 /// Nothing when the answer is not a valid challenge: a date "YYYY-MM-DD", a seed of 1 to 2^31-1, a
-/// planet of 0 or more, the board "daily-" and the date, and the day's end after its start.
+/// planet of 0 or more, the board "daily-" and the date, and the day's end ("ends", unix seconds)
+/// after its start (the client counts the day's time left from the date).
 std::optional<GameServices::ServedDaily> ParseDaily(const HttpResponse& response);
 
 }  // namespace server

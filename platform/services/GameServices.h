@@ -69,7 +69,6 @@ public:
         uint32_t seed = 0;
         int planet = 0;
         std::string board;
-        long long ends = 0;  ///< unix seconds when the day ends
     };
     /// Whether a server stands behind these services (else the local daily serves).
     virtual bool HasServer() const { return false; }

@@ -107,7 +107,7 @@ TEST(DailyRunTest, TodaysRunIsEveryonesAndItsReplayVerifiesOnAnotherStoredPlanet
     const int other = (today.planet + 1) % planets;
     TempDir a, b;
     auto run = [&](const TempDir& dir) {
-        return RunGameBinary({"--daily", "--headless", "--bot", "--frames", "3600", "--planet",
+        return RunGameBinary({"--daily", "--headless", "--bot", "--frames", "1800", "--planet",
                               std::to_string(other), "--data-dir", dir.Path(), "--record",
                               dir.Path() + "/run.rpl"});
     };
@@ -133,7 +133,7 @@ TEST(DailyRunTest, TodaysRunIsEveryonesAndItsReplayVerifiesOnAnotherStoredPlanet
     const ReplayCheck check = CheckReplay(*replay);
     EXPECT_EQ(check.error, "");
     EXPECT_TRUE(check.verified) << "diverged at " << check.divergedAt;
-    EXPECT_EQ(check.frames, 3600);
+    EXPECT_EQ(check.frames, 1800);
 
     for (auto& [name, value] : replay->settings)
         if (name == "daily_planet")

@@ -193,7 +193,6 @@ TEST(ServerApiTest, TheDaysChallengeIsReadDefensively) {
     EXPECT_EQ(daily->seed, 2147483647u);
     EXPECT_EQ(daily->planet, 3);
     EXPECT_EQ(daily->board, "daily-2026-12-25");
-    EXPECT_EQ(daily->ends, 1798243200);
 
     const char* bad[] = {
         R"({"date":"2026-12-25","seed":0,"planet":3,"board":"daily-2026-12-25","ends":1798243200})",
