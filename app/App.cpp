@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/BotRuns.h"
+#include "app/DailyStart.h"
 #include "app/RunSummary.h"
 #include "app/RunUploads.h"
 #include "app/SubmitReplay.h"
@@ -597,6 +598,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     if (!run.submit.empty() && run.claim < 0)
         run.replay = run.submit;
     std::optional<Replay> replay;
+    std::optional<DailyChallenge> daily;
     if (!run.replay.empty()) {
         std::string error;
         replay = LoadReplay(run.replay, error);
@@ -617,6 +619,14 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         if (!LocalRewardedVideo::ParseMode(run.ads)) {
             err << "orbit-rush: replay: \"" << run.replay << "\" is refused: its rewarded videos "
                 << "answered as \"" << run.ads << "\", which this build does not know\n";
+            return 2;
+        }
+        // A daily run plays on the day's planet, as it was recorded.
+        std::string dailyError;
+        daily = ReplayDaily(*replay, dailyError);
+        if (!dailyError.empty()) {
+            err << "orbit-rush: replay: \"" << run.replay << "\" is refused: " << dailyError
+                << "\n";
             return 2;
         }
     }
@@ -665,6 +675,13 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         return 2;
     }
     OnlineGameServices* online = InstallDevices(world, run, savePath, serverUrl);
+    if (run.daily) {
+        daily = StartDaily(world, online, static_cast<int>(planets));
+        run.seed = daily->seed;
+        world.GetRandom().Seed(run.seed);
+    }
+    if (daily)
+        world.System<RunChallenge>().Set(daily);
     SaveNotice& notice = world.System<SaveNotice>();
     if (!saved.told.empty())
         notice.Tell(saved.told);
@@ -683,7 +700,9 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     RegisterScenes(world);
 
     // The window opens on the menu; a headless run goes straight into a run.
-    const std::string scene = !run.scene.empty() ? run.scene : run.headless ? "Main" : "Menu 1";
+    const std::string scene = !run.scene.empty()          ? run.scene
+                              : run.headless || run.daily ? "Main"
+                                                          : "Menu 1";
     if (!world.HasScene(scene)) {
         err << "orbit-rush: no scene named \"" << scene << "\"; the scenes are " << SceneList(world)
             << "\n";
@@ -712,9 +731,11 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     }
     std::unique_ptr<ReplayRecorder> recorder;
     if (!run.record.empty()) {
-        recorder = std::make_unique<ReplayRecorder>(
-            world, run.seed, scene,
-            std::vector<std::pair<std::string, std::string>>{{"ads", run.ads}});
+        std::vector<std::pair<std::string, std::string>> settings{{"ads", run.ads}};
+        if (daily)
+            for (auto& setting : DailySettings(*daily))
+                settings.push_back(std::move(setting));
+        recorder = std::make_unique<ReplayRecorder>(world, run.seed, scene, std::move(settings));
         world.LoadScene(scene);
         if (online)
             world.GetLog().Warning(

@@ -51,6 +51,10 @@ constexpr OptionInfo kOptions[] = {
      "display's own in a window); the game runs 60 game frames a second of game time at every "
      "rate"},
     {"--seed", "", "N", "seed of the random generator (default 1)"},
+    {"--daily", "", "",
+     "play today's daily run, the same planet and seed for every player (the server's, fetched "
+     "and kept in the saved game; without a server or when it cannot be reached, this "
+     "machine's own, kept on the local board); the stored planet choice stays as it is"},
     {"--bot", "", "", "let the bot drive; in the menu it starts a run"},
     {"--data-dir", "", "DIR",
      "folder of the saved game (default: the per-user data folder; headless, a fresh one in "
@@ -173,6 +177,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
             o.headless = true;
         } else if (a == "--bot") {
             o.bot = true;
+        } else if (a == "--daily") {
+            o.daily = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
         } else if (a == "--verbose") {
@@ -289,6 +295,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         error =
             "--replay plays a recorded run as it was, on its own saved game: it takes no --bot, "
             "--record, --scene, --seed or --planet";
+        return std::nullopt;
+    }
+    if (o.daily && (!o.replay.empty() || !o.submit.empty() || o.botRuns > 0 || seedGiven ||
+                    (!o.scene.empty() && o.scene != "Main"))) {
+        error =
+            "--daily plays the day's run in \"Main\" from the day's seed: it takes no --replay, "
+            "--submit, --bot-runs, --seed or other --scene";
         return std::nullopt;
     }
     if (o.botRuns > 0 &&

@@ -27,6 +27,7 @@ struct Options {
     uint64_t seed = 1;
     std::string scene;    ///< empty: "Menu 1" in a window, "Main" headless
     int planet = -1;      ///< the planet to play, by its place in the catalogue; -1: the stored one
+    bool daily = false;   ///< play the day's run for everyone (its seed and planet)
     std::string dataDir;  ///< empty: the per-user data folder, or headless a fresh store
     std::string screenshot;
     std::string record;  ///< write the run as a replay to this file

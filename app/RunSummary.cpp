@@ -9,6 +9,7 @@
 #include "core/Planet.h"
 #include "core/PlayerCollision.h"
 #include "core/PlayerController.h"
+#include "meta/DailyChallenge.h"
 #include "meta/EnergyBars.h"
 #include "meta/StoredKeys.h"
 #include "platform/input/Input.h"
@@ -129,6 +130,8 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"animals\":" << animals << ",\"enemies\":" << enemies << ",\"text_size\":\""
         << textSize << "\",\"keys_remapped\":" << keysMoved
         << ",\"saved\":" << (world_.Store().Saving().Saved() ? "true" : "false");
+    if (const DailyChallenge* daily = ActiveDaily(world_))
+        out << ",\"daily_date\":" << JsonString(daily->date) << ",\"daily_seed\":" << daily->seed;
     for (const auto& [key, json] : extra_)
         out << ",\"" << key << "\":" << json;
     out << "}\n";

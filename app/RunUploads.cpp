@@ -4,6 +4,7 @@
 
 #include "core/GameManager.h"
 #include "core/Planet.h"
+#include "meta/DailyChallenge.h"
 #include "platform/input/Input.h"
 #include "platform/services/OnlineGameServices.h"
 #include "replay/GameHooks.h"
@@ -29,12 +30,20 @@ void RunUploads::BeginFrame(float frameTime) {
     if (const std::string* scene = world_.PendingScene()) {
         EndRecording();
         Random& random = world_.GetRandom();
-        const uint64_t seed = static_cast<uint64_t>(random.NextU32()) << 32 | random.NextU32();
+        // A daily run starts from the day's seed, as everyone's does.
+        const DailyChallenge* daily = ActiveDaily(world_);
+        const uint64_t seed =
+            daily ? daily->seed : static_cast<uint64_t>(random.NextU32()) << 32 | random.NextU32();
         random.Seed(seed);
         world_.SetSystem(std::make_unique<Input>(world_));
         freshServices_();
-        recorder_ = std::make_unique<ReplayRecorder>(
-            world_, seed, *scene, std::vector<std::pair<std::string, std::string>>{{"ads", ads_}});
+        std::vector<std::pair<std::string, std::string>> settings{{"ads", ads_}};
+        if (daily)
+            for (auto& setting : DailySettings(*daily))
+                settings.push_back(std::move(setting));
+        // The server would refuse the local daily's runs: they stay on this machine's board.
+        localDaily_ = daily && daily->local;
+        recorder_ = std::make_unique<ReplayRecorder>(world_, seed, *scene, std::move(settings));
         if (hooks_)
             hooks_->SetRecorder(recorder_.get());
         best_ = 0.0f;
@@ -61,7 +70,7 @@ void RunUploads::EndRecording() {
         hooks_->SetRecorder(nullptr);
     const Replay& replay = recorder_->Finish();
     // Only a scene that ran a run has a score to claim: the menu and the garage have none.
-    if (GameManager::instance && replay.frameCount > 0) {
+    if (GameManager::instance && replay.frameCount > 0 && !localDaily_) {
         std::vector<uint8_t> bytes;
         std::string error;
         if (EncodeReplay(replay, bytes, error))

@@ -15,6 +15,9 @@ class ReplayRecorder;
 /// An online session's runs, each recorded from its scene load and handed to the online services
 /// when it ends (at the next scene load, or with the session), claiming its best score.
 ///
+/// A daily run is recorded from the day's seed with the day's settings; the local daily's runs
+/// are not submitted.
+///
 /// So that a run replays alone, the way the server plays it, each scene starts as in a fresh
 /// world: the generator is seeded anew (from the session's own generator, which keeps a session
 /// repeatable), the input starts with nothing held and the outside services that answer the game
@@ -44,7 +47,8 @@ private:
     std::function<void()> freshServices_;
     GameHooks* hooks_;
     std::unique_ptr<ReplayRecorder> recorder_;
-    float best_ = 0.0f;  ///< the recorded run's highest score after a frame
+    float best_ = 0.0f;        ///< the recorded run's highest score after a frame
+    bool localDaily_ = false;  ///< the recorded run plays the local daily
 };
 
 }  // namespace orbit

@@ -2,15 +2,18 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "content/CatalogueTemplates.h"
 #include "content/Palette.h"
 #include "content/PlanetSelection.h"
 #include "content/SettingsPanel.h"
 #include "content/Textures.h"
 #include "content/Ui.h"
 #include "meta/BarCountdown.h"
+#include "meta/DailyPanel.h"
 #include "meta/EnergyBars.h"
 #include "meta/Menu.h"
 #include "platform/loop/World.h"
@@ -36,7 +39,8 @@ const Vec4 kSecondary = Rgb(96, 112, 170);
 
 /// The start control and the others, in rows that flow: at the bottom right of a landscape
 /// screen, start across the top and the others in two columns; along the bottom of a portrait
-/// one, start first in the rows. More can join the list: the flow makes rows for them.
+/// one, start first in two rows, the others narrower there. More can join the list: the flow makes
+/// rows for them.
 struct MenuControl {
     const char* name;
     const char* caption;
@@ -62,8 +66,14 @@ SceneObject& PlaceControls(SceneObject& canvas, OrientationLayout& layout, MenuC
     layout.Add(*startButton.GetComponent<RectTransform>(),
                {Vec2(0.5f), Vec2(0), Vec2(columnWidth, startHeight)},
                {Vec2(0.5f), Vec2(0), Vec2(size.x, startHeight)});
-    for (const MenuControl& c : others)
-        ui::TextButton(flow, c.name, c.caption, Vec2(0), kSecondary, c.onClick, size);
+    // Portrait, four of them fill a row of the flow's width, and start and two more the first.
+    const Vec2 portraitSize(152, size.y);
+    for (const MenuControl& c : others) {
+        SceneObject& b =
+            ui::TextButton(flow, c.name, c.caption, Vec2(0), kSecondary, c.onClick, size);
+        layout.Add(*b.GetComponent<RectTransform>(), {Vec2(0.5f), Vec2(0), size},
+                   {Vec2(0.5f), Vec2(0), portraitSize});
+    }
     return startButton;
 }
 #ifndef __EMSCRIPTEN__
@@ -131,7 +141,15 @@ SceneObject& BuildMenuCanvas(World& w, Menu& menu) {
     timer.text = countdown.HandleTo(&countdownText);
     timer.menu = menuRef;
 
+    // Made with its button, below.
+    auto daily = std::make_shared<Ref<DailyPanel>>();
     std::vector<MenuControl> others = {
+        // The day's run for everyone: its date, the time left and the player's standing.
+        {"Daily", "",
+         [daily] {
+             if (*daily)
+                 (*daily)->Play();
+         }},
         {"SettingsButton", "Settings",
          [] {
              if (SettingController* settings = SettingController::instance.Get())
@@ -159,6 +177,15 @@ SceneObject& BuildMenuCanvas(World& w, Menu& menu) {
                                                 menuRef->StartGame();
                                         }},
                                        others);
+    SceneObject& dailyButton = *w.Find("Daily");
+    Text& dailyText = *dailyButton.GetComponentInChildren<Text>();
+    dailyText.fontSize = 21;
+    dailyText.font = Font::Use::Body;
+    auto& panel = dailyButton.AddComponent<DailyPanel>();
+    panel.text = dailyButton.HandleTo(&dailyText);
+    panel.menu = menuRef;
+    panel.planets = static_cast<int>(CatalogueTemplates::Get().planets.size());
+    *daily = dailyButton.HandleTo(&panel);
     SceneObject& best = ui::BestScoreLabel(canvas, Vec2(0));
     layout.Add(*best.GetComponent<RectTransform>(), {Vec2(0, 1), Vec2(24, -24), Vec2(360, 44)},
                {Vec2(0, 1), Vec2(24, -200), Vec2(360, 44)});

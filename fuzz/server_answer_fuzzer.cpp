@@ -42,5 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (const auto device = server::ParseDevice(response))
         Require(server::IsValid(*device), "a valid device");
+    if (const auto daily = server::ParseDaily(response))
+        Require(daily->seed >= 1 && daily->seed <= 0x7fffffff && daily->planet >= 0 &&
+                    daily->board == "daily-" + daily->date,
+                "a valid day");
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/Planet.h"
+#include "meta/DailyChallenge.h"
 #include "meta/StoredKeys.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/NumberFormat.h"
@@ -44,8 +45,14 @@ void ChangePlanet::OnCreate() {
                            " planets; showing the first");
         index = 0;
     }
-    if (count > 0)
+    // A daily run plays the day's planet and leaves the player's choice as it was.
+    const DailyChallenge* daily = ActiveDaily(w);
+    if (daily) {
+        assert(daily->planet >= 0 && daily->planet < count && "a day plays a catalogue planet");
+        ShowPlanet(daily->planet);
+    } else if (count > 0) {
         setPlanet(index);
+    }
 
     const int vehicles = static_cast<int>(Vehicles.size());
     int v = store.GetInt(keys::kVehicle, 0);
@@ -62,10 +69,14 @@ void ChangePlanet::OnCreate() {
 }
 
 void ChangePlanet::setPlanet(int i) {
+    GetWorld().Store().SetInt(keys::kPlanet, i);
+    ShowPlanet(i);
+}
+
+void ChangePlanet::ShowPlanet(int i) {
     assert(i >= 0 && static_cast<size_t>(i) < planets.size() && "planet index out of range");
     World& w = GetWorld();
     const Template& chosen = *planets[static_cast<size_t>(i)];
-    w.Store().SetInt(keys::kPlanet, i);
     const std::string name = CloneName(chosen);
     if (!w.Find(name)) {
         w.Instantiate(chosen, Vec3(0.0f), Identity());

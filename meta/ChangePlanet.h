@@ -40,8 +40,9 @@ private:
     int index = 0;
 
 public:
-    /// Shows the stored planet and vehicle; a stored choice outside its list falls back to the
-    /// first entry with one warning.
+    /// Shows the stored planet and vehicle (a daily run's planet is the day's, and the choice
+    /// stays stored as it was); a stored choice outside its list falls back to the first entry
+    /// with one warning.
     void OnCreate() override;
 
     void NextPlanet();
@@ -53,6 +54,8 @@ public:
     void setVehicle(int i);
 
 private:
+    /// Creates if needed and shows planet `i`, and its lock state, without storing the choice.
+    void ShowPlanet(int i);
     void FindTagged(std::string_view tag, std::vector<Ref<SceneObject>>& out);
     void ShowLock(const Template& planet);
 };

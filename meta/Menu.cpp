@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "meta/DailyChallenge.h"
 #include "meta/EnergyBars.h"
 #include "meta/StoredKeys.h"
 #include "meta/UnixTime.h"
@@ -22,6 +23,11 @@ void Menu::Paint(size_t bar, Vec4 color) {
         return;
     if (auto* image = bars[bar]->GetComponent<RawImage>())
         image->color = color;
+}
+
+void Menu::OnCreate() {
+    if (RunChallenge* run = GetWorld().FindSystem<RunChallenge>())
+        run->Set(std::nullopt);
 }
 
 void Menu::OnFirstFrame() {
@@ -69,16 +75,28 @@ void Menu::Click() {
 void Menu::StartGame() {
     if (GetWorld().Store().GetInt(keys::kLockedPlanet, 0) != 0)
         return;
+    if (Start())
+        if (RunChallenge* run = GetWorld().FindSystem<RunChallenge>())
+            run->Set(std::nullopt);
+}
+
+void Menu::StartDaily(const DailyChallenge& challenge) {
+    if (Start())
+        GetWorld().System<RunChallenge>().Set(challenge);
+}
+
+bool Menu::Start() {
     if (index < 1) {
         if (AudioManager* audio = AudioManager::instance.Get())
             audio->Play("NoEnergy");
         StopAllRoutines();
         StartRoutine(ShakeBars());
-        return;
+        return false;
     }
     if (animator)
         animator->SetTrigger("Start");
     Click();
+    return true;
 }
 
 Routine Menu::ShakeBars() {

@@ -8,6 +8,7 @@
 namespace orbit {
 
 class Animator;
+struct DailyChallenge;
 
 /// The main menu, on the menu scene's "Main Camera". Before its first frame it recounts the energy
 /// bars, refilling the slots whose wait is over, and paints the bar display objects. Its controls
@@ -25,11 +26,16 @@ public:
     /// Whole seconds since 1970-01-01 00:00:00 UTC (a wrapping 32-bit stamp).
     static int32_t GetUnixTime();
 
+    /// Back in the menu, a daily run's challenge is over (before the planet shown is chosen).
+    void OnCreate() override;
     void OnFirstFrame() override;
 
-    /// Sets the start animation going, unless the shown planet is locked or no bar is left; without
-    /// a bar it says so: the "NoEnergy" sound and a shake of the bars.
+    /// Sets the start animation going for an ordinary run, unless the shown planet is locked or no
+    /// bar is left; without a bar it says so: the "NoEnergy" sound and a shake of the bars.
     void StartGame();
+    /// Starts the day's run as `StartGame` starts a run, on the day's planet whether or not the
+    /// stored one is locked.
+    void StartDaily(const DailyChallenge& challenge);
     void Quit();
     void Hover();
     /// Loads the scene that follows this one in the build order: the game.
@@ -42,6 +48,8 @@ public:
     void RecountShown();
 
 private:
+    /// The start animation, or the "no energy" answer when no bar is left; false then.
+    bool Start();
     void Recount();
     void Paint(size_t bar, Vec4 color);
     void Click();

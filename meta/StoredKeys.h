@@ -30,6 +30,12 @@ inline constexpr std::string_view kKeySteerRight = "KeySteerRight";
 inline constexpr std::string_view kKeyFire = "KeyFire";
 inline constexpr std::string_view kKeyPause = "KeyPause";
 
+/// The day's challenge as the server told it, kept so that the day plays offline: its date as the
+/// number YYYYMMDD, its seed and its planet. Absent: none fetched yet.
+inline constexpr std::string_view kDailyDate = "DailyDate";
+inline constexpr std::string_view kDailySeed = "DailySeed";
+inline constexpr std::string_view kDailyPlanet = "DailyPlanet";
+
 /// Energy bar slot 1..5: 0 when full, else the Unix time it was spent.
 std::string TimeBar(int slot);
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/CatalogueTemplates.h"
 #include "content/Content.h"
 #include "content/Textures.h"
 #include "core/Planet.h"
+#include "meta/DailyChallenge.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/services/LocalGameServices.h"
 #include "platform/services/LocalRewardedVideo.h"
@@ -39,6 +41,12 @@ long long PlayToEnd(World& world, ReplayPlayer& player) {
     return RunScore(best);
 }
 
+std::optional<DailyChallenge> ReplayDaily(const Replay& replay, std::string& error) {
+    return DailyFromSettings(replay.Setting(kDailySetting, ""),
+                             replay.Setting(kDailyPlanetSetting, ""), replay.seed,
+                             static_cast<int>(CatalogueTemplates::Get().planets.size()), error);
+}
+
 ReplayCheck CheckReplay(const Replay& replay) {
     ReplayCheck check;
     const std::string ads = replay.Setting("ads", "watch");
@@ -47,6 +55,9 @@ ReplayCheck CheckReplay(const Replay& replay) {
         check.error = "its rewarded videos answered as \"" + ads + "\", which this build lacks";
         return check;
     }
+    const std::optional<DailyChallenge> daily = ReplayDaily(replay, check.error);
+    if (!check.error.empty())
+        return check;
     Log bootLog;
     bootLog.SetEcho(false);
     StoreOpenResult memory = OpenSqliteStore(kInMemory, bootLog);
@@ -58,6 +69,7 @@ ReplayCheck CheckReplay(const Replay& replay) {
     world.SetSystem<RewardedVideo>(std::make_unique<LocalRewardedVideo>(
         world, *mode, LocalRewardedVideo::Look{textures::RoundedBox(), textures::Ring()}));
     world.System<SaveNotice>();
+    world.System<RunChallenge>().Set(daily);
     RegisterScenes(world);
     if (!world.HasScene(replay.scene)) {
         check.error = "it plays the scene \"" + replay.scene + "\", which this build lacks";

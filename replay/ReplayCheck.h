@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "meta/DailyChallenge.h"
 #include "replay/Replay.h"
 
 namespace orbit {
@@ -23,9 +25,14 @@ long long RunScore(float best);
 /// Plays the rest of `player`'s replay in `world` as fast as it goes; the best run's score.
 long long PlayToEnd(World& world, ReplayPlayer& player);
 
-/// Plays `replay` in a world of its own, set up as a headless run sets one up, with its saved game
-/// in memory: nothing is written anywhere. The catalogue must be loaded. Not reentrant: the game
-/// keeps its run in process-wide state.
+/// The day's challenge a daily run's replay plays (its settings "daily" and "daily_planet" and its
+/// seed); nothing for an ordinary run, and nothing with `error` set when they are no challenge.
+std::optional<DailyChallenge> ReplayDaily(const Replay& replay, std::string& error);
+
+/// Plays `replay` in a world of its own, set up as a headless run sets one up (a daily run on the
+/// day's planet, whatever its saved game's choice), with its saved game in memory: nothing is
+/// written anywhere. The catalogue must be loaded. Not reentrant: the game keeps its run in
+/// process-wide state.
 ReplayCheck CheckReplay(const Replay& replay);
 
 }  // namespace orbit

@@ -31,6 +31,9 @@ const std::vector<KeyRule>& Rules() {
         {"TextSize", false, 0, 2},
         {"HintsFollowed", false, 0, 1000},
         {"Reduce motion", false, 0, 1},
+        {"DailyDate", false, 20000101, 21001231},
+        {"DailySeed", false, 1, 2147483647},
+        {"DailyPlanet", false, 0, 999},
         {"Key(SteerLeft|SteerRight|Fire|Pause)", false, -1, 1023},
         {"TimeBar-[1-5]", false, 0, kUnixTimeMax},
         {"(Vehicle|Weapon|Headlight|Roof|Bullbar|Tire)_item_[0-9]{1,4}", false, 0, 1},
@@ -61,7 +64,9 @@ std::string ImplausibleSavedGame(const std::vector<StoredEntry>& store) {
         const KeyRule* rule = RuleFor(e.key);
         if (!rule)
             return "its saved game holds the key \"" + e.key + "\", which the game never writes";
-        const double value = e.isFloat ? e.floatValue : e.intValue;
+        // Not through float: a large integer would round up past its range.
+        const double value =
+            e.isFloat ? static_cast<double>(e.floatValue) : static_cast<double>(e.intValue);
         if (e.isFloat != rule->isFloat || !std::isfinite(value) || value < rule->low ||
             value > rule->high)
             return "its saved game's \"" + e.key + "\" is out of range";

@@ -1,5 +1,6 @@
 #include "services/SocialPlatforms.h"
 
+#include "meta/DailyChallenge.h"
 #include "meta/StoredKeys.h"
 #include "platform/services/GameServices.h"
 #include "platform/services/Leaderboard.h"
@@ -48,6 +49,9 @@ void SocialPlatforms::ReportScore(long long score) {
             self->GetWorld().GetLog().Info(success ? "Reported score successfully"
                                                    : "Failed to report score");
     });
+    // A server's daily reaches its board with the run's replay; the local daily's stays here.
+    if (const DailyChallenge* daily = ActiveDaily(w); daily && daily->local)
+        services->LocalBoards().ReportScore(score, daily->board, nullptr);  // failures are logged
 }
 
 void SocialPlatforms::OpenLeaderboard() {

@@ -213,8 +213,10 @@ std::optional<GameServices::BoardView> ParseBoard(const HttpResponse& response,
             if (!rank || !score || *rank < 1 || *rank >= (1ll << 31) || *score < 0)
                 continue;
             const bool own = !deviceId.empty() && Text(row, "device", 32) == deviceId;
-            if (own)
+            if (own) {
                 page.localRank = static_cast<int>(*rank);
+                page.localScore = *score;
+            }
             if (keep)
                 page.rows.push_back(
                     {Text(row, "name", kMaxName), *score, own, static_cast<int>(*rank)});
@@ -224,6 +226,33 @@ std::optional<GameServices::BoardView> ParseBoard(const HttpResponse& response,
     if (body.contains("around") && body["around"].is_array())
         read(body["around"], false);
     return page;
+}
+
+HttpRequest Daily(const std::string& serverUrl) {
+    return JsonRequest("GET", serverUrl, "/v1/daily", "");
+}
+
+std::optional<GameServices::ServedDaily> ParseDaily(const HttpResponse& response) {
+    if (response.status != 200)
+        return std::nullopt;
+    const json body = Object(response);
+    if (body.is_null())
+        return std::nullopt;
+    GameServices::ServedDaily daily;
+    daily.date = Text(body, "date", 10);
+    daily.board = Text(body, "board", 16);
+    const auto seed = Whole(body, "seed");
+    const auto planet = Whole(body, "planet");
+    const auto ends = Whole(body, "ends");
+    std::tm day{};
+    const char* end = strptime(daily.date.c_str(), "%Y-%m-%d", &day);
+    if (daily.date.size() != 10 || !end || *end || daily.board != "daily-" + daily.date || !seed ||
+        *seed < 1 || *seed > 0x7fffffff || !planet || *planet < 0 || *planet > 0x7fffffff ||
+        !ends || *ends <= static_cast<long long>(timegm(&day)))
+        return std::nullopt;
+    daily.seed = static_cast<uint32_t>(*seed);
+    daily.planet = static_cast<int>(*planet);
+    return daily;
 }
 
 }  // namespace orbit::server

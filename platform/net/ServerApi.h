@@ -71,6 +71,13 @@ HttpRequest Board(const std::string& serverUrl, std::string_view board, int limi
 std::optional<GameServices::BoardView> ParseBoard(const HttpResponse& response,
                                                   std::string_view deviceId);
 
+/// Today's challenge: GET /v1/daily (unsigned).
+HttpRequest Daily(const std::string& serverUrl);
+/// Nothing when the answer is not a valid challenge: a date "YYYY-MM-DD", a seed of 1 to 2^31-1, a
+/// planet of 0 or more, the board "daily-" and the date, and the day's end ("ends", unix seconds)
+/// after its start (the client counts the day's time left from the date).
+std::optional<GameServices::ServedDaily> ParseDaily(const HttpResponse& response);
+
 }  // namespace server
 
 }  // namespace orbit

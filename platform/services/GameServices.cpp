@@ -30,6 +30,10 @@ void GameServices::LoadTopScores(std::string leaderboardId, int count,
     });
 }
 
+void GameServices::LoadDaily(std::function<void(std::optional<ServedDaily>)> done) {
+    Answer([done = std::move(done)] { done(std::nullopt); });
+}
+
 void GameServices::Answer(std::function<void()> answer) {
     answers_.Post(world_.GetTime().frameCount, std::move(answer));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,11 +55,29 @@ public:
         std::vector<LeaderboardRow> rows;
         int localRank = 0;  ///< 0: unknown, or not on the board
         bool offline = false;
+        /// The local player's score, when the board told it (in or around its best rows).
+        std::optional<long long> localScore = std::nullopt;
     };
     /// Fetches the board for its screen; `done` comes in a later frame. By default it answers
     /// with `TopScores`.
     virtual void LoadTopScores(std::string leaderboardId, int count,
                                std::function<void(BoardView)> done);
+
+    /// The day's challenge as a server tells it.
+    struct ServedDaily {
+        std::string date;  ///< "YYYY-MM-DD"
+        uint32_t seed = 0;
+        int planet = 0;
+        std::string board;
+    };
+    /// Whether a server stands behind these services (else the local daily serves).
+    virtual bool HasServer() const { return false; }
+    /// Fetches today's challenge from the server; `done` comes in a later frame, with nothing
+    /// when there is no server or it could not be reached.
+    virtual void LoadDaily(std::function<void(std::optional<ServedDaily>)> done);
+    /// The boards kept on this machine only, where the local daily's scores go: these services
+    /// themselves when they keep their boards here.
+    virtual GameServices& LocalBoards() { return *this; }
 
     /// The game's leaderboard screen: opened with the board's id by `ShowLeaderboardUI`.
     void SetLeaderboardScreen(std::function<void(const std::string& leaderboardId)> open) {

@@ -69,7 +69,12 @@ std::string OnlineGameServices::StoredServerUrl(const std::string& databasePath)
 OnlineGameServices::OnlineGameServices(World& world, std::string serverUrl,
                                        const std::string& databasePath,
                                        std::unique_ptr<HttpClient> http)
-    : GameServices(world), url_(std::move(serverUrl)), path_(databasePath), http_(std::move(http)) {
+    : GameServices(world),
+      url_(std::move(serverUrl)),
+      path_(databasePath),
+      http_(std::move(http)),
+      local_(world, databasePath) {
+    local_.Authenticate(nullptr);
     db_ =
         OpenServiceTables(databasePath, kCreateTables, "keep runs for the server", world.GetLog());
     if (!db_)
@@ -159,15 +164,39 @@ std::vector<LeaderboardRow> OnlineGameServices::TopScores(std::string_view, int 
     return {lastBoard_.begin(), lastBoard_.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
-void OnlineGameServices::LoadTopScores(std::string, int count,
+void OnlineGameServices::LoadTopScores(std::string leaderboardId, int count,
                                        std::function<void(BoardView)> done) {
-    http_->Send(server::Board(url_, kBoard, count, LocalUserId()),
+    const std::string board = leaderboardId.starts_with("daily-") ? leaderboardId : kBoard;
+    http_->Send(server::Board(url_, board, count, LocalUserId()),
                 [this, done = std::move(done)](HttpResponse response) {
                     std::optional<BoardView> view = server::ParseBoard(response, LocalUserId());
                     if (view)
                         lastBoard_ = view->rows;
                     Answer([done, view = view.value_or(BoardView{{}, 0, true})] { done(view); });
                 });
+}
+
+void OnlineGameServices::LoadDaily(std::function<void(std::optional<ServedDaily>)> done) {
+    FetchDaily([this, done = std::move(done)](std::optional<ServedDaily> daily) {
+        Answer([done, daily = std::move(daily)] { done(daily); });
+    });
+}
+
+void OnlineGameServices::FetchDaily(std::function<void(std::optional<ServedDaily>)> got) {
+    http_->Send(server::Daily(url_), [this, got = std::move(got)](HttpResponse response) {
+        std::optional<ServedDaily> daily = server::ParseDaily(response);
+        // Said where the day is played: the menu shows the local daily, and --daily warns.
+        if (!daily && !warnedNoDaily_)
+            world_.GetLog().Info(
+                "services: cannot fetch today's challenge from the server (" +
+                    (response.status == 200 ? std::string("its answer is no challenge")
+                     : response.status      ? "HTTP " + std::to_string(response.status)
+                                            : response.error) +
+                    ")",
+                LogEcho::FileOnly);
+        warnedNoDaily_ = !daily;
+        got(std::move(daily));
+    });
 }
 
 void OnlineGameServices::LoadScores(Leaderboard& board, Done done) {
@@ -303,6 +332,7 @@ void OnlineGameServices::OnFrameEnd() {
     http_->Poll();
     SendNextRun();
     Update();
+    local_.Update();
 }
 
 }  // namespace orbit

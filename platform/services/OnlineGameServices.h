@@ -10,6 +10,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/ServerApi.h"
 #include "platform/services/GameServices.h"
+#include "platform/services/LocalGameServices.h"
 
 struct sqlite3;
 
@@ -59,8 +60,18 @@ public:
     void ReportScore(long long score, std::string leaderboardId, Done done) override;
     /// The rows of the latest board fetched (`LoadTopScores`).
     std::vector<LeaderboardRow> TopScores(std::string_view leaderboardId, int count) override;
+    /// A day's board ("daily-YYYY-MM-DD") by its name; any other the server's board of every run.
     void LoadTopScores(std::string leaderboardId, int count,
                        std::function<void(BoardView)> done) override;
+
+    bool HasServer() const override { return true; }
+    /// Answers in a later frame, as `FetchDaily` does.
+    void LoadDaily(std::function<void(std::optional<ServedDaily>)> done) override;
+    /// Asks the server for today's challenge; `got` is called from the network's poll (in
+    /// `OnFrameEnd`), with nothing when it could not be fetched, which the log file tells once.
+    void FetchDaily(std::function<void(std::optional<ServedDaily>)> got);
+    /// The local daily's board, in the same saved game as the local services keep theirs.
+    GameServices& LocalBoards() override { return local_; }
 
     /// Keeps a finished run's replay (the file's bytes), claiming `claim`, and submits it.
     void QueueRun(long long claim, std::vector<uint8_t> replay);
@@ -73,7 +84,8 @@ public:
     /// A sign-in or a run is on its way to the server.
     bool Sending() const { return registering_ || sending_; }
 
-    /// Collects the network's answers, sends the next run due, then delivers the answers.
+    /// Collects the network's answers, sends the next run due, then delivers the answers (the
+    /// local boards' too).
     void OnFrameEnd() override;
 
 private:
@@ -100,6 +112,8 @@ private:
     std::vector<LeaderboardRow> lastBoard_;
     Counts counts_;
     bool warnedUnreachable_ = false;
+    bool warnedNoDaily_ = false;
+    LocalGameServices local_;
 };
 
 }  // namespace orbit

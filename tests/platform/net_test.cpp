@@ -169,6 +169,7 @@ TEST(ServerApiTest, BoardAnswersAreReadDefensively) {
     EXPECT_EQ(page->rows[1].rank, 3);
     EXPECT_EQ(page->rows[1].name.size(), 64u);
     EXPECT_EQ(page->localRank, 41);
+    EXPECT_EQ(page->localScore, 10) << "the own best, from around it";
 
     for (const char* bad : {"", "{}", R"({"rows":5})", "null"}) {
         response.body = bad;
@@ -177,6 +178,43 @@ TEST(ServerApiTest, BoardAnswersAreReadDefensively) {
     response.status = 500;
     response.body = R"({"rows":[]})";
     EXPECT_FALSE(server::ParseBoard(response, own));
+}
+
+TEST(ServerApiTest, TheDaysChallengeIsReadDefensively) {
+    EXPECT_EQ(server::Daily("https://example.org/game/").url, "https://example.org/game/v1/daily");
+    HttpResponse response;
+    response.status = 200;
+    response.body =
+        R"({"date":"2026-12-25","seed":2147483647,"planet":3,"board":"daily-2026-12-25",)"
+        R"("ends":1798243200})";
+    const auto daily = server::ParseDaily(response);
+    ASSERT_TRUE(daily);
+    EXPECT_EQ(daily->date, "2026-12-25");
+    EXPECT_EQ(daily->seed, 2147483647u);
+    EXPECT_EQ(daily->planet, 3);
+    EXPECT_EQ(daily->board, "daily-2026-12-25");
+
+    const char* bad[] = {
+        R"({"date":"2026-12-25","seed":0,"planet":3,"board":"daily-2026-12-25","ends":1798243200})",
+        R"({"date":"2026-12-25","seed":2147483648,"planet":3,"board":"daily-2026-12-25","ends":1798243200})",
+        R"({"date":"2026-12-25","seed":"7","planet":3,"board":"daily-2026-12-25","ends":1798243200})",
+        R"({"date":"2026-12-25","seed":7,"planet":-1,"board":"daily-2026-12-25","ends":1798243200})",
+        R"({"date":"2026-12-25","seed":7,"planet":3,"board":"all","ends":1798243200})",
+        R"({"date":"2026-12-25","seed":7,"planet":3,"board":"daily-2026-12-24","ends":1798243200})",
+        R"({"date":"2026-12-5","seed":7,"planet":3,"board":"daily-2026-12-5","ends":1798243200})",
+        R"({"date":"25-12-2026","seed":7,"planet":3,"board":"daily-25-12-2026","ends":1798243200})",
+        R"({"date":"2026-12-25","seed":7,"planet":3,"board":"daily-2026-12-25","ends":1798156800})",
+        R"({"date":"2026-12-25","seed":7,"planet":3,"board":"daily-2026-12-25"})",
+        R"(["2026-12-25"])",
+        "",
+    };
+    for (const char* body : bad) {
+        response.body = body;
+        EXPECT_FALSE(server::ParseDaily(response)) << body;
+    }
+    response.status = 404;
+    response.body = R"({"reason":"not_found"})";
+    EXPECT_FALSE(server::ParseDaily(response));
 }
 
 }  // namespace

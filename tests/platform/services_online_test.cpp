@@ -197,5 +197,39 @@ TEST_F(OnlineGameServicesTest, TheBoardShowsTheTopRowsAndTheOwnRankOrSaysOffline
     EXPECT_TRUE(view->rows.empty());
 }
 
+TEST_F(OnlineGameServicesTest, TodaysChallengeComesInALaterFrameOrNothingWhenItCannotBeFetched) {
+    using Daily = std::optional<GameServices::ServedDaily>;
+    std::optional<Daily> answer;
+    auto load = [&] {
+        answer.reset();
+        Services().LoadDaily([&](Daily d) { answer = std::move(d); });
+        EXPECT_FALSE(answer) << "never inside the call";
+        return Until([&] { return answer.has_value(); });
+    };
+    test::LeaderboardServer server;
+    Start(server.Url());
+    EXPECT_TRUE(Services().HasServer());
+    auto warnings = [&] {
+        int n = 0;
+        for (const LogLine& line : world.GetLog().Lines())
+            n += line.text.find("today's challenge") != std::string::npos;
+        return n;
+    };
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(load());
+        EXPECT_FALSE(*answer) << "the server has no day to tell";
+    }
+    EXPECT_EQ(warnings(), 1) << "said once while it lasts";
+    server.ServeDaily(
+        R"({"date":"2026-12-25","seed":99,"planet":2,"board":"daily-2026-12-25","ends":1798243200})");
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(*answer);
+    EXPECT_EQ((*answer)->seed, 99u);
+    server.GoDown();
+    ASSERT_TRUE(load());
+    EXPECT_FALSE(*answer);
+    EXPECT_EQ(warnings(), 2);
+}
+
 }  // namespace
 }  // namespace orbit

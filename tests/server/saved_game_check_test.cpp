@@ -37,6 +37,9 @@ TEST(SavedGameCheckTest, EveryKeyTheGameWritesIsAcceptedAtItsEdges) {
         Int(std::string(keys::kKeySteerRight), 40),
         Int(std::string(keys::kKeyFire), 0),
         Int(std::string(keys::kKeyPause), 7),
+        Int(std::string(keys::kDailyDate), 20261225),
+        Int(std::string(keys::kDailySeed), 2147483647),
+        Int(std::string(keys::kDailyPlanet), 0),
         Int(keys::TimeBar(1), 0),
         Int(keys::TimeBar(5), 1'800'000'000),
         Int(keys::VehicleItem(12), 1),
@@ -70,6 +73,8 @@ TEST(SavedGameCheckTest, UnknownKeysWrongTypesAndValuesOutOfRangeAreRefused) {
         Float(std::string(keys::kHighScore), 1e13f),
         Int(std::string(keys::kTextSize), 3),
         Int(keys::VehicleItem(12), 2),
+        Int(std::string(keys::kDailySeed), 0),
+        Int(std::string(keys::kDailyDate), 99999999),
     };
     for (const StoredEntry& e : bad)
         EXPECT_NE(ImplausibleSavedGame({e}), "") << e.key;

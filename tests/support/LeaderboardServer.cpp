@@ -135,6 +135,21 @@ void LeaderboardServer::HoldRuns(bool held) {
     released_.notify_all();
 }
 
+void LeaderboardServer::ServeDaily(std::string body) {
+    std::lock_guard lock(mutex_);
+    daily_ = std::move(body);
+}
+
+void LeaderboardServer::ServeDailyBoard(std::string body) {
+    std::lock_guard lock(mutex_);
+    dailyBoard_ = std::move(body);
+}
+
+std::vector<std::string> LeaderboardServer::DailyBoardRequests() const {
+    std::lock_guard lock(mutex_);
+    return dailyBoardRequests_;
+}
+
 void LeaderboardServer::SetClockOffset(long long seconds) {
     std::lock_guard lock(mutex_);
     clockOffset_ = seconds;
@@ -214,6 +229,18 @@ void LeaderboardServer::Routes() {
                             .dump(),
                         "application/json");
     });
+    http_->Get("/v1/daily", [this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex_);
+        if (daily_.empty())
+            return Refuse(res, 404, "not_found");
+        res.set_content(daily_, "application/json");
+    });
+    http_->Get(R"(/v1/boards/daily-[0-9-]+)",
+               [this](const httplib::Request& req, httplib::Response& res) {
+                   std::lock_guard lock(mutex_);
+                   dailyBoardRequests_.push_back(req.target);
+                   res.set_content(dailyBoard_, "application/json");
+               });
     http_->Get("/v1/boards/all", [this](const httplib::Request& req, httplib::Response& res) {
         std::lock_guard lock(mutex_);
         std::map<std::string, long long> best;

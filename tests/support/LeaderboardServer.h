@@ -39,6 +39,12 @@ public:
     void AnswerRuns(int status, std::string reason = "");
     /// While held, run submissions wait unanswered (10 s at the most), as a slow server's would.
     void HoldRuns(bool held);
+    /// GET /v1/daily answers `body` (JSON) with 200; empty, as at first, answers 404.
+    void ServeDaily(std::string body);
+    /// GET /v1/boards/daily-... answers `body` (JSON) with 200, for any day; the requests' targets
+    /// are kept.
+    void ServeDailyBoard(std::string body);
+    std::vector<std::string> DailyBoardRequests() const;
     /// The server's clock runs this far ahead of the machine's.
     void SetClockOffset(long long seconds);
 
@@ -66,6 +72,9 @@ private:
     int runStatus_ = 200;
     std::string runReason_;
     long long clockOffset_ = 0;
+    std::string daily_;
+    std::string dailyBoard_ = R"({"rows":[],"around":[]})";
+    std::vector<std::string> dailyBoardRequests_;
     int runRequests_ = 0;
     int unauthorised_ = 0;
 };
