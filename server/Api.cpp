@@ -61,9 +61,10 @@ std::optional<std::string> Param(const httplib::Request& req, const char* name) 
 
 }  // namespace
 
-Api::Api(Storage& storage, const ApiLimits& limits)
+Api::Api(Storage& storage, const ApiLimits& limits, const WebVerifier* web)
     : storage_(storage),
       limits_(limits),
+      web_(web),
       byAddress_(limits.perAddressPerMinute, limits.perAddressPerMinute / 4),
       byDevice_(limits.perDevicePerMinute, limits.perDevicePerMinute / 4) {}
 
@@ -142,7 +143,7 @@ void Api::SubmitRun(const httplib::Request& req, httplib::Response& res) {
     const Parsed<RunSubmission> run = ParseRunBody(req.body);
     if (!run.value)
         return Refuse(res, run.reason);
-    if (const Reason r = InspectReplay(run.value->replay); r != Reason::None)
+    if (const Reason r = InspectReplay(run.value->replay, web_); r != Reason::None)
         return Refuse(res, r);
     const std::optional<std::string> id = storage_.QueueRun(device.id, Sha256Hex(run.value->replay),
                                                             run.value->claim, run.value->replay);

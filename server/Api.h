@@ -15,6 +15,8 @@ struct Response;
 
 namespace orbit::server {
 
+class WebVerifier;
+
 /// The limits the API keeps.
 struct ApiLimits {
     size_t maxBody = 4 << 20;
@@ -25,7 +27,8 @@ struct ApiLimits {
 /// The HTTP endpoints: each reads and checks its input (through Requests), then asks the storage.
 class Api {
 public:
-    Api(Storage& storage, const ApiLimits& limits);
+    /// Runs of the browser build are taken when `web` verifies them.
+    Api(Storage& storage, const ApiLimits& limits, const WebVerifier* web = nullptr);
     /// Puts the routes, the body limit and the error answers on `server`.
     void Install(httplib::Server& server);
 
@@ -45,6 +48,7 @@ private:
 
     Storage& storage_;
     ApiLimits limits_;
+    const WebVerifier* web_;
     RateLimiter byAddress_;
     RateLimiter byDevice_;
 };

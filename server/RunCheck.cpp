@@ -32,11 +32,11 @@ std::optional<Replay> Parse(const std::string& bytes) {
 
 }  // namespace
 
-Reason InspectReplay(const std::string& bytes) {
+Reason InspectReplay(const std::string& bytes, const WebVerifier* web) {
     const std::optional<Replay> replay = Parse(bytes);
     if (!replay)
         return OtherFormatVersion(bytes) ? Reason::Format : Reason::Damaged;
-    if (replay->build != BuildId())
+    if (replay->build != BuildId() && !(web && replay->build == web->Build()))
         return Reason::Build;
     if (replay->frameCount > kMaxRunFrames)
         return Reason::TooLong;
@@ -45,23 +45,38 @@ Reason InspectReplay(const std::string& bytes) {
     return Reason::None;
 }
 
-Verdict VerifyRun(const QueuedRun& run) {
-    const Reason inspected = InspectReplay(run.replay);
+Verdict VerifyRun(const QueuedRun& run, const WebVerifier* web) {
+    const Reason inspected = InspectReplay(run.replay, web);
     if (inspected != Reason::None)
         return {inspected, 0};
-    const ReplayCheck check = CheckReplay(*Parse(run.replay));
+    const Replay replay = *Parse(run.replay);
+    ReplayCheck check;
+    if (replay.build == BuildId()) {
+        check = CheckReplay(replay);
+    } else {
+        std::string error;
+        const std::optional<ReplayCheck> found = web->Check(run.replay, error);
+        if (!found) {
+            LogLine(kModule, "run " + run.id + ": " + error);
+            return {Reason::Unavailable, 0};
+        }
+        check = *found;
+    }
     if (!check.error.empty() || !check.verified || check.bestScore != run.claim)
         return {Reason::Mismatch, check.bestScore};
     return {Reason::None, check.bestScore};
 }
 
-void RunVerifier(Storage& storage, const std::string& consumer, const std::atomic<bool>& stop) {
+void RunVerifier(Storage& storage, const std::string& consumer, const std::atomic<bool>& stop,
+                 const WebVerifier* web) {
     while (!stop) {
         try {
             const std::optional<QueuedRun> run = storage.NextRun(consumer, kWait);
             if (!run)
                 continue;
-            const Verdict verdict = VerifyRun(*run);
+            const Verdict verdict = VerifyRun(*run, web);
+            if (verdict.reason == Reason::Unavailable)
+                continue;
             storage.FinishRun(*run, verdict.reason, verdict.score);
             LogLine(kModule,
                     "run " + run->id + ": " +

@@ -64,6 +64,10 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
                 return std::nullopt;
             }
             o.corsOrigins.push_back(v);
+        } else if (a == "--web-verifier") {
+            o.webVerifier = v;
+        } else if (a == "--node") {
+            o.node = v;
         } else if (a == "--rate-address" || a == "--rate-device") {
             if (!(n = Number(v, 1, 1e9))) {
                 error = a + " takes requests a minute, 1 and up";
@@ -93,6 +97,8 @@ std::string ServerUsage() {
            "  --tls-cert FILE      serve HTTPS with this certificate (PEM) ...\n"
            "  --tls-key FILE       ... and this private key (PEM)\n"
            "  --cors-origin URL    let pages from this origin call the API (repeatable)\n"
+           "  --web-verifier FILE  verify the browser build's runs with this module, run ...\n"
+           "  --node PATH          ... by this Node (node on PATH)\n"
            "  --rate-address N     requests a minute from one address (600)\n"
            "  --rate-device N      signed requests a minute from one device (60)\n";
 }

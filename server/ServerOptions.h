@@ -23,6 +23,9 @@ struct ServerOptions {
     std::string tlsKey;
     /// The origins whose pages may call the API from a browser.
     std::vector<std::string> corsOrigins;
+    /// The browser build's verifier module (orbit-rush-verify.js); empty: its runs are refused.
+    std::string webVerifier;
+    std::string node = "node";  ///< what runs it: a path, or a name looked up on PATH
     ApiLimits limits;
 };
 
