@@ -88,13 +88,21 @@ std::optional<Ran> Run(const std::vector<std::string>& argv, Clock::duration lim
     posix_spawn_file_actions_adddup2(&actions, out.Write(), 1);
     posix_spawn_file_actions_adddup2(&actions, err.Write(), 2);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // The server's threads hold SIGINT and SIGTERM for its main thread; Node takes them itself.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int spawned = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     out.CloseWrite();
     err.CloseWrite();
     if (spawned != 0) {

@@ -13,8 +13,9 @@ namespace orbit::server {
 /// native build's in the last bits.
 class WebVerifier {
 public:
-    /// Longest a module is given for one replay (a run of kMaxRunFrames takes about a third).
-    static constexpr auto kTimeLimit = std::chrono::seconds(100);
+    /// Longest the module is given for one replay: a minute of a run takes it under a second,
+    /// the longest run verified some seconds; the API waits longer for a verdict.
+    static constexpr auto kTimeLimit = std::chrono::seconds(60);
 
     /// Runs `module` once under `node` (a path, or a name looked up on PATH) for the build id it
     /// verifies; nothing when it cannot be run or answers out of form (`error` says why).
