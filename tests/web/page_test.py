@@ -25,6 +25,7 @@ import http.server
 import json
 import os
 import re
+import shutil
 import socket
 import struct
 import subprocess
@@ -362,9 +363,11 @@ class Page:
 
 
 class Process:
-    """A process of the test's own, its output in a file, stopped by stop()."""
+    """A process of the test's own, its output in a file, stopped by stop(), which removes the
+    file and the folder the process kept its data in, if any."""
 
-    def __init__(self, argv, ready, what):
+    def __init__(self, argv, ready, what, folder=None):
+        self.folder = folder
         self.log = tempfile.NamedTemporaryFile(prefix="orbit-", suffix=".log", delete=False)
         env = dict(os.environ, LSAN_OPTIONS="suppressions=" + os.path.join(ROOT, "tests", "lsan.supp"))
         self.process = subprocess.Popen(argv, stdout=self.log, stderr=subprocess.STDOUT, env=env)
@@ -385,6 +388,8 @@ class Process:
         except subprocess.TimeoutExpired:
             self.process.kill()
         os.unlink(self.log.name)
+        if self.folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def listening(port):
@@ -400,9 +405,9 @@ def listening(port):
 def board_server(binary, *options):
     """orbit-rush-server on a loopback port with a database of its own: (process, port)."""
     port = free_port()
-    db = os.path.join(tempfile.mkdtemp(prefix="orbit-board-"), "board.db")
-    argv = [binary, "--port", str(port), "--db", db, *options]
-    return Process(argv, listening(port), "the leaderboard server"), port
+    folder = tempfile.mkdtemp(prefix="orbit-board-")
+    argv = [binary, "--port", str(port), "--db", os.path.join(folder, "board.db"), *options]
+    return Process(argv, listening(port), "the leaderboard server", folder), port
 
 
 def request(port, method, path, body=None, device=None):
@@ -755,8 +760,10 @@ def online(page, site_port):
         page.check(got == (status, reason), f"the page's run claiming {claimed} with options "
                    f"{options} was answered {got}, not {(status, reason)}")
     redis_port = free_port()
-    redis = Process(["redis-server", "--port", str(redis_port), "--bind", "127.0.0.1",
-                     "--save", "", "--appendonly", "no"], listening(redis_port), "redis-server")
+    folder = tempfile.mkdtemp(prefix="orbit-redis-")
+    redis = Process(["redis-server", "--port", str(redis_port), "--bind", "127.0.0.1", "--dir",
+                     folder, "--save", "", "--appendonly", "no"], listening(redis_port),
+                    "redis-server", folder)
     api_port = free_port()
     common = ["--redis", f"127.0.0.1:{redis_port}", "--web-verifier", VERIFIER]
     api = verifier = None
