@@ -59,3 +59,17 @@ add_library(orbit_web_json INTERFACE)
 target_include_directories(orbit_web_json SYSTEM INTERFACE ${ORBIT_WEB_HEADERS})
 add_library(nlohmann_json::nlohmann_json ALIAS orbit_web_json)
 set(STB_INCLUDE_DIR ${ORBIT_WEB_HEADERS})
+
+# The leaderboard server's verifier of the page's runs: the same simulation, run headless under
+# Node, the catalogue built in. Called once orbit_replay is defined.
+function(orbit_web_verifier)
+  add_executable(orbit-rush-verify ${PROJECT_SOURCE_DIR}/web/verify.cpp)
+  orbit_target(orbit-rush-verify)
+  target_link_libraries(orbit-rush-verify PRIVATE orbit_replay nlohmann_json::nlohmann_json)
+  target_link_options(orbit-rush-verify PRIVATE -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1
+      -sINITIAL_MEMORY=67108864 -sFORCE_FILESYSTEM=1 -sEXIT_RUNTIME=1
+      "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/verify-pre.js"
+      "SHELL:--embed-file ${ORBIT_CATALOGUE}@${ORBIT_CATALOGUE}")
+  set_target_properties(orbit-rush-verify PROPERTIES SUFFIX ".js" LINK_DEPENDS
+      "${PROJECT_SOURCE_DIR}/web/verify-pre.js;${ORBIT_CATALOGUE}")
+endfunction()

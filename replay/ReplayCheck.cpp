@@ -81,6 +81,7 @@ ReplayCheck CheckReplay(const Replay& replay) {
     check.bestScore = PlayToEnd(world, player);
     check.verified = player.Verified();
     check.divergedAt = player.DivergedAt();
+    check.finalHash = player.LastHash();
     check.frames = player.Played();
     return check;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@ struct ReplayCheck {
     std::string error;
     bool verified = false;  ///< every kept state hash and the final one matched
     long long divergedAt = -1;
+    uint64_t finalHash = 0;  ///< the state hash last taken: at the end, or where it differed
     int frames = 0;
     /// The score of its best run (a recording may hold several).
     long long bestScore = 0;

@@ -262,7 +262,13 @@ bool FrameReader::Next(ReplayFrame& frame, std::string& error) {
 }
 
 std::string BuildId() {
+#ifdef __EMSCRIPTEN__
+    // WebAssembly's arithmetic differs from the native build's in the last bits: the browser
+    // build's runs are its own.
+    return ORBIT_BUILD_ID ".web";
+#else
     return ORBIT_BUILD_ID;
+#endif
 }
 
 bool EncodeReplay(const Replay& replay, std::vector<uint8_t>& bytes, std::string& error) {

@@ -85,7 +85,8 @@ bool SaveReplay(const Replay& replay, const std::string& path, std::string& erro
 std::optional<Replay> LoadReplay(const std::string& path, std::string& error);
 std::optional<Replay> ParseReplay(const uint8_t* data, size_t size, std::string& error);
 
-/// The build a replay must come from: the version and the source revision it was built from.
+/// The build a replay must come from: the version and the source revision it was built from, and
+/// ".web" after them in the browser build.
 std::string BuildId();
 
 }  // namespace orbit

@@ -62,12 +62,13 @@ std::optional<std::string> Param(const httplib::Request& req, const char* name) 
 }  // namespace
 
 Api::Api(Storage& storage, const ApiLimits& limits, const ServerClock& clock,
-         DailySecret& dailySecret, int planetCount)
+         DailySecret& dailySecret, int planetCount, const WebVerifier* web)
     : storage_(storage),
       limits_(limits),
       clock_(clock),
       dailySecret_(dailySecret),
       planetCount_(planetCount),
+      web_(web),
       byAddress_(limits.perAddressPerMinute, limits.perAddressPerMinute / 4),
       byDevice_(limits.perDevicePerMinute, limits.perDevicePerMinute / 4) {}
 
@@ -148,7 +149,7 @@ void Api::SubmitRun(const httplib::Request& req, httplib::Response& res) {
     const Parsed<RunSubmission> run = ParseRunBody(req.body);
     if (!run.value)
         return Refuse(res, run.reason);
-    const Inspection inspection = InspectReplay(run.value->replay);
+    const Inspection inspection = InspectReplay(run.value->replay, web_);
     if (inspection.reason != Reason::None)
         return Refuse(res, inspection.reason);
     const Replay& replay = *inspection.replay;

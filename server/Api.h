@@ -17,6 +17,8 @@ struct Response;
 
 namespace orbit::server {
 
+class WebVerifier;
+
 /// The limits the API keeps.
 struct ApiLimits {
     size_t maxBody = 4 << 20;
@@ -27,9 +29,10 @@ struct ApiLimits {
 /// The HTTP endpoints: each reads and checks its input (through Requests), then asks the storage.
 class Api {
 public:
-    /// The daily challenges are made from `dailySecret` among `planetCount` planets.
+    /// The daily challenges are made from `dailySecret` among `planetCount` planets; runs of the
+    /// browser build are taken when `web` verifies them.
     Api(Storage& storage, const ApiLimits& limits, const ServerClock& clock,
-        DailySecret& dailySecret, int planetCount);
+        DailySecret& dailySecret, int planetCount, const WebVerifier* web = nullptr);
     /// Puts the routes, the body limit and the error answers on `server`.
     void Install(httplib::Server& server);
 
@@ -53,6 +56,7 @@ private:
     const ServerClock& clock_;
     DailySecret& dailySecret_;
     int planetCount_;
+    const WebVerifier* web_;
     RateLimiter byAddress_;
     RateLimiter byDevice_;
 };

@@ -33,12 +33,12 @@ std::optional<Replay> Parse(const std::string& bytes) {
 
 }  // namespace
 
-Inspection InspectReplay(const std::string& bytes) {
+Inspection InspectReplay(const std::string& bytes, const WebVerifier* web) {
     Inspection inspection{Reason::None, Parse(bytes)};
     const std::optional<Replay>& replay = inspection.replay;
     if (!replay)
         inspection.reason = OtherFormatVersion(bytes) ? Reason::Format : Reason::Damaged;
-    else if (replay->build != BuildId())
+    else if (replay->build != BuildId() && !(web && replay->build == web->Build()))
         inspection.reason = Reason::Build;
     else if (replay->frameCount > kMaxRunFrames)
         inspection.reason = Reason::TooLong;
@@ -47,26 +47,40 @@ Inspection InspectReplay(const std::string& bytes) {
     return inspection;
 }
 
-Verdict VerifyRun(const QueuedRun& run) {
-    const Inspection inspection = InspectReplay(run.replay);
+Verdict VerifyRun(const QueuedRun& run, const WebVerifier* web) {
+    const Inspection inspection = InspectReplay(run.replay, web);
     if (inspection.reason != Reason::None)
         return {inspection.reason, 0, ""};
     // The day of a daily run was checked when it was submitted; it is ranked on that day's board
     // even when verified after the day ended.
     const Replay& replay = *inspection.replay;
-    const ReplayCheck check = CheckReplay(replay);
+    ReplayCheck check;
+    if (replay.build == BuildId()) {
+        check = CheckReplay(replay);
+    } else {
+        std::string error;
+        const std::optional<ReplayCheck> found = web->Check(run.replay, error);
+        if (!found) {
+            LogLine(kModule, "run " + run.id + ": " + error);
+            return {Reason::Unavailable, 0, ""};
+        }
+        check = *found;
+    }
     if (!check.error.empty() || !check.verified || check.bestScore != run.claim)
         return {Reason::Mismatch, check.bestScore, ""};
     return {Reason::None, check.bestScore, DailyBoardOf(replay)};
 }
 
-void RunVerifier(Storage& storage, const std::string& consumer, const std::atomic<bool>& stop) {
+void RunVerifier(Storage& storage, const std::string& consumer, const std::atomic<bool>& stop,
+                 const WebVerifier* web) {
     while (!stop) {
         try {
             const std::optional<QueuedRun> run = storage.NextRun(consumer, kWait);
             if (!run)
                 continue;
-            const Verdict verdict = VerifyRun(*run);
+            const Verdict verdict = VerifyRun(*run, web);
+            if (verdict.reason == Reason::Unavailable)
+                continue;
             storage.FinishRun(*run, verdict.reason, verdict.score, verdict.daily);
             LogLine(kModule,
                     "run " + run->id + ": " +

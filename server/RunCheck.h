@@ -7,6 +7,7 @@
 #include "replay/ReplayFile.h"
 #include "server/Reason.h"
 #include "server/Storage.h"
+#include "server/WebVerifier.h"
 
 namespace orbit::server {
 
@@ -15,12 +16,13 @@ inline constexpr unsigned kMaxRunFrames = 30 * 60 * 60;
 
 /// What can be told of a replay file without playing it.
 struct Inspection {
-    /// `damaged`, `format`, `build`, `too_long`, or `mismatch` for a saved game the game could
-    /// not hold; `None` when it is worth verifying.
+    /// `damaged`, `format`, `build` (neither this build's nor, given `web`, the browser build's),
+    /// `too_long`, or `mismatch` for a saved game the game could not hold; `None` when it is worth
+    /// verifying.
     Reason reason = Reason::None;
     std::optional<Replay> replay;  ///< the file's, when it could be read
 };
-Inspection InspectReplay(const std::string& bytes);
+Inspection InspectReplay(const std::string& bytes, const WebVerifier* web = nullptr);
 
 /// The score of a run replayed, and whether it is the one claimed.
 struct Verdict {
@@ -29,10 +31,13 @@ struct Verdict {
     std::string daily;  ///< the board of the day a daily run names, else empty
 };
 /// Replays `run` and compares: accepted only when every state hash matches and the best run's
-/// score is the claim. Not reentrant (the game's run is process-wide).
-Verdict VerifyRun(const QueuedRun& run);
+/// score is the claim. A run of the browser build is replayed by `web`; when that fails the
+/// verdict is `unavailable` (logged). Not reentrant (the game's run is process-wide).
+Verdict VerifyRun(const QueuedRun& run, const WebVerifier* web = nullptr);
 
-/// Takes queued runs from `storage`, verifies each and records its verdict, until `stop`.
-void RunVerifier(Storage& storage, const std::string& consumer, const std::atomic<bool>& stop);
+/// Takes queued runs from `storage`, verifies each and records its verdict, until `stop`. A run
+/// that could not be verified now is left to be taken again.
+void RunVerifier(Storage& storage, const std::string& consumer, const std::atomic<bool>& stop,
+                 const WebVerifier* web = nullptr);
 
 }  // namespace orbit::server

@@ -85,6 +85,10 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
                 return std::nullopt;
             }
             o.clockOffset = *offset;
+        } else if (a == "--web-verifier") {
+            o.webVerifier = v;
+        } else if (a == "--node") {
+            o.node = v;
         } else if (a == "--rate-address" || a == "--rate-device") {
             if (!(n = Number(v, 1, 1e9))) {
                 error = a + " takes requests a minute, 1 and up";
@@ -118,6 +122,8 @@ std::string ServerUsage() {
            "                       make the daily challenges from this secret (16 bytes or more);\n"
            "                       without it, one made at random is kept in the storage\n"
            "  --clock-offset S     run the clock S seconds ahead (negative: behind), for drills\n"
+           "  --web-verifier FILE  verify the browser build's runs with this module, run ...\n"
+           "  --node PATH          ... by this Node (node on PATH)\n"
            "  --rate-address N     requests a minute from one address (600)\n"
            "  --rate-device N      signed requests a minute from one device (60)\n";
 }

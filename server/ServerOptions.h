@@ -27,6 +27,9 @@ struct ServerOptions {
     std::string dailySecretFile;
     /// Seconds added to the system's clock wherever the server reads the time.
     long long clockOffset = 0;
+    /// The browser build's verifier module (orbit-rush-verify.js); empty: its runs are refused.
+    std::string webVerifier;
+    std::string node = "node";  ///< what runs it: a path, or a name looked up on PATH
     ApiLimits limits;
 };
 

@@ -13,6 +13,7 @@
 #include "server/Log.h"
 #include "server/RunCheck.h"
 #include "server/ServerOptions.h"
+#include "server/WebVerifier.h"
 
 using namespace orbit::server;
 
@@ -74,6 +75,16 @@ int main(int argc, char** argv) {
         LogLine(kModule, error);
         return 2;
     }
+    std::optional<WebVerifier> web;
+    if (!options->webVerifier.empty()) {
+        web = WebVerifier::Open(options->node, options->webVerifier, error);
+        if (!web) {
+            LogLine(kModule, error);
+            return 2;
+        }
+        LogLine(kModule,
+                "verifying the browser build " + web->Build() + " with " + options->webVerifier);
+    }
     std::unique_ptr<Storage> storage;
     try {
         storage = OpenStorage(options->db, options->redis);
@@ -91,7 +102,8 @@ int main(int argc, char** argv) {
     std::atomic<bool> stop = false;
     std::thread verifier;
     if (options->role != Role::Api)
-        verifier = std::thread([&] { RunVerifier(*storage, ConsumerName(), stop); });
+        verifier = std::thread(
+            [&] { RunVerifier(*storage, ConsumerName(), stop, web ? &*web : nullptr); });
     std::unique_ptr<httplib::Server> http;
     std::thread listener;
     const ServerClock clock(options->clockOffset);
@@ -101,7 +113,7 @@ int main(int argc, char** argv) {
     DailySecret dailySecret(*storage, std::move(fileSecret));
     const auto planets =
         static_cast<int>(orbit::CatalogueTemplates::Get().catalogue.planets.size());
-    Api api(*storage, options->limits, clock, dailySecret, planets);
+    Api api(*storage, options->limits, clock, dailySecret, planets, web ? &*web : nullptr);
     if (options->role != Role::Verifier) {
         http = MakeHttpServer(*options);
         const std::string where = options->host + ":" + std::to_string(options->port);

@@ -38,6 +38,7 @@ if command -v clang++ >/dev/null; then
   fuzz server_request_fuzzer 30 server-corpus "server request"
   fuzz server_answer_fuzzer 20 answer-corpus "server answer"
 fi
-# The browser build, and its page tried in headless Chromium (tests/web/page_test.py says how).
+# The browser build, and its page tried in headless Chromium (tests/web/page_test.py says how),
+# online too: against the debug build's leaderboard server with the browser build's verifier.
 bash tools/web.sh --build-only
 python3 tests/web/page_test.py

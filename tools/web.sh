@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the game for web browsers into build/web/site/ (only the files to serve, each with its
-# compressed copies) and serves it on http://127.0.0.1:8080/; --build-only builds without serving. Emscripten and the sources of SDL2, Bullet, SQLite and zlib
-# come from Debian's packages (the sources through apt with a private list, the system untouched).
+# compressed copies) and serves it on http://127.0.0.1:8080/; --build-only builds without serving.
+# Beside the site, build/web/verifier/ gets the leaderboard server's verifier of the page's runs
+# (orbit-rush-verify.js, run by Node; see docs/server.md). Emscripten and the sources of SDL2,
+# Bullet, SQLite and zlib come from Debian's packages (the sources through apt with a private
+# list, the system untouched).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -95,8 +98,10 @@ say "building the game for the web"
 emcmake cmake -S "$root" -B "$out/game" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DORBIT_WEB_PREFIX="$prefix" -DORBIT_SQLITE_SOURCE="$sqlite_src" -DORBIT_WEB_FONTS="$out/fonts" \
   >"$out/game.log" 2>&1 || { tail -30 "$out/game.log"; exit 1; }
-cmake --build "$out/game" -j "$jobs" --target orbit-rush
+cmake --build "$out/game" -j "$jobs" --target orbit-rush orbit-rush-verify
 python3 tools/web_site.py "$out/game" "$out/site"
+mkdir -p "$out/verifier"
+cp "$out/game/orbit-rush-verify.js" "$out/game/orbit-rush-verify.wasm" "$out/verifier/"
 kib() { cat "$@" 2>/dev/null | wc -c | awk '{printf "%d KiB", $1 / 1024}'; }
 say "the site in build/web/site/: $(kib "$out"/site/*[^rz]) as built, $(kib "$out"/site/*.gz) in gzip, \
 $(kib "$out"/site/*.br) in brotli"

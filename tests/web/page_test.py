@@ -9,15 +9,23 @@ leaving full screen; installability errors; at 390x844 with touch, a tap that do
 run, a drag that does not steer, a tap on fire that launches no rocket, a canvas past twice the
 page's pixels; a page that does not start from its service worker with the server stopped, or
 that runs an old script after an update; a first visit past 1.8 MB, or files sent without their
-compressed copies and caching headers. It reports the bytes a first visit and a visit after an update transfer, and the frame
-rate on the phone-sized page. Only Python's standard library: the page is driven through
+compressed copies and caching headers; a run played in the page against a real leaderboard server
+(on a loopback port, with the browser build's verifier module) that its board does not list, or
+whose replay the server without the module does not refuse with "build", with a wrong claim does
+not refuse with "mismatch", or on Redis (an api and a verifier process) does not accept. It
+reports the bytes a first visit and a visit after an update transfer, the frame rate on the
+phone-sized page and the seconds the verifier module takes for the page's run. Only Python's standard library: the page is driven through
 Chromium's DevTools protocol over a small WebSocket client."""
 
 import base64
+import hashlib
+import hmac
+import http.client
 import http.server
 import json
 import os
 import re
+import shutil
 import socket
 import struct
 import subprocess
@@ -25,12 +33,17 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 import urllib.request
 import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WEB = os.path.join(ROOT, "build", "web")
 SITE = os.path.join(WEB, "site")
+VERIFIER = os.path.join(WEB, "verifier", "orbit-rush-verify.js")
+# The leaderboard server: any native build verifies the page's runs with the module.
+SERVERS = [os.environ.get("ORBIT_SERVER", ""), os.path.join(ROOT, "build", "debug", "orbit-rush-server"),
+           os.path.join(ROOT, "build", "release", "orbit-rush-server")]
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import web_server  # noqa: E402  (the server the page is served by)
 
@@ -349,6 +362,83 @@ class Page:
         return wait_for(f"the scene {scene}", lambda: self.summary().get("scene") == scene, timeout)
 
 
+class Process:
+    """A process of the test's own, its output in a file, stopped by stop(), which removes the
+    file and the folder the process kept its data in, if any."""
+
+    def __init__(self, argv, ready, what, folder=None):
+        self.folder = folder
+        self.log = tempfile.NamedTemporaryFile(prefix="orbit-", suffix=".log", delete=False)
+        env = dict(os.environ, LSAN_OPTIONS="suppressions=" + os.path.join(ROOT, "tests", "lsan.supp"))
+        self.process = subprocess.Popen(argv, stdout=self.log, stderr=subprocess.STDOUT, env=env)
+        def started():
+            if self.process.poll() is not None:
+                raise RuntimeError(f"{what} stopped: {self.read()}")
+            return ready(self)
+        wait_for(what, started, 30)
+
+    def read(self):
+        with open(self.log.name, errors="replace") as f:
+            return f.read()
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+        os.unlink(self.log.name)
+        if self.folder:
+            shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def listening(port):
+    def ready(_):
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return True
+        except OSError:
+            return False
+    return ready
+
+
+def board_server(binary, *options):
+    """orbit-rush-server on a loopback port with a database of its own: (process, port)."""
+    port = free_port()
+    folder = tempfile.mkdtemp(prefix="orbit-board-")
+    argv = [binary, "--port", str(port), "--db", os.path.join(folder, "board.db"), *options]
+    return Process(argv, listening(port), "the leaderboard server", folder), port
+
+
+def request(port, method, path, body=None, device=None):
+    """One request to the leaderboard server, signed for `device` (id, secret) when given: the
+    status and the answer (JSON, or the bytes of a replay)."""
+    raw = b"" if body is None else json.dumps(body).encode()
+    headers = {"Content-Type": "application/json"}
+    if device:
+        now = str(int(time.time()))
+        text = "\n".join([method, path, now, hashlib.sha256(raw).hexdigest()]).encode()
+        key = hashlib.sha256(device[1].encode()).digest()
+        headers.update({"X-Orbit-Device": device[0], "X-Orbit-Time": now,
+                        "X-Orbit-Signature": hmac.new(key, text, hashlib.sha256).hexdigest()})
+    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=150)
+    conn.request(method, path, body=raw if body is not None else None, headers=headers)
+    answer = conn.getresponse()
+    data = answer.read()
+    conn.close()
+    kind = answer.getheader("Content-Type", "")
+    return answer.status, json.loads(data) if kind.startswith("application/json") else data
+
+
+def submit(port, replay, claim):
+    """The replay submitted by a device of its own: the status and the reason ("" accepted)."""
+    _, device = request(port, "POST", "/v1/devices", {"name": "Page test"})
+    status, answer = request(port, "POST", "/v1/runs",
+                             {"claim": claim, "replay": base64.b64encode(replay).decode()},
+                             (device["device"], device["secret"]))
+    return status, answer["reason"]
+
+
 def first_visit(page, server):
     """The menu, a run started with a key, the game frame rate at 30 and 120 Hz, a crash and a
     reload right after it. Returns the seconds to the first frame and the bytes transferred."""
@@ -612,6 +702,85 @@ def headers(page, server):
                    f"{name} for \"{accepted}\" came as {got}, not {encoding} and {caching}")
 
 
+def online(page, site_port):
+    """A run in the page against a leaderboard server that verifies it with the browser build's
+    module; then its replay against servers without the module, with a wrong claim, and on Redis.
+    Returns the seconds the module takes to verify the run."""
+    binary = next((b for b in SERVERS if b and os.path.exists(b)), None)
+    if not page.check(binary, "no orbit-rush-server is built (build/debug or build/release)") or \
+            not page.check(os.path.exists(VERIFIER), f"{VERIFIER} is missing"):
+        return None
+    origin = f"http://127.0.0.1:{site_port}"
+    board, port = board_server(binary, "--cors-origin", origin, "--web-verifier", VERIFIER)
+    offline_url = page.url
+    try:
+        page.url = offline_url + "?server=" + urllib.parse.quote(f"http://127.0.0.1:{port}")
+        if page.load()["scene"] != "Main":
+            page.key("Enter", "Enter", 13)
+        page.wait_scene("Main")
+        time.sleep(8)
+        # Back to the menu: the run's recording ends, and the page submits it.
+        page.key("Escape", "Escape", 27)
+        time.sleep(0.5)
+        for _ in range(3):
+            page.key("Tab", "Tab", 9)
+            time.sleep(0.2)
+        for _ in range(2):
+            page.key("Enter", "Enter", 13)
+            time.sleep(0.5)
+        try:
+            rows = wait_for("the board to list the page's run", lambda: request(
+                port, "GET", "/v1/boards/all")[1]["rows"], 150)
+        except RuntimeError as e:
+            page.check(False, f"{e}; the server's log: {board.read()[-2000:]}")
+            return None
+        _, replay = request(port, "GET", "/v1/boards/all/runs/1/replay")
+    finally:
+        board.stop()
+        page.url = offline_url
+        page.load()
+    claim = rows[0]["score"]
+    started = time.time()
+    checked = subprocess.run(["node", VERIFIER, "-"], input=replay, capture_output=True,
+                             timeout=300)
+    seconds = time.time() - started
+    found = json.loads(checked.stdout)
+    print(f"web test: the page's run is on the board with {claim} points; the verifier module "
+          f"took {seconds:.2f} s for its {found['frames']} frames: {found}")
+    page.check(found["verified"] and found["best_score"] == claim,
+               f"the verifier module does not verify the page's run of {claim} points: {found}")
+    # Each on a server of its own, where the replay was never submitted.
+    cases = [((), claim, 400, "build"), (("--web-verifier", VERIFIER), claim + 1, 422, "mismatch")]
+    for options, claimed, status, reason in cases:
+        board, port = board_server(binary, *options)
+        try:
+            got = submit(port, replay, claimed)
+        finally:
+            board.stop()
+        page.check(got == (status, reason), f"the page's run claiming {claimed} with options "
+                   f"{options} was answered {got}, not {(status, reason)}")
+    redis_port = free_port()
+    folder = tempfile.mkdtemp(prefix="orbit-redis-")
+    redis = Process(["redis-server", "--port", str(redis_port), "--bind", "127.0.0.1", "--dir",
+                     folder, "--save", "", "--appendonly", "no"], listening(redis_port),
+                    "redis-server", folder)
+    api_port = free_port()
+    common = ["--redis", f"127.0.0.1:{redis_port}", "--web-verifier", VERIFIER]
+    api = verifier = None
+    try:
+        api = Process([binary, "--port", str(api_port), "--role", "api", *common],
+                      listening(api_port), "the api process")
+        verifier = Process([binary, "--role", "verifier", *common],
+                           lambda p: "verifying the browser build" in p.read(), "the verifier")
+        got = submit(api_port, replay, claim)
+        page.check(got == (200, ""), f"on Redis the page's run was answered {got}, not accepted")
+    finally:
+        for p in (verifier, api, redis):
+            if p:
+                p.stop()
+    return seconds
+
+
 def main():
     browser = os.environ.get("ORBIT_CHROMIUM") or "chromium"
     if not os.path.exists(os.path.join(SITE, "index.html")):
@@ -653,6 +822,7 @@ def main():
         context_loss(page)
         quit_to_menu(page)
         full_screen(page)
+        verify_s = online(page, server.port)
         errors = dev.call("Page.getInstallabilityErrors").get("installabilityErrors", [])
         page.check(not errors, f"Chromium finds the page not installable: {errors}")
         fps = phone(page)
@@ -663,7 +833,9 @@ def main():
         print(json.dumps({"first_frame_s": round(first_frame_s, 2),
                           "first_visit_bytes": first_visit_bytes,
                           "update_visit_bytes": update_bytes,
-                          "phone_fps": fps and round(fps), "failures": len(page.failures)}))
+                          "phone_fps": fps and round(fps),
+                          "web_verifier_s": verify_s and round(verify_s, 2),
+                          "failures": len(page.failures)}))
         return 1 if page.failures else 0
     finally:
         chrome.kill()
