@@ -22,6 +22,7 @@
 #include "platform/ui/HorizontalSelector.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/KeyCapture.h"
+#include "platform/ui/PopOut.h"
 #include "platform/ui/RadialDial.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
@@ -357,6 +358,7 @@ void Build(SceneObject& root) {
     // Fits the safe area of a phone held either way.
     SceneObject& panel = ui::Element(root, "Window", Vec2(0.5f), Vec2(0), Vec2(700, 660));
     ui::Picture(panel, textures::Panel(), kPanelColor);
+    panel.AddComponent<PopOut>();
 
     Caption(panel, "Title", "<b>SETTINGS</b>", Vec2(0, 285), Vec2(600, 60), 44,
             TextAlignment::MiddleCenter);
