@@ -93,15 +93,16 @@ struct CanvasList : WorldSystem {
                      const std::vector<const Canvas*>& canvasesDrawn, Overlay2D& out) {
         const auto drawnNow = [&drawn](const PanelDrawing& d) {
             const PopOut* p = d.panel.Get();
-            return p && std::ranges::any_of(
-                            drawn, [p](const PanelDrawing& n) { return n.panel.Get() == p; });
+            return p && std::any_of(drawn.begin(), drawn.end(),
+                                    [p](const PanelDrawing& n) { return n.panel.Get() == p; });
         };
         std::erase_if(panels, drawnNow);
         for (PanelDrawing& d : panels) {
             if (d.closedAt >= 0.0)
                 continue;
             d.closedAt = uiTime;
-            if (d.canvas && std::ranges::find(canvasesDrawn, d.canvas.Get()) != canvasesDrawn.end())
+            if (d.canvas && std::find(canvasesDrawn.begin(), canvasesDrawn.end(), d.canvas.Get()) !=
+                                canvasesDrawn.end())
                 d.under.clear();
         }
         std::erase_if(panels, [this](const PanelDrawing& d) {
