@@ -23,6 +23,7 @@
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/OrientationLayout.h"
 #include "platform/ui/PopIn.h"
+#include "platform/ui/PopOut.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -89,6 +90,7 @@ SceneObject& BuildQuitQuestion(World& w, const Ref<Menu>& menu) {
     SceneObject& panel = ui::Element(card, "Panel", Vec2(0.5f), Vec2(0), Vec2(480, 250));
     ui::Picture(panel, textures::RoundedBox(), Rgb(20, 24, 48));
     panel.AddComponent<PopIn>();
+    panel.AddComponent<PopOut>();
     SceneObject& ask = ui::Element(panel, "Question", Vec2(0.5f, 1), Vec2(0, -24), Vec2(440, 90));
     ui::Label(ask, "Quit the game?", 38, Vec4(1));
     const Ref<SceneObject> self = card.Handle();

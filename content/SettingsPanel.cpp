@@ -22,6 +22,7 @@
 #include "platform/ui/HorizontalSelector.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/KeyCapture.h"
+#include "platform/ui/PopOut.h"
 #include "platform/ui/RadialDial.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
@@ -170,7 +171,7 @@ void SelectorArrows(SceneObject& box, HorizontalSelector& selector, float reach)
     for (int step : {-1, 1}) {
         SceneObject& arrow = ui::TextButton(
             box, step < 0 ? "Previous" : "Next", "", Vec2(static_cast<float>(step) * reach, 0),
-            Vec4(0, 0, 0, 0),
+            Vec4(1, 1, 1, 0.06f),
             [ref, step] {
                 if (ref)
                     step < 0 ? ref->Backward() : ref->Forward();
@@ -178,7 +179,10 @@ void SelectorArrows(SceneObject& box, HorizontalSelector& selector, float reach)
             Vec2(88, 88), Vec2(0.5f));
         ui::Picture(ui::Element(arrow, "Icon", Vec2(0.5f), Vec2(0), Vec2(48)),
                     step < 0 ? textures::ArrowLeft() : textures::ArrowRight(), Vec4(1));
-        arrow.GetComponent<Button>()->navigable = false;
+        auto* button = arrow.GetComponent<Button>();
+        button->navigable = false;
+        // A white arrow on a faint tile: the mouse over it shows by the tile's opacity.
+        button->hoverTint.w = 3.0f;
     }
 }
 
@@ -357,6 +361,7 @@ void Build(SceneObject& root) {
     // Fits the safe area of a phone held either way.
     SceneObject& panel = ui::Element(root, "Window", Vec2(0.5f), Vec2(0), Vec2(700, 660));
     ui::Picture(panel, textures::Panel(), kPanelColor);
+    panel.AddComponent<PopOut>();
 
     Caption(panel, "Title", "<b>SETTINGS</b>", Vec2(0, 285), Vec2(600, 60), 44,
             TextAlignment::MiddleCenter);

@@ -16,6 +16,7 @@
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PopIn.h"
+#include "platform/ui/PopOut.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/SteeringWheel.h"
@@ -186,6 +187,7 @@ GameCanvas BuildGameCanvas(World& w) {
     Picture(panel, textures::Panel(), Rgb(20, 24, 48));
     panel.AddComponent<GameOver>();
     panel.AddComponent<PopIn>();
+    panel.AddComponent<PopOut>();
     SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(600, 70));
     ui::Label(title, "<b>GAME OVER</b>", 54, Rgb(255, 120, 100)).font = Font::Use::Display;
     auto& status = panel.AddComponent<GameOverStatus>();
@@ -249,6 +251,8 @@ SceneObject& BuildLeaderboardScreen(SceneObject& canvas) {
     Picture(shade, nullptr, Rgb(10, 12, 26));
     SceneObject& card = ui::Element(board, "Card", Vec2(0.5f), Vec2(0), Vec2(560, 620));
     Picture(card, textures::Panel(), Rgb(16, 20, 40));
+    card.AddComponent<PopIn>();
+    card.AddComponent<PopOut>();
     SceneObject& heading = ui::Element(card, "Title", Vec2(0.5f, 1), Vec2(0, -16), Vec2(520, 60));
     ui::Label(heading, "<b>BEST SCORES</b>", 42, Rgb(255, 215, 90)).font = Font::Use::Display;
     SceneObject& list = ui::Element(card, "Rows", Vec2(0.5f, 1), Vec2(0, -86), Vec2(500, 400));

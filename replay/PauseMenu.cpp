@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/PopIn.h"
+#include "platform/ui/PopOut.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 #include "services/SettingController.h"
@@ -81,6 +82,7 @@ void PauseMenu::Open(World& world) {
     image.texture = textures::RoundedBox();
     image.color = Rgb(20, 24, 48);
     panel.AddComponent<PopIn>();
+    panel.AddComponent<PopOut>();
     SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(400, 70));
     ui::Label(title, "<b>PAUSED</b>", 54, Rgb(255, 215, 90));
 

@@ -34,6 +34,37 @@ std::string ControlHint::HintText(int scheme, Device device, const std::string& 
     return "Steer with " + steer + "\nFire with " + fire;
 }
 
+namespace {
+
+// The device the player last reached for, watched in every scene once a run has begun, so that the
+// next run's hint starts worded for it (the tap on Start, the key that restarted).
+struct LastDevice : WorldSystem {
+    explicit LastDevice(World& w) : world(w) {
+        // The first run: a finger tapped Start when no mouse rests over the window.
+        const Input& in = w.System<Input>();
+        if (!in.MouseOver() && in.PointerPosition() != Vec2(0.0f))
+            device = ControlHint::Device::Touch;
+    }
+    void OnFrameEnd() override { device = Seen(world.System<Input>(), device); }
+
+    // The mouse (touch 0) counts as keys.
+    static ControlHint::Device Seen(const Input& in, ControlHint::Device device) {
+        for (int i = 0; i < in.TouchCount(); ++i)
+            if (in.GetTouch(i).id != 0)
+                device = ControlHint::Device::Touch;
+        if (glm::length(in.LeftStick()) > Input::kStickDeadZone || in.ButtonDown(GamepadButton::A))
+            device = ControlHint::Device::Gamepad;
+        if (in.HorizontalAxis() != 0.0f && glm::length(in.LeftStick()) <= Input::kStickDeadZone)
+            device = ControlHint::Device::Keys;
+        return device;
+    }
+
+    World& world;
+    ControlHint::Device device = ControlHint::Device::Keys;
+};
+
+}  // namespace
+
 bool ControlHint::Wanted(const KeyValueStore& store) {
     return store.GetInt(keys::kHintsFollowed, 0) < kRunsToLearn;
 }
@@ -45,6 +76,7 @@ void ControlHint::OnFirstFrame() {
         return;
     }
     scheme_ = w.Store().GetInt(keys::kControlsHSelectorValue, 0);
+    device_ = w.System<LastDevice>().device;
     firedAtStart_ = PlayerController::rocketsFired;
     if (const auto* box = Object().GetComponent<RawImage>())
         boxAlpha_ = box->color.w;
@@ -70,15 +102,8 @@ void ControlHint::Show() {
 void ControlHint::OnFrame() {
     World& w = GetWorld();
     const Input& in = w.System<Input>();
-    // Worded for the device the player last reached for; the mouse (touch 0) counts as keys.
-    Device device = device_;
-    for (int i = 0; i < in.TouchCount(); ++i)
-        if (in.GetTouch(i).id != 0)
-            device = Device::Touch;
-    if (glm::length(in.LeftStick()) > Input::kStickDeadZone || in.ButtonDown(GamepadButton::A))
-        device = Device::Gamepad;
-    if (in.HorizontalAxis() != 0.0f && glm::length(in.LeftStick()) <= Input::kStickDeadZone)
-        device = Device::Keys;
+    // Worded for the device the player last reached for.
+    const Device device = LastDevice::Seen(in, device_);
     if (device != device_) {
         device_ = device;
         Show();

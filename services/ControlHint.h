@@ -9,7 +9,8 @@ namespace orbit {
 class Text;
 
 /// The hint of a run's first seconds: how to steer with the chosen scheme and how to fire, worded
-/// for the device in use (the keys, the touch areas, the gamepad stick). It fades once the player
+/// for the device in use (the keys, the touch areas, the gamepad stick), at first the one the
+/// player last reached for, in the menu too (a finger that tapped Start). It fades once the player
 /// has steered and fired; a run in which that happened counts, and after two such runs it shows
 /// no more ("HintsFollowed"), until "Show hints" in the settings brings it back. A picture on its
 /// own object (the box behind the text) fades with the text.

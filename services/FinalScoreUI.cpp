@@ -8,6 +8,7 @@
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/Text.h"
 #include "services/AudioManager.h"
+#include "services/HighScore.h"
 #include "services/SocialPlatforms.h"
 
 namespace orbit {
@@ -18,7 +19,7 @@ void FinalScoreUI::OnEnabled() {
     const float score = Planet::Score;
     const bool beaten = score > best;
     if (beaten) {
-        store.SetFloat(keys::kHighScore, score);
+        HighScore::Set(GetWorld(), score);
         best = score;
         if (AudioManager* audio = AudioManager::instance.Get())
             audio->Play("NewBest");

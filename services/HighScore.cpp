@@ -11,9 +11,25 @@ float HighScore::Score() {
     return World::Current().Store().GetFloat(keys::kHighScore);
 }
 
+void HighScore::Set(World& world, float score) {
+    world.Store().SetFloat(keys::kHighScore, score);
+    ++stored_;
+}
+
 void HighScore::OnFirstFrame() {
+    Show();
+}
+
+void HighScore::OnFrame() {
+    // The store is read only when a best was stored.
+    if (shownAt_ != stored_)
+        Show();
+}
+
+void HighScore::Show() {
+    shownAt_ = stored_;
     if (auto* label = Object().GetComponent<Text>())
-        label->text = FormatN0(Score());
+        label->text = FormatN0(GetWorld().Store().GetFloat(keys::kHighScore));
 }
 
 }  // namespace orbit

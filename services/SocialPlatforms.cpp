@@ -1,10 +1,9 @@
 #include "services/SocialPlatforms.h"
 
 #include "meta/DailyChallenge.h"
-#include "meta/StoredKeys.h"
 #include "platform/services/GameServices.h"
 #include "platform/services/Leaderboard.h"
-#include "platform/store/KeyValueStore.h"
+#include "services/HighScore.h"
 
 namespace orbit {
 
@@ -35,7 +34,7 @@ void SocialPlatforms::OnFirstFrame() {
     auto board = services->CreateLeaderboard();
     board->SetId(leaderboard_id);
     if (const auto& score = board->LocalUserScore(); score && *score != 0)
-        w.Store().SetFloat(keys::kHighScore, static_cast<float>(*score));
+        HighScore::Set(w, static_cast<float>(*score));
 }
 
 void SocialPlatforms::ReportScore(long long score) {

@@ -177,6 +177,7 @@ void LocalRewardedVideo::BuildCard() {
         auto& button = skip.AddComponent<Button>();
         button.onClick = [this] { Skip(); };
         button.navigable = false;
+        button.hoverTint.w = 1.8f;  // faint white: the mouse shows by its opacity
         SceneObject& caption = ui::Element(skip, "Text", Vec2(0.5f), Vec2(0), Vec2(200, 88));
         ui::Label(caption, "Skip", 34, Vec4(1));
     }

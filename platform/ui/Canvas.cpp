@@ -8,28 +8,32 @@
 #include "platform/render/Overlay2D.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/PopOut.h"
 
 namespace orbit {
 
 namespace {
 
-// The canvases of a world, drawn in the order they joined it.
-struct CanvasList : WorldSystem {
-    explicit CanvasList(World& world) { world.System<Overlay2D>().AddFiller(&Fill); }
-
-    static void Fill(World& world, Overlay2D& out) {
-        CanvasList* list = world.FindSystem<CanvasList>();
-        if (!list)
-            return;
-        for (const Ref<Canvas>& c : list->canvases)
-            if (c && c->Object().ActiveInHierarchy())
-                c->Draw(out);
-    }
-
-    std::vector<Ref<Canvas>> canvases;
+// What a panel that closes (`PopOut`) drew at the latest fill.
+struct PanelDrawing {
+    Ref<PopOut> panel;
+    Ref<Canvas> canvas;
+    std::vector<Quad2D> under;  ///< what its canvas drew before it
+    std::vector<Quad2D> quads;  ///< the panel and its children
+    Vec2 pivot{0.0f};           ///< screen pixels
+    float seconds = 0.0f;
+    float toScale = 1.0f;
+    double closedAt = -1.0;  ///< UI time it closed at; below 0 while it shows
 };
 
-void Walk(const SceneObject& obj, const UiFrame& frame, Overlay2D& out) {
+// Where a canvas walk records the panels that close.
+struct Capture {
+    std::vector<PanelDrawing>& drawn;
+    const Ref<Canvas>& canvas;
+    size_t canvasBegin;
+};
+
+void Walk(const SceneObject& obj, const UiFrame& frame, Overlay2D& out, const Capture* capture) {
     for (const auto& c : obj.Components())
         if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->Enabled())
             g->Draw(frame, out);
@@ -38,9 +42,96 @@ void Walk(const SceneObject& obj, const UiFrame& frame, Overlay2D& out) {
         if (!child->ActiveSelf() || child->IsDestroyed() || child->GetComponent<Canvas>())
             continue;
         const RectTransform* rt = child->GetComponent<RectTransform>();
-        Walk(*child, rt ? rt->FrameIn(frame) : frame, out);
+        const UiFrame childFrame = rt ? rt->FrameIn(frame) : frame;
+        PopOut* pop = capture ? child->GetComponent<PopOut>() : nullptr;
+        if (!pop) {
+            Walk(*child, childFrame, out, capture);
+            continue;
+        }
+        // Panels inside it close with it.
+        const size_t begin = out.Quads().size();
+        Walk(*child, childFrame, out, nullptr);
+        const auto& q = out.Quads();
+        PanelDrawing d;
+        d.panel = const_cast<SceneObject*>(child)->HandleTo(pop);
+        d.canvas = capture->canvas;
+        d.under.assign(q.begin() + static_cast<std::ptrdiff_t>(capture->canvasBegin),
+                       q.begin() + static_cast<std::ptrdiff_t>(begin));
+        d.quads.assign(q.begin() + static_cast<std::ptrdiff_t>(begin), q.end());
+        d.pivot = Vec2(childFrame.toScreen * glm::vec3(0.0f, 0.0f, 1.0f));
+        d.seconds = pop->seconds;
+        d.toScale = pop->toScale;
+        capture->drawn.push_back(std::move(d));
     }
 }
+
+// The canvases of a world, drawn in the order they joined it, and the panels drawn closing over
+// them.
+struct CanvasList : WorldSystem {
+    explicit CanvasList(World& w) : world(w) { w.System<Overlay2D>().AddFiller(&Fill); }
+
+    // UI time runs on over a frozen world: a panel closes over the pause screen too.
+    void OnFrameEnd() override { uiTime += world.GetTime().uiDeltaTime; }
+
+    static void Fill(World& world, Overlay2D& out) {
+        CanvasList* list = world.FindSystem<CanvasList>();
+        if (!list)
+            return;
+        std::vector<PanelDrawing> drawn;
+        std::vector<const Canvas*> drawnCanvases;
+        for (const Ref<Canvas>& c : list->canvases)
+            if (c && c->Object().ActiveInHierarchy()) {
+                const Capture capture{drawn, c, out.Quads().size()};
+                Walk(c->Object(), c->RootFrame(), out, &capture);
+                drawnCanvases.push_back(c.Get());
+            }
+        list->DrawClosing(drawn, drawnCanvases, out);
+    }
+
+    // Panels drawn before and not now start closing; a closing panel drawn again is itself.
+    void DrawClosing(std::vector<PanelDrawing>& drawn,
+                     const std::vector<const Canvas*>& canvasesDrawn, Overlay2D& out) {
+        const auto drawnNow = [&drawn](const PanelDrawing& d) {
+            const PopOut* p = d.panel.Get();
+            return p && std::any_of(drawn.begin(), drawn.end(),
+                                    [p](const PanelDrawing& n) { return n.panel.Get() == p; });
+        };
+        std::erase_if(panels, drawnNow);
+        for (PanelDrawing& d : panels) {
+            if (d.closedAt >= 0.0)
+                continue;
+            d.closedAt = uiTime;
+            if (d.canvas && std::find(canvasesDrawn.begin(), canvasesDrawn.end(), d.canvas.Get()) !=
+                                canvasesDrawn.end())
+                d.under.clear();
+        }
+        std::erase_if(panels, [this](const PanelDrawing& d) {
+            return d.seconds <= 0.0f || uiTime - d.closedAt >= d.seconds;
+        });
+        for (const PanelDrawing& d : panels) {
+            const float t = static_cast<float>((uiTime - d.closedAt) / d.seconds);
+            const float fade = 1.0f - t;
+            for (Quad2D q : d.under) {
+                q.color.w *= fade;
+                out.Push(q);
+            }
+            const float scale = 1.0f - (1.0f - d.toScale) * t * t;
+            for (Quad2D q : d.quads) {
+                q.center = d.pivot + (q.center - d.pivot) * scale;
+                q.size *= scale;
+                q.color.w *= fade;
+                out.Push(q);
+            }
+        }
+        for (PanelDrawing& d : drawn)
+            panels.push_back(std::move(d));
+    }
+
+    World& world;
+    std::vector<Ref<Canvas>> canvases;
+    std::vector<PanelDrawing> panels;
+    double uiTime = 0.0;
+};
 
 }  // namespace
 
@@ -87,10 +178,6 @@ UiFrame Canvas::RootFrame() const {
     f.rect = SafeRect();
     f.full = {Vec2(0.0f), Size()};
     return f;
-}
-
-void Canvas::Draw(Overlay2D& out) const {
-    Walk(Object(), RootFrame(), out);
 }
 
 void Canvas::OnEnterWorld() {

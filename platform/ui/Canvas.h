@@ -6,14 +6,12 @@
 
 namespace orbit {
 
-class Overlay2D;
-
 /// The root of a screen-space user interface. It covers the whole screen and scales with it by the
 /// screen's shorter side: one canvas unit is `ScaleFactor()` pixels, so that the shorter side is
 /// as many units as `referenceResolution`'s shorter side on a screen of any shape. Its children
 /// are placed in the safe area (the screen less the world's safe-area insets), except those that
 /// `bleed`. Each frame it draws its active descendants in child order, depth first, parents before
-/// their children, into the world's `Overlay2D`.
+/// their children, into the world's `Overlay2D`; then the panels that are closing (`PopOut`).
 class Canvas : public Component {
 public:
     Vec2 referenceResolution{1280.0f, 720.0f};
@@ -33,8 +31,6 @@ public:
     /// Frame of the canvas itself: its rectangle is the safe area, its `full` rectangle the whole
     /// screen, origin at the screen's bottom-left.
     UiFrame RootFrame() const;
-    /// Pushes the quads of every active graphic below this canvas.
-    void Draw(Overlay2D& out) const;
 
     void OnEnterWorld() override;
     void OnLeaveWorld() override;

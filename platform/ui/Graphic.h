@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "platform/render/Overlay2D.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Math.h"
@@ -18,8 +20,12 @@ public:
     /// Pushes this graphic's quads for an element placed at `frame`.
     virtual void Draw(const UiFrame& frame, Overlay2D& out) = 0;
 
-    /// `color` with `stateTint` applied.
-    Vec4 DrawColor() const { return color * stateTint; }
+    /// `color` with `stateTint` applied, at most opaque.
+    Vec4 DrawColor() const {
+        Vec4 c = color * stateTint;
+        c.w = std::fmin(c.w, 1.0f);
+        return c;
+    }
 
     /// The screen quad of the local rectangle `local` in `frame`.
     static Quad2D QuadFor(const UiFrame& frame, const UiRect& local);

@@ -18,8 +18,9 @@ public:
     /// Keys and the gamepad can move the focus onto it.
     bool navigable = true;
     Vec4 pressedTint{0.78f, 0.78f, 0.78f, 1.0f};
-    /// Multiplied in while the mouse rests over the control (and it is not held).
-    Vec4 hoverTint{1.18f, 1.18f, 1.18f, 1.0f};
+    /// Multiplied in while the mouse rests over the control (and it is not held): brighter, and
+    /// more opaque where it is see-through (a white arrow can grow no brighter).
+    Vec4 hoverTint{1.18f, 1.18f, 1.18f, 1.25f};
 
     /// A touch that began inside is still down.
     bool IsPressed() const { return touchId_ >= 0; }

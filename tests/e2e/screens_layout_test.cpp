@@ -114,6 +114,7 @@ protected:
         for (int i = 1; i <= 10; ++i)
             rows += std::to_string(i) + ".  Player 1234   1,234,567" + (i < 10 ? "\n" : "");
         board.GetComponent<LeaderboardScreen>()->rows->text = rows;
+        Frames(kSettle);
         return &board;
     }
 };

@@ -2,6 +2,7 @@
 
 #include "platform/scene/Template.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PopOut.h"
 #include "platform/ui/RawImage.h"
 #include "tests/platform/ui_fixture.h"
 
@@ -253,6 +254,34 @@ TEST_F(CanvasTest, ADestroyedCanvasDrawsNoMore) {
     world.Destroy(canvasObject);
     Frames(1);
     EXPECT_TRUE(Draw().empty());
+}
+
+TEST_F(CanvasTest, ACardClosingFadesItsShadeWithItsPanelAlsoWhenDestroyedOverAFrozenWorld) {
+    SceneObject& card = world.CreateObject("Card");
+    card.AddComponent<Canvas>().modal = true;
+    SceneObject& shade = world.CreateObject("Shade", &card);
+    shade.AddComponent<RectTransform>().Stretch();
+    shade.AddComponent<RawImage>().color = Vec4(0, 0, 0, 0.5f);
+    RectTransform& panel = Element("Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 300}, &card);
+    panel.Object().AddComponent<RawImage>();
+    panel.Object().AddComponent<PopOut>();
+    world.SetFrozen(true);
+    world.KeepAwake(card);
+    ASSERT_EQ(Draw().size(), 2u);
+    world.Destroy(card);
+    Frames(1);
+    Draw();
+    Frames(5);
+    const std::vector<Quad2D>& quads = Draw();
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_GT(quads[0].color.w, 0.0f);
+    EXPECT_LT(quads[0].color.w, 0.5f) << "the shade fades";
+    EXPECT_EQ(quads[0].size, Vec2(1280, 720)) << "but keeps its size";
+    EXPECT_LT(quads[1].size.x, 400.0f);
+    EXPECT_EQ(quads[1].center, Vec2(640, 360));
+    Frames(5);
+    EXPECT_TRUE(Draw().empty());
+    world.SetFrozen(false);
 }
 
 }  // namespace

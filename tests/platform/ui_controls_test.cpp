@@ -1,3 +1,4 @@
+#include <cmath>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -304,6 +305,12 @@ TEST_F(ButtonTest, TheMouseRestingOverItLightsItUnlessACardCoversIt) {
     Touch(0, {120, 120}, TouchPhase::Began);
     EXPECT_EQ(image->stateTint, button->pressedTint) << "held beats hovered";
     Touch(0, {120, 120}, TouchPhase::Ended);
+    Frames(1);
+    for (const float alpha : {0.5f, 1.0f}) {
+        image->color = Vec4(1, 1, 1, alpha);
+        EXPECT_FLOAT_EQ(image->DrawColor().w, std::fmin(alpha * button->hoverTint.w, 1.0f))
+            << "a white control shows the mouse by its opacity, never past opaque";
+    }
     world.CreateObject("Card").AddComponent<Canvas>().modal = true;
     Frames(1);
     EXPECT_EQ(image->stateTint, Vec4(1.0f)) << "under a card nothing is reached";

@@ -1,9 +1,13 @@
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/HorizontalSelector.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PopOut.h"
 #include "platform/ui/RadialDial.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
@@ -133,6 +137,66 @@ TEST_F(FocusTest, APanelTakesTheFocusAndBackClosesItWithoutReachingTheMenu) {
     panel->SetActive(true);
     Frames(1);
     EXPECT_EQ(Focused(), "Sound") << "each opening starts from the first control";
+}
+
+TEST_F(FocusTest, AClosedPanelIsGoneAtOnceWhileItsDrawingShrinksAndFadesForAboutASeventhOfASecond) {
+    panel->AddComponent<PopOut>();
+    // The panel's buttons, Sound then Close, also while they shrink towards the panel's centre
+    // (640, 360): the menu's controls lie to their left, the focus ring is of another shape.
+    const auto onPanelRow = [this] {
+        std::vector<Quad2D> row;
+        for (const Quad2D& q : Draw())
+            if (q.center.x > 940.0f && std::abs(q.size.x / q.size.y - 200.0f / 60.0f) < 0.01f)
+                row.push_back(q);
+        return row;
+    };
+    const auto countAt = [this](float y) {
+        return std::ranges::count_if(Draw(), [y](const Quad2D& q) {
+            return std::abs(q.center.y - y) < 1.0f && q.size == Vec2(200, 60);
+        });
+    };
+    panel->SetActive(true);
+    Frames(1);
+    ASSERT_EQ(onPanelRow().size(), 2u);
+    Press(Key::Escape);
+    EXPECT_EQ(Focused(), "Start") << "the focus is back on the menu at once";
+    input.InjectTouch(0, {1000, 570}, TouchPhase::Began);
+    input.InjectTouch(0, {1000, 570}, TouchPhase::Ended);
+    Frames(1);
+    EXPECT_EQ(log, "panel-back ") << "a click on the Sound button still drawn reaches nothing";
+
+    std::vector<Quad2D> row = onPanelRow();
+    ASSERT_EQ(row.size(), 2u) << "drawn as it last showed";
+    EXPECT_EQ(row[0].center, Vec2(1000, 570));
+    EXPECT_EQ(row[0].color.w, 1.0f);
+    EXPECT_EQ(countAt(500.0f), 1) << "the menu's own controls are not drawn twice";
+    Frames(5);
+    row = onPanelRow();
+    ASSERT_EQ(row.size(), 2u);
+    EXPECT_GT(row[0].color.w, 0.0f);
+    EXPECT_LT(row[0].color.w, 1.0f);
+    EXPECT_LT(row[0].center.x, 1000.0f) << "shrinking towards the panel's centre";
+    EXPECT_LT(row[0].center.y, 570.0f);
+    EXPECT_LT(row[0].size.x, 200.0f);
+    EXPECT_GT(row[0].size.x, 0.85f * 200.0f);
+    Frames(5);
+    EXPECT_TRUE(onPanelRow().empty());
+
+    panel->SetActive(true);
+    Frames(1);
+    onPanelRow();
+    panel->SetActive(false);
+    Frames(1);
+    onPanelRow();
+    Frames(4);
+    ASSERT_LT(onPanelRow()[0].color.w, 1.0f);
+    panel->SetActive(true);
+    Frames(1);
+    row = onPanelRow();
+    ASSERT_EQ(row.size(), 2u) << "reopened while closing: drawn once, as itself";
+    EXPECT_EQ(row[0].color.w, 1.0f);
+    EXPECT_EQ(row[0].size, Vec2(200, 60));
+    EXPECT_EQ(Focused(), "Sound");
 }
 
 TEST_F(FocusTest, TheRingSurroundsTheFocusedControlAndHidesWhileTouchIsUsed) {

@@ -95,6 +95,30 @@ TEST_F(ControlHintTest, WordedForTheDeviceInUseAndTheChosenScheme) {
     }
 }
 
+TEST_F(ControlHintTest, StartsWordedForTheDeviceThatStartedTheRun) {
+    const auto tapInTheMenu = [this] {
+        world.LoadSceneNow("Menu 1");
+        Frames(2);
+        input.InjectTouch(1, Vec2(200, 360), TouchPhase::Began);  // on no control
+        Frames(1);
+        input.InjectTouch(1, Vec2(200, 360), TouchPhase::Ended);
+        Frames(1);
+    };
+    const std::string touch =
+        "Drag the stick at the lower left to steer\nTap the red button to fire";
+    tapInTheMenu();
+    Run();
+    EXPECT_EQ(HintText(), touch) << "the first run, started by a finger";
+    input.SetKey(Key::Left, true);
+    Frames(1);
+    input.SetKey(Key::Left, false);
+    Run();
+    EXPECT_EQ(HintText().rfind("Steer with Left and Right", 0), 0u) << "keys were used last";
+    tapInTheMenu();
+    Run();
+    EXPECT_EQ(HintText(), touch) << "a finger in the menu between runs";
+}
+
 TEST_F(ControlHintTest, ShowHintsInTheSettingsBringsItBack) {
     world.Store().SetInt("HintsFollowed", 2);
     world.LoadSceneNow("Menu 1");

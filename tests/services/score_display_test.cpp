@@ -87,7 +87,7 @@ TEST_F(ScoreDisplayTest, FinalTextUpdatesBestAndReportsTruncated) {
     EXPECT_EQ(services->reports.back().score, 5);
 }
 
-TEST_F(ScoreDisplayTest, BestScoreLabel) {
+TEST_F(ScoreDisplayTest, BestScoreLabelFollowsANewBestBeatenDuringTheRun) {
     EXPECT_EQ(HighScore::Score(), 0.0f);
     world.Store().SetFloat("HighScore", 98765.0f);
     SceneObject& best = world.CreateObject("best");
@@ -95,6 +95,10 @@ TEST_F(ScoreDisplayTest, BestScoreLabel) {
     best.AddComponent<HighScore>();
     world.Frame(1.0f / 60);
     EXPECT_EQ(best.GetComponent<Text>()->text, "98,765");
+    Planet::Score = 123456.0f;
+    ShowFinal();
+    world.Frame(1.0f / 60);
+    EXPECT_EQ(best.GetComponent<Text>()->text, "123,456") << "the HUD beside the game-over panel";
 }
 
 class LeaderboardTest : public test::WorldTest {
