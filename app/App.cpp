@@ -48,6 +48,7 @@
 #include "platform/ui/SaveNotice.h"
 #include "replay/Bot.h"
 #include "replay/GameHooks.h"
+#include "replay/Ghost.h"
 #include "replay/Replay.h"
 #include "replay/ReplayCheck.h"
 
@@ -249,9 +250,10 @@ double HeadlessDisplayFrame(const Options& options) {
 }
 
 /// Runs the game frames that a displayed frame of `realSeconds` makes due, `limit` at the most,
-/// recording each when recording (and each online run); returns how many ran.
+/// recording each when recording (and each online run), a ghost's frame after each; returns how
+/// many ran.
 int RunGameFrames(World& world, const GameHooks& hooks, GameFrameClock& clock, double realSeconds,
-                  int limit, ReplayRecorder* recorder, RunUploads* uploads) {
+                  int limit, ReplayRecorder* recorder, RunUploads* uploads, Ghost* ghost) {
     const int due = std::min(clock.Advance(realSeconds), limit);
     int ran = 0;
     for (; ran < due && !hooks.Quit() && !world.QuitRequested(); ++ran) {
@@ -264,6 +266,8 @@ int RunGameFrames(World& world, const GameHooks& hooks, GameFrameClock& clock, d
             recorder->EndFrame();
         if (uploads)
             uploads->EndFrame();
+        if (ghost)
+            ghost->AfterFrame(world, GameFrameClock::kGameFrameTime);
     }
     return ran;
 }
@@ -286,8 +290,8 @@ void FinishUploads(RunUploads& uploads, OnlineGameServices& online) {
 }
 
 int RunHeadless(World& world, const Options& options, StartClock::time_point start,
-                ReplayRecorder* recorder, OnlineGameServices* online, std::ostream& out,
-                std::ostream& err) {
+                ReplayRecorder* recorder, OnlineGameServices* online, Ghost* ghost,
+                std::ostream& out, std::ostream& err) {
     Bot bot;
     GameHooks hooks(nullptr, options.bot ? &bot : nullptr, nullptr, nullptr);
     hooks.SetRecorder(recorder);
@@ -302,8 +306,9 @@ int RunHeadless(World& world, const Options& options, StartClock::time_point sta
     int frames = 0;
     while (frames < options.frames && !hooks.Quit() && !world.QuitRequested()) {
         const bool first = frames == 0;
-        frames += RunGameFrames(world, hooks, clock, HeadlessDisplayFrame(options),
-                                options.frames - frames, recorder, uploads ? &*uploads : nullptr);
+        frames +=
+            RunGameFrames(world, hooks, clock, HeadlessDisplayFrame(options),
+                          options.frames - frames, recorder, uploads ? &*uploads : nullptr, ghost);
         if (first && frames > 0)
             startupMs = MillisecondsSince(start);
     }
@@ -403,7 +408,7 @@ double DisplayRate(const Options& options, const Window& window) {
 
 int RunWindow(World& world, const Options& options, StartClock::time_point start,
               const std::string& folder, ReplayRecorder* recorder, ReplayPlayer* player,
-              OnlineGameServices* online, std::ostream& out, std::ostream& err) {
+              OnlineGameServices* online, Ghost* ghost, std::ostream& out, std::ostream& err) {
     WindowSettings ws;
     ws.width = options.width;
     ws.height = options.height;
@@ -456,6 +461,7 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
         GameHooks& hooks;
         Window& window;
         RunUploads* uploads;
+        Ghost* ghost;
         GameFrameClock clock{};
         PixelRatioCap pixelRatio{};
         double last = emscripten_get_now() / 1000.0 - GameFrameClock::kGameFrame;
@@ -466,14 +472,14 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
             loop.last = now;
             loop.world.SetSafeInsets(pageInsets);
             RunGameFrames(loop.world, loop.hooks, loop.clock, seconds, INT_MAX, nullptr,
-                          loop.uploads);
+                          loop.uploads, loop.ghost);
             loop.window.CapPixelRatio(loop.pixelRatio.Update(seconds));
             loop.hooks.Render(loop.world, seconds);
             if (loop.hooks.Quit())
                 emscripten_cancel_main_loop();
         }
     };
-    BrowserLoop loop{world, hooks, *window, uploads ? &*uploads : nullptr};
+    BrowserLoop loop{world, hooks, *window, uploads ? &*uploads : nullptr, ghost};
     pageHooks = &hooks;
     emscripten_set_main_loop_arg(&BrowserLoop::Step, &loop, 0, true);
 #endif
@@ -487,7 +493,7 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
         const bool first = frame == 0;
         frame += RunGameFrames(world, hooks, clock, seconds,
                                options.framesGiven ? options.frames - frame : INT_MAX, recorder,
-                               uploads ? &*uploads : nullptr);
+                               uploads ? &*uploads : nullptr, ghost);
         if (first && frame > 0)
             startupMs = MillisecondsSince(start);
         hooks.Render(world, seconds);
@@ -706,9 +712,19 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         ReplayPlayer player(world, std::move(*replay));
         // Loaded inside the first frame, as when it was recorded.
         world.LoadScene(scene);
-        return run.headless
-                   ? VerifyReplay(world, player, out, err)
-                   : RunWindow(world, run, start, folder, nullptr, &player, nullptr, out, err);
+        return run.headless ? VerifyReplay(world, player, out, err)
+                            : RunWindow(world, run, start, folder, nullptr, &player, nullptr,
+                                        nullptr, out, err);
+    }
+    // Made after the world, so gone before it.
+    std::unique_ptr<Ghost> ghost;
+    if (!run.ghost.empty()) {
+        std::string error;
+        ghost = Ghost::Load(run.ghost, !run.headless, error);
+        if (!ghost) {
+            err << "orbit-rush: " << error << "\n";
+            return 2;
+        }
     }
     std::unique_ptr<ReplayRecorder> recorder;
     if (!run.record.empty()) {
@@ -727,8 +743,9 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         world.LoadSceneNow(scene);
     }
     return run.headless
-               ? RunHeadless(world, run, start, recorder.get(), online, out, err)
-               : RunWindow(world, run, start, folder, recorder.get(), nullptr, online, out, err);
+               ? RunHeadless(world, run, start, recorder.get(), online, ghost.get(), out, err)
+               : RunWindow(world, run, start, folder, recorder.get(), nullptr, online, ghost.get(),
+                           out, err);
 }
 
 }  // namespace orbit

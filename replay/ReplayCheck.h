@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "replay/Replay.h"
@@ -22,6 +23,17 @@ long long RunScore(float best);
 
 /// Plays the rest of `player`'s replay in `world` as fast as it goes; the best run's score.
 long long PlayToEnd(World& world, ReplayPlayer& player);
+
+/// A world set up to play a replay as a headless run sets one up, with its saved game in memory
+/// (nothing is written anywhere), and the player that feeds it; its scene loads in the first
+/// frame. The catalogue must be loaded.
+struct ReplayWorld {
+    /// Empty when it can be played; else why not (a setting or scene this build lacks).
+    std::string error;
+    std::unique_ptr<World> world;
+    std::unique_ptr<ReplayPlayer> player;  ///< after the world: it goes first
+};
+ReplayWorld OpenReplayWorld(const Replay& replay);
 
 /// Plays `replay` in a world of its own, set up as a headless run sets one up, with its saved game
 /// in memory: nothing is written anywhere. The catalogue must be loaded. Not reentrant: the game
