@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/BotRuns.h"
+#include "app/GhostRace.h"
 #include "app/RunSummary.h"
 #include "app/RunUploads.h"
 #include "app/SubmitReplay.h"
@@ -48,7 +49,6 @@
 #include "platform/ui/SaveNotice.h"
 #include "replay/Bot.h"
 #include "replay/GameHooks.h"
-#include "replay/Ghost.h"
 #include "replay/Replay.h"
 #include "replay/ReplayCheck.h"
 
@@ -253,7 +253,7 @@ double HeadlessDisplayFrame(const Options& options) {
 /// recording each when recording (and each online run), a ghost's frame after each; returns how
 /// many ran.
 int RunGameFrames(World& world, const GameHooks& hooks, GameFrameClock& clock, double realSeconds,
-                  int limit, ReplayRecorder* recorder, RunUploads* uploads, Ghost* ghost) {
+                  int limit, ReplayRecorder* recorder, RunUploads* uploads, GhostRace* ghost) {
     const int due = std::min(clock.Advance(realSeconds), limit);
     int ran = 0;
     for (; ran < due && !hooks.Quit() && !world.QuitRequested(); ++ran) {
@@ -290,7 +290,7 @@ void FinishUploads(RunUploads& uploads, OnlineGameServices& online) {
 }
 
 int RunHeadless(World& world, const Options& options, StartClock::time_point start,
-                ReplayRecorder* recorder, OnlineGameServices* online, Ghost* ghost,
+                ReplayRecorder* recorder, OnlineGameServices* online, GhostRace* ghost,
                 std::ostream& out, std::ostream& err) {
     Bot bot;
     GameHooks hooks(nullptr, options.bot ? &bot : nullptr, nullptr, nullptr);
@@ -408,7 +408,7 @@ double DisplayRate(const Options& options, const Window& window) {
 
 int RunWindow(World& world, const Options& options, StartClock::time_point start,
               const std::string& folder, ReplayRecorder* recorder, ReplayPlayer* player,
-              OnlineGameServices* online, Ghost* ghost, std::ostream& out, std::ostream& err) {
+              OnlineGameServices* online, GhostRace* ghost, std::ostream& out, std::ostream& err) {
     WindowSettings ws;
     ws.width = options.width;
     ws.height = options.height;
@@ -461,7 +461,7 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
         GameHooks& hooks;
         Window& window;
         RunUploads* uploads;
-        Ghost* ghost;
+        GhostRace* ghost;
         GameFrameClock clock{};
         PixelRatioCap pixelRatio{};
         double last = emscripten_get_now() / 1000.0 - GameFrameClock::kGameFrame;
@@ -717,15 +717,19 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
                                         nullptr, out, err);
     }
     // Made after the world, so gone before it.
-    std::unique_ptr<Ghost> ghost;
+    std::unique_ptr<Ghost> given;
     if (!run.ghost.empty()) {
         std::string error;
-        ghost = Ghost::Load(run.ghost, !run.headless, error);
-        if (!ghost) {
+        given = Ghost::Load(run.ghost, !run.headless, error);
+        if (!given) {
             err << "orbit-rush: " << error << "\n";
             return 2;
         }
     }
+    std::unique_ptr<GhostRace> ghost;
+    if (given || !serverUrl.empty())
+        ghost =
+            std::make_unique<GhostRace>(world, std::move(given), serverUrl, online, !run.headless);
     std::unique_ptr<ReplayRecorder> recorder;
     if (!run.record.empty()) {
         recorder = std::make_unique<ReplayRecorder>(

@@ -31,6 +31,7 @@ const std::vector<KeyRule>& Rules() {
         {"TextSize", false, 0, 2},
         {"HintsFollowed", false, 0, 1000},
         {"Reduce motion", false, 0, 1},
+        {"Ghost", false, 0, 2},
         {"Key(SteerLeft|SteerRight|Fire|Pause)", false, -1, 1023},
         {"TimeBar-[1-5]", false, 0, kUnixTimeMax},
         {"(Vehicle|Weapon|Headlight|Roof|Bullbar|Tire)_item_[0-9]{1,4}", false, 0, 1},

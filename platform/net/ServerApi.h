@@ -71,6 +71,11 @@ HttpRequest Board(const std::string& serverUrl, std::string_view board, int limi
 std::optional<GameServices::BoardView> ParseBoard(const HttpResponse& response,
                                                   std::string_view deviceId);
 
+/// The replay file of the run at `rank` (from 1) on `board`.
+HttpRequest RunReplay(const std::string& serverUrl, std::string_view board, int rank);
+/// The replay file's bytes; nothing when the answer holds none.
+std::optional<std::vector<uint8_t>> ParseRunReplay(const HttpResponse& response);
+
 }  // namespace server
 
 }  // namespace orbit
