@@ -26,9 +26,12 @@ void GhostRace::AfterFrame(World& world, float seconds) {
         // Read only: what the run plays and what the player chose.
         const RunChallenge* challenge = world.FindSystem<RunChallenge>();
         const DailyChallenge* daily = challenge ? challenge->Active() : nullptr;
-        const auto choice = static_cast<int>(StoredGhostChoice(world.Store()));
-        if (!daily || choice == static_cast<int>(GhostChoice::Off)) {
+        const int choice = daily ? static_cast<int>(StoredGhostChoice(world.Store()))
+                                 : static_cast<int>(GhostChoice::Off);
+        if (choice == static_cast<int>(GhostChoice::Off)) {
             ghost_.reset();
+            asked_.clear();
+            askedChoice_ = -1;
         } else if (daily->board != asked_ || choice != askedChoice_) {
             ghost_.reset();
             asked_ = daily->board;

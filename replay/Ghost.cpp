@@ -43,6 +43,9 @@ void Ghost::AfterFrame(World& world, float seconds) {
         }
         started_ = true;
     }
+    // The player's pause screen stops the race: the ghost waits beside the frozen run.
+    if (world.Frozen())
+        return;
     run_->Step();
     if (drawn_ && !car_)
         car_.emplace(world);

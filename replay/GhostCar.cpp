@@ -12,6 +12,11 @@ const Vec3 kTint(0.7f, 0.85f, 1.0f);
 constexpr float kTintShare = 0.4f;
 }  // namespace
 
+GhostCar::~GhostCar() {
+    if (root_)
+        world_.Destroy(*root_);
+}
+
 GhostCar::Copy& GhostCar::CopyAt(size_t index) {
     // A scene load removes the copies with the rest of the scene.
     if (!root_)

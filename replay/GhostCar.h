@@ -21,6 +21,10 @@ public:
     static constexpr float kFadeSeconds = 0.6f;
 
     explicit GhostCar(World& world) : world_(world) {}
+    /// Takes its copies out of the world.
+    ~GhostCar();
+    GhostCar(const GhostCar&) = delete;
+    GhostCar& operator=(const GhostCar&) = delete;
 
     /// Poses the copies as `run` left its vehicle, `seconds` after the last pose; a finished
     /// ghost fades out.
