@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/BoardWatch.h"
 #include "app/BotRuns.h"
 #include "app/GhostRace.h"
 #include "app/RunSummary.h"
@@ -51,6 +52,7 @@
 #include "replay/GameHooks.h"
 #include "replay/Replay.h"
 #include "replay/ReplayCheck.h"
+#include "replay/RunStatics.h"
 
 namespace orbit {
 
@@ -398,6 +400,29 @@ void WatchReplay(World& world, ReplayPlayer& player, GameHooks& hooks, SdlInput&
     }
 }
 
+/// A board's run chosen on the leaderboard screen, watched in a world and run state of its own;
+/// the world it was chosen in stands still meanwhile and is back as it was after.
+void WatchBoardRun(const Replay& replay, World& from, Window& window, Renderer& renderer,
+                   SdlInput& device, FramePacer& pacer) {
+    RunStatics statics;
+    RunStatics::Scope scope(statics);
+    ReplayWorld opened = OpenReplayWorld(replay);
+    if (!opened.error.empty()) {
+        from.GetLog().Warning("watch: the run cannot be played: " + opened.error);
+        return;
+    }
+    World& world = *opened.world;
+    if (const FontLoadResult font = world.System<FontLibrary>().LoadFont(); !font.ok)
+        world.GetLog().Warning(font.error);
+    world.SetScreenSize(window.DrawableSize());
+    world.SetSafeInsets(from.SafeInsets());
+    GameHooks hooks(nullptr, nullptr, &window, &renderer);
+    hooks.SetPlayer(opened.player.get());
+    world.SetHooks(&hooks);
+    WatchReplay(world, *opened.player, hooks, device, window, pacer);
+    world.SetHooks(nullptr);
+}
+
 /// Displayed frames a second in the window: as asked, or the display's own.
 double DisplayRate(const Options& options, const Window& window) {
     if (options.displayHz > 0)
@@ -408,7 +433,8 @@ double DisplayRate(const Options& options, const Window& window) {
 
 int RunWindow(World& world, const Options& options, StartClock::time_point start,
               const std::string& folder, ReplayRecorder* recorder, ReplayPlayer* player,
-              OnlineGameServices* online, GhostRace* ghost, std::ostream& out, std::ostream& err) {
+              OnlineGameServices* online, GhostRace* ghost, BoardWatch* watch, std::ostream& out,
+              std::ostream& err) {
     WindowSettings ws;
     ws.width = options.width;
     ws.height = options.height;
@@ -497,6 +523,11 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
         if (first && frame > 0)
             startupMs = MillisecondsSince(start);
         hooks.Render(world, seconds);
+        if (std::optional<Replay> chosen = watch ? watch->Next(world) : std::nullopt) {
+            WatchBoardRun(*chosen, world, *window, renderer, device, pacer);
+            // The time spent watching is not made up.
+            timer.Next();
+        }
         if (hooks.Away())
             device.WaitForEvent(250);
         else
@@ -714,7 +745,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         world.LoadScene(scene);
         return run.headless ? VerifyReplay(world, player, out, err)
                             : RunWindow(world, run, start, folder, nullptr, &player, nullptr,
-                                        nullptr, out, err);
+                                        nullptr, nullptr, out, err);
     }
     // Made after the world, so gone before it.
     std::unique_ptr<Ghost> given;
@@ -730,6 +761,9 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     if (given || !serverUrl.empty())
         ghost =
             std::make_unique<GhostRace>(world, std::move(given), serverUrl, online, !run.headless);
+    std::optional<BoardWatch> watch;
+    if (!run.headless && !serverUrl.empty())
+        watch.emplace(serverUrl);
     std::unique_ptr<ReplayRecorder> recorder;
     if (!run.record.empty()) {
         recorder = std::make_unique<ReplayRecorder>(
@@ -749,7 +783,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     return run.headless
                ? RunHeadless(world, run, start, recorder.get(), online, ghost.get(), out, err)
                : RunWindow(world, run, start, folder, recorder.get(), nullptr, online, ghost.get(),
-                           out, err);
+                           watch ? &*watch : nullptr, out, err);
 }
 
 }  // namespace orbit

@@ -159,9 +159,13 @@ std::vector<LeaderboardRow> OnlineGameServices::TopScores(std::string_view, int 
     return {lastBoard_.begin(), lastBoard_.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
-void OnlineGameServices::LoadTopScores(std::string, int count,
+std::string OnlineGameServices::ServerBoard(const std::string& leaderboardId) {
+    return leaderboardId.starts_with("daily-") ? leaderboardId : kBoard;
+}
+
+void OnlineGameServices::LoadTopScores(std::string leaderboardId, int count,
                                        std::function<void(BoardView)> done) {
-    http_->Send(server::Board(url_, kBoard, count, LocalUserId()),
+    http_->Send(server::Board(url_, ServerBoard(leaderboardId), count, LocalUserId()),
                 [this, done = std::move(done)](HttpResponse response) {
                     std::optional<BoardView> view = server::ParseBoard(response, LocalUserId());
                     if (view)
