@@ -14,8 +14,10 @@
 #include <sstream>
 #include <thread>
 
+#include "app/BoardWatch.h"
 #include "app/BotRuns.h"
 #include "app/DailyStart.h"
+#include "app/GhostRace.h"
 #include "app/RunSummary.h"
 #include "app/RunUploads.h"
 #include "app/SubmitReplay.h"
@@ -51,6 +53,7 @@
 #include "replay/GameHooks.h"
 #include "replay/Replay.h"
 #include "replay/ReplayCheck.h"
+#include "replay/RunStatics.h"
 
 namespace orbit {
 
@@ -250,9 +253,10 @@ double HeadlessDisplayFrame(const Options& options) {
 }
 
 /// Runs the game frames that a displayed frame of `realSeconds` makes due, `limit` at the most,
-/// recording each when recording (and each online run); returns how many ran.
+/// recording each when recording (and each online run), a ghost's frame after each; returns how
+/// many ran.
 int RunGameFrames(World& world, const GameHooks& hooks, GameFrameClock& clock, double realSeconds,
-                  int limit, ReplayRecorder* recorder, RunUploads* uploads) {
+                  int limit, ReplayRecorder* recorder, RunUploads* uploads, GhostRace* ghost) {
     const int due = std::min(clock.Advance(realSeconds), limit);
     int ran = 0;
     for (; ran < due && !hooks.Quit() && !world.QuitRequested(); ++ran) {
@@ -265,6 +269,8 @@ int RunGameFrames(World& world, const GameHooks& hooks, GameFrameClock& clock, d
             recorder->EndFrame();
         if (uploads)
             uploads->EndFrame();
+        if (ghost)
+            ghost->AfterFrame(world, GameFrameClock::kGameFrameTime);
     }
     return ran;
 }
@@ -287,8 +293,8 @@ void FinishUploads(RunUploads& uploads, OnlineGameServices& online) {
 }
 
 int RunHeadless(World& world, const Options& options, StartClock::time_point start,
-                ReplayRecorder* recorder, OnlineGameServices* online, std::ostream& out,
-                std::ostream& err) {
+                ReplayRecorder* recorder, OnlineGameServices* online, GhostRace* ghost,
+                std::ostream& out, std::ostream& err) {
     Bot bot;
     GameHooks hooks(nullptr, options.bot ? &bot : nullptr, nullptr, nullptr);
     hooks.SetRecorder(recorder);
@@ -303,8 +309,9 @@ int RunHeadless(World& world, const Options& options, StartClock::time_point sta
     int frames = 0;
     while (frames < options.frames && !hooks.Quit() && !world.QuitRequested()) {
         const bool first = frames == 0;
-        frames += RunGameFrames(world, hooks, clock, HeadlessDisplayFrame(options),
-                                options.frames - frames, recorder, uploads ? &*uploads : nullptr);
+        frames +=
+            RunGameFrames(world, hooks, clock, HeadlessDisplayFrame(options),
+                          options.frames - frames, recorder, uploads ? &*uploads : nullptr, ghost);
         if (first && frames > 0)
             startupMs = MillisecondsSince(start);
     }
@@ -394,6 +401,29 @@ void WatchReplay(World& world, ReplayPlayer& player, GameHooks& hooks, SdlInput&
     }
 }
 
+/// A board's run chosen on the leaderboard screen, watched in a world and run state of its own;
+/// the world it was chosen in stands still meanwhile and is back as it was after.
+void WatchBoardRun(const Replay& replay, World& from, Window& window, Renderer& renderer,
+                   SdlInput& device, FramePacer& pacer) {
+    RunStatics statics;
+    RunStatics::Scope scope(statics);
+    ReplayWorld opened = OpenReplayWorld(replay);
+    if (!opened.error.empty()) {
+        from.GetLog().Warning("watch: the run cannot be played: " + opened.error);
+        return;
+    }
+    World& world = *opened.world;
+    if (const FontLoadResult font = world.System<FontLibrary>().LoadFont(); !font.ok)
+        world.GetLog().Warning(font.error);
+    world.SetScreenSize(window.DrawableSize());
+    world.SetSafeInsets(from.SafeInsets());
+    GameHooks hooks(nullptr, nullptr, &window, &renderer);
+    hooks.SetPlayer(opened.player.get());
+    world.SetHooks(&hooks);
+    WatchReplay(world, *opened.player, hooks, device, window, pacer);
+    world.SetHooks(nullptr);
+}
+
 /// Displayed frames a second in the window: as asked, or the display's own.
 double DisplayRate(const Options& options, const Window& window) {
     if (options.displayHz > 0)
@@ -404,7 +434,8 @@ double DisplayRate(const Options& options, const Window& window) {
 
 int RunWindow(World& world, const Options& options, StartClock::time_point start,
               const std::string& folder, ReplayRecorder* recorder, ReplayPlayer* player,
-              OnlineGameServices* online, std::ostream& out, std::ostream& err) {
+              OnlineGameServices* online, GhostRace* ghost, BoardWatch* watch, std::ostream& out,
+              std::ostream& err) {
     WindowSettings ws;
     ws.width = options.width;
     ws.height = options.height;
@@ -457,6 +488,7 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
         GameHooks& hooks;
         Window& window;
         RunUploads* uploads;
+        GhostRace* ghost;
         GameFrameClock clock{};
         PixelRatioCap pixelRatio{};
         double last = emscripten_get_now() / 1000.0 - GameFrameClock::kGameFrame;
@@ -467,14 +499,14 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
             loop.last = now;
             loop.world.SetSafeInsets(pageInsets);
             RunGameFrames(loop.world, loop.hooks, loop.clock, seconds, INT_MAX, nullptr,
-                          loop.uploads);
+                          loop.uploads, loop.ghost);
             loop.window.CapPixelRatio(loop.pixelRatio.Update(seconds));
             loop.hooks.Render(loop.world, seconds);
             if (loop.hooks.Quit())
                 emscripten_cancel_main_loop();
         }
     };
-    BrowserLoop loop{world, hooks, *window, uploads ? &*uploads : nullptr};
+    BrowserLoop loop{world, hooks, *window, uploads ? &*uploads : nullptr, ghost};
     pageHooks = &hooks;
     emscripten_set_main_loop_arg(&BrowserLoop::Step, &loop, 0, true);
 #endif
@@ -488,10 +520,15 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
         const bool first = frame == 0;
         frame += RunGameFrames(world, hooks, clock, seconds,
                                options.framesGiven ? options.frames - frame : INT_MAX, recorder,
-                               uploads ? &*uploads : nullptr);
+                               uploads ? &*uploads : nullptr, ghost);
         if (first && frame > 0)
             startupMs = MillisecondsSince(start);
         hooks.Render(world, seconds);
+        if (std::optional<Replay> chosen = watch ? watch->Next(world) : std::nullopt) {
+            WatchBoardRun(*chosen, world, *window, renderer, device, pacer);
+            // The time spent watching is not made up.
+            timer.Next();
+        }
         if (hooks.Away())
             device.WaitForEvent(250);
         else
@@ -725,10 +762,27 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         ReplayPlayer player(world, std::move(*replay));
         // Loaded inside the first frame, as when it was recorded.
         world.LoadScene(scene);
-        return run.headless
-                   ? VerifyReplay(world, player, out, err)
-                   : RunWindow(world, run, start, folder, nullptr, &player, nullptr, out, err);
+        return run.headless ? VerifyReplay(world, player, out, err)
+                            : RunWindow(world, run, start, folder, nullptr, &player, nullptr,
+                                        nullptr, nullptr, out, err);
     }
+    // Made after the world, so gone before it.
+    std::unique_ptr<Ghost> given;
+    if (!run.ghost.empty()) {
+        std::string error;
+        given = Ghost::Load(run.ghost, !run.headless, error);
+        if (!given) {
+            err << "orbit-rush: " << error << "\n";
+            return 2;
+        }
+    }
+    std::unique_ptr<GhostRace> ghost;
+    if (given || !serverUrl.empty())
+        ghost =
+            std::make_unique<GhostRace>(world, std::move(given), serverUrl, online, !run.headless);
+    std::optional<BoardWatch> watch;
+    if (!run.headless && !serverUrl.empty())
+        watch.emplace(serverUrl);
     std::unique_ptr<ReplayRecorder> recorder;
     if (!run.record.empty()) {
         std::vector<std::pair<std::string, std::string>> settings{{"ads", run.ads}};
@@ -748,8 +802,9 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         world.LoadSceneNow(scene);
     }
     return run.headless
-               ? RunHeadless(world, run, start, recorder.get(), online, out, err)
-               : RunWindow(world, run, start, folder, recorder.get(), nullptr, online, out, err);
+               ? RunHeadless(world, run, start, recorder.get(), online, ghost.get(), out, err)
+               : RunWindow(world, run, start, folder, recorder.get(), nullptr, online, ghost.get(),
+                           watch ? &*watch : nullptr, out, err);
 }
 
 }  // namespace orbit

@@ -64,6 +64,8 @@ constexpr OptionInfo kOptions[] = {
     {"--replay", "", "FILE",
      "play a replay back: watch it in a window (Space pauses, 1, 2 and 4 set the speed), or verify "
      "it headless"},
+    {"--ghost", "", "FILE",
+     "race the run of the replay FILE as a ghost beside yours; it never touches your run"},
     {"--bot-runs", "", "N",
      "play N runs with the bot headless, from --seed onward, and print a balance report"},
     {"--report", "", "FILE", "with --bot-runs: write a histogram of the scores as a PNG"},
@@ -229,6 +231,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--replay") {
             if (!name(o.replay))
                 return std::nullopt;
+        } else if (a == "--ghost") {
+            if (!name(o.ghost))
+                return std::nullopt;
         } else if (a == "--bot-runs") {
             if (!value(v))
                 return std::nullopt;
@@ -309,6 +314,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         error =
             "--bot-runs plays its runs headless in \"Main\": it takes no --replay, --record, "
             "--scene or --screenshot";
+        return std::nullopt;
+    }
+    if (!o.ghost.empty() && (!o.replay.empty() || !o.submit.empty() || o.botRuns > 0)) {
+        error = "--ghost races beside a run you play: it takes no --replay, --submit or --bot-runs";
         return std::nullopt;
     }
     if (o.claim >= 0 && o.submit.empty()) {

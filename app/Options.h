@@ -32,6 +32,7 @@ struct Options {
     std::string screenshot;
     std::string record;  ///< write the run as a replay to this file
     std::string replay;  ///< play this replay back (headless: verify it)
+    std::string ghost;   ///< race this replay's run as a ghost
     int botRuns = 0;     ///< headless runs of the bot for a balance report
     std::string report;  ///< the balance report's histogram of scores, a PNG
     int width = 1280;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "content/GhostChoice.h"
 #include "content/Palette.h"
 #include "content/Textures.h"
 #include "content/Ui.h"
@@ -246,10 +247,10 @@ void ControlsPanel(SceneObject& panel, Ref<SettingController> settings) {
 
 void TextPanel(SceneObject& panel) {
     World& w = *panel.GetWorld();
-    Caption(panel, "TextSizeLabel", "Text size", Vec2(0, 120), Vec2(400, 44), 32,
+    Caption(panel, "TextSizeLabel", "Text size", Vec2(0, 142), Vec2(400, 44), 32,
             TextAlignment::MiddleCenter);
     SceneObject& box =
-        ui::Element(panel, "TextSizeSelector", Vec2(0.5f), Vec2(0, 30), Vec2(440, 96));
+        ui::Element(panel, "TextSizeSelector", Vec2(0.5f), Vec2(0, 70), Vec2(440, 96));
     ui::Picture(box, textures::RoundedBox(), Rgb(255, 255, 255, 24));
     auto& selector = box.AddComponent<HorizontalSelector>();
     for (int size = 0; size < textsize::kCount; ++size)
@@ -260,7 +261,23 @@ void TextPanel(SceneObject& panel) {
     selector.onValueChanged = [&w](int size) { textsize::Set(w, size); };
     SelectorArrows(box, selector, 268.0f);
 
-    SceneObject& switches = ui::Element(panel, "Switches", Vec2(0.5f), Vec2(0, -90), Vec2(480, 88));
+    // Which run a daily run races beside the player.
+    SceneObject& ghostBox =
+        ui::Element(panel, "GhostSelector", Vec2(0.5f), Vec2(0, -42), Vec2(440, 88));
+    ui::Picture(ghostBox, textures::RoundedBox(), Rgb(255, 255, 255, 24));
+    auto& ghost = ghostBox.AddComponent<HorizontalSelector>();
+    for (int choice = 0; choice < kGhostChoices; ++choice)
+        ghost.items.push_back(
+            {std::string(GhostChoiceName(static_cast<GhostChoice>(choice))), nullptr});
+    ghost.defaultIndex = static_cast<int>(StoredGhostChoice(w.Store()));
+    Text& ghostName =
+        Caption(ghostBox, "Name", "", Vec2(0), Vec2(340, 50), 30, TextAlignment::MiddleCenter);
+    ghost.label = ghostName.Object().HandleTo(&ghostName);
+    ghost.onValueChanged = [&w](int choice) { w.Store().SetInt(kGhostKey, choice); };
+    SelectorArrows(ghostBox, ghost, 268.0f);
+
+    SceneObject& switches =
+        ui::Element(panel, "Switches", Vec2(0.5f), Vec2(0, -136), Vec2(480, 88));
     switches.AddComponent<Flow>();
     Toggle& reduce = LabelledSwitch(switches, "ReduceMotion", "Reduce motion", 34);
     reduce.isOn = w.Store().GetInt(keys::kReduceMotion, 0) == 1;

@@ -254,17 +254,37 @@ SceneObject& BuildLeaderboardScreen(SceneObject& canvas) {
     card.AddComponent<PopIn>();
     card.AddComponent<PopOut>();
     SceneObject& heading = ui::Element(card, "Title", Vec2(0.5f, 1), Vec2(0, -16), Vec2(520, 60));
-    ui::Label(heading, "<b>BEST SCORES</b>", 42, Rgb(255, 215, 90)).font = Font::Use::Display;
+    Text& title = ui::Label(heading, "<b>BEST SCORES</b>", 42, Rgb(255, 215, 90));
+    title.font = Font::Use::Display;
     SceneObject& list = ui::Element(card, "Rows", Vec2(0.5f, 1), Vec2(0, -86), Vec2(500, 400));
     Text& rows = ui::Label(list, "", 28, Vec4(1));
     rows.alignment = TextAlignment::UpperLeft;
     auto& screen = board.AddComponent<LeaderboardScreen>();
     screen.rows = list.HandleTo(&rows);
-    auto hide = [b = board.Handle()] {
-        if (b)
-            b->GetComponent<LeaderboardScreen>()->Hide();
+    screen.heading = heading.HandleTo(&title);
+    const Ref<LeaderboardScreen> ref = board.HandleTo(&screen);
+    // Over each row's line, a control that watches its run; the screen places and shows them.
+    for (size_t i = 0; i < static_cast<size_t>(screen.count); ++i) {
+        SceneObject& row = ui::Element(list, "Row " + std::to_string(i + 1), Vec2(0.5f, 1), Vec2(0),
+                                       Vec2(500, 34));
+        Picture(row, textures::RoundedBox(), Rgb(255, 255, 255, 10));
+        row.AddComponent<orbit::Button>().onClick = [ref, i] {
+            if (ref)
+                ref->Watch(i);
+        };
+        screen.rowControls.push_back(row.HandleTo(row.GetComponent<RectTransform>()));
+        row.SetActive(false);
+    }
+    auto hide = [ref] {
+        if (ref)
+            ref->Hide();
     };
-    TextButton(card, "Close", "Close", Vec2(0, 20), Rgb(120, 130, 170), hide);
+    // Close first: the screen opens with the focus on it.
+    TextButton(card, "Close", "Close", Vec2(130, 20), Rgb(120, 130, 170), hide);
+    TextButton(card, "Today", "Today", Vec2(-130, 20), Rgb(70, 150, 140), [ref] {
+        if (ref)
+            ref->ToggleDay();
+    });
     board.AddComponent<FocusScope>().onBack = hide;
     board.SetActive(false);
     return board;

@@ -47,38 +47,50 @@ std::optional<DailyChallenge> ReplayDaily(const Replay& replay, std::string& err
                              static_cast<int>(CatalogueTemplates::Get().planets.size()), error);
 }
 
-ReplayCheck CheckReplay(const Replay& replay) {
-    ReplayCheck check;
+ReplayWorld OpenReplayWorld(const Replay& replay) {
+    ReplayWorld opened;
     const std::string ads = replay.Setting("ads", "watch");
     const auto mode = LocalRewardedVideo::ParseMode(ads);
     if (!mode) {
-        check.error = "its rewarded videos answered as \"" + ads + "\", which this build lacks";
-        return check;
+        opened.error = "its rewarded videos answered as \"" + ads + "\", which this build lacks";
+        return opened;
     }
-    const std::optional<DailyChallenge> daily = ReplayDaily(replay, check.error);
-    if (!check.error.empty())
-        return check;
+    const std::optional<DailyChallenge> daily = ReplayDaily(replay, opened.error);
+    if (!opened.error.empty())
+        return opened;
     Log bootLog;
     bootLog.SetEcho(false);
     StoreOpenResult memory = OpenSqliteStore(kInMemory, bootLog);
-    World world(std::move(memory.store), replay.seed);
-    world.GetLog().SetEcho(false);
-    world.SetSystem(std::make_unique<AudioSystem>(world, AudioBackend::Silent));
-    world.SetSystem<GameServices>(std::make_unique<LocalGameServices>(world, kInMemory));
-    world.SetSystem(std::make_unique<ServiceSettings>());
-    world.SetSystem<RewardedVideo>(std::make_unique<LocalRewardedVideo>(
-        world, *mode, LocalRewardedVideo::Look{textures::RoundedBox(), textures::Ring()}));
-    world.System<SaveNotice>();
-    world.System<RunChallenge>().Set(daily);
-    RegisterScenes(world);
-    if (!world.HasScene(replay.scene)) {
-        check.error = "it plays the scene \"" + replay.scene + "\", which this build lacks";
+    auto world = std::make_unique<World>(std::move(memory.store), replay.seed);
+    world->GetLog().SetEcho(false);
+    world->SetSystem(std::make_unique<AudioSystem>(*world, AudioBackend::Silent));
+    world->SetSystem<GameServices>(std::make_unique<LocalGameServices>(*world, kInMemory));
+    world->SetSystem(std::make_unique<ServiceSettings>());
+    world->SetSystem<RewardedVideo>(std::make_unique<LocalRewardedVideo>(
+        *world, *mode, LocalRewardedVideo::Look{textures::RoundedBox(), textures::Ring()}));
+    world->System<SaveNotice>();
+    world->System<RunChallenge>().Set(daily);
+    RegisterScenes(*world);
+    if (!world->HasScene(replay.scene)) {
+        opened.error = "it plays the scene \"" + replay.scene + "\", which this build lacks";
+        return opened;
+    }
+    opened.player = std::make_unique<ReplayPlayer>(*world, replay);
+    Planet::Score = 0.0f;
+    world->LoadScene(replay.scene);
+    opened.world = std::move(world);
+    return opened;
+}
+
+ReplayCheck CheckReplay(const Replay& replay) {
+    ReplayCheck check;
+    ReplayWorld opened = OpenReplayWorld(replay);
+    if (!opened.error.empty()) {
+        check.error = opened.error;
         return check;
     }
-    ReplayPlayer player(world, replay);
-    Planet::Score = 0.0f;
-    world.LoadScene(replay.scene);
-    check.bestScore = PlayToEnd(world, player);
+    ReplayPlayer& player = *opened.player;
+    check.bestScore = PlayToEnd(*opened.world, player);
     check.verified = player.Verified();
     check.divergedAt = player.DivergedAt();
     check.finalHash = player.LastHash();

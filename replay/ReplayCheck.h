@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,17 @@ long long PlayToEnd(World& world, ReplayPlayer& player);
 /// The day's challenge a daily run's replay plays (its settings "daily" and "daily_planet" and its
 /// seed); nothing for an ordinary run, and nothing with `error` set when they are no challenge.
 std::optional<DailyChallenge> ReplayDaily(const Replay& replay, std::string& error);
+
+/// A world set up to play a replay as a headless run sets one up, with its saved game in memory
+/// (nothing is written anywhere), and the player that feeds it; its scene loads in the first
+/// frame. The catalogue must be loaded.
+struct ReplayWorld {
+    /// Empty when it can be played; else why not (a setting or scene this build lacks).
+    std::string error;
+    std::unique_ptr<World> world;
+    std::unique_ptr<ReplayPlayer> player;  ///< after the world: it goes first
+};
+ReplayWorld OpenReplayWorld(const Replay& replay);
 
 /// Plays `replay` in a world of its own, set up as a headless run sets one up (a daily run on the
 /// day's planet, whatever its saved game's choice), with its saved game in memory: nothing is

@@ -34,6 +34,7 @@ const std::vector<KeyRule>& Rules() {
         {"DailyDate", false, 20000101, 21001231},
         {"DailySeed", false, 1, 2147483647},
         {"DailyPlanet", false, 0, 999},
+        {"Ghost", false, 0, 2},
         {"Key(SteerLeft|SteerRight|Fire|Pause)", false, -1, 1023},
         {"TimeBar-[1-5]", false, 0, kUnixTimeMax},
         {"(Vehicle|Weapon|Headlight|Roof|Bullbar|Tire)_item_[0-9]{1,4}", false, 0, 1},

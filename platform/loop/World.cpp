@@ -66,6 +66,10 @@ World& World::Current() {
     return *current;
 }
 
+World* World::MakeCurrent(World* world) {
+    return std::exchange(current, world);
+}
+
 std::unique_ptr<Clock> World::SetClock(std::unique_ptr<Clock> clock) {
     return std::exchange(clock_, clock ? std::move(clock) : std::make_unique<Clock>());
 }

@@ -99,6 +99,9 @@ public:
     World& operator=(const World&) = delete;
 
     static World& Current();
+    /// Makes `world` the current one (a second world stepped between the frames of the first);
+    /// returns the one it replaces.
+    static World* MakeCurrent(World* world);
 
     Log& GetLog() { return log_; }
     Random& GetRandom() { return random_; }

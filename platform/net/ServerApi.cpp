@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -194,6 +196,32 @@ HttpRequest Board(const std::string& serverUrl, std::string_view board, int limi
     if (!deviceId.empty())
         path += "&around=" + std::string(deviceId);
     return JsonRequest("GET", serverUrl, path, "");
+}
+
+HttpRequest RunReplay(const std::string& serverUrl, std::string_view board, int rank) {
+    // The board's name comes from the server: a "/", "?" or ".." in it must not reach another
+    // path.
+    std::string segment;
+    for (const char c : board) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '-' || c == '_') {
+            segment += c;
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", u);
+            segment += escaped;
+        }
+    }
+    HttpRequest r;
+    r.url = Origin(serverUrl) + PathOf(serverUrl) + "/v1/boards/" + segment + "/runs/" +
+            std::to_string(rank) + "/replay";
+    return r;
+}
+
+std::optional<std::vector<uint8_t>> ParseRunReplay(const HttpResponse& response) {
+    if (response.status != 200 || response.body.empty())
+        return std::nullopt;
+    return std::vector<uint8_t>(response.body.begin(), response.body.end());
 }
 
 std::optional<GameServices::BoardView> ParseBoard(const HttpResponse& response,

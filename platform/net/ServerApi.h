@@ -77,6 +77,10 @@ HttpRequest Daily(const std::string& serverUrl);
 /// planet of 0 or more, the board "daily-" and the date, and the day's end ("ends", unix seconds)
 /// after its start (the client counts the day's time left from the date).
 std::optional<GameServices::ServedDaily> ParseDaily(const HttpResponse& response);
+/// The replay file of the run at `rank` (from 1) on `board`.
+HttpRequest RunReplay(const std::string& serverUrl, std::string_view board, int rank);
+/// The replay file's bytes; nothing when the answer holds none.
+std::optional<std::vector<uint8_t>> ParseRunReplay(const HttpResponse& response);
 
 }  // namespace server
 

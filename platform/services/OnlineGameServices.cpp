@@ -164,10 +164,13 @@ std::vector<LeaderboardRow> OnlineGameServices::TopScores(std::string_view, int 
     return {lastBoard_.begin(), lastBoard_.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
+std::string OnlineGameServices::ServerBoard(const std::string& leaderboardId) {
+    return leaderboardId.starts_with("daily-") ? leaderboardId : kBoard;
+}
+
 void OnlineGameServices::LoadTopScores(std::string leaderboardId, int count,
                                        std::function<void(BoardView)> done) {
-    const std::string board = leaderboardId.starts_with("daily-") ? leaderboardId : kBoard;
-    http_->Send(server::Board(url_, board, count, LocalUserId()),
+    http_->Send(server::Board(url_, ServerBoard(leaderboardId), count, LocalUserId()),
                 [this, done = std::move(done)](HttpResponse response) {
                     std::optional<BoardView> view = server::ParseBoard(response, LocalUserId());
                     if (view)

@@ -27,6 +27,9 @@ class OnlineGameServices final : public GameServices {
 public:
     /// The board every run and every screen names on the server.
     static constexpr const char* kBoard = "all";
+    /// The server's board a leaderboard id of the game names: a day's board ("daily-...") is the
+    /// server's own, every other id the game's one board, `kBoard`.
+    static std::string ServerBoard(const std::string& leaderboardId);
     /// The longest wait between two tries of a run, in seconds.
     static constexpr long long kMaxRetrySeconds = 300;
 

@@ -197,6 +197,35 @@ TEST_F(MenuSceneTest, TheTextSizeChosenInTheSettingsScalesEveryLabelAndHoldsInTh
         << "the next scene's labels are large too";
 }
 
+TEST_F(MenuSceneTest, TheGhostChosenInTheSettingsIsStoredAndShownAgain) {
+    Open();
+    const auto openTextTab = [&] {
+        FocusOn("SettingsButton");
+        Press(Key::Enter);
+        FocusOn("TextTab");
+        Press(Key::Enter);
+    };
+    const auto shown = [&] {
+        return world.Find("GhostSelector")->GetComponentInChildren<Text>()->text;
+    };
+    openTextTab();
+    FocusOn("TextSizeSelector");
+    Press(Key::Down);
+    EXPECT_EQ(Focused(), "GhostSelector") << "the ghost's choice sits under the text size";
+    EXPECT_EQ(shown(), "Ghost: day's best");
+    Press(Key::Right);
+    Press(Key::Right);
+    EXPECT_EQ(world.Store().GetInt("Ghost"), 2);
+    EXPECT_EQ(shown(), "Ghost: off");
+    Press(Key::Down);
+    EXPECT_EQ(Focused(), "ReduceMotionSwitch");
+
+    world.LoadScene("Menu 1");
+    Frames(2);
+    openTextTab();
+    EXPECT_EQ(shown(), "Ghost: off") << "the next scene's panel shows the stored choice";
+}
+
 TEST_F(MenuSceneTest, AKeyIsChosenAndResetInTheSettingsAndEscapeThereOnlyCancels) {
     GameHooks hooks(nullptr, nullptr, nullptr, nullptr);
     world.SetHooks(&hooks);

@@ -217,5 +217,37 @@ TEST(ServerApiTest, TheDaysChallengeIsReadDefensively) {
     EXPECT_FALSE(server::ParseDaily(response));
 }
 
+TEST(ServerApiTest, ARunsReplayIsAskedForUnderItsBoardAndRankOnly) {
+    struct Case {
+        const char* server;
+        const char* board;
+        int rank;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8080", "daily-2026-12-25", 1,
+         "http://127.0.0.1:8080/v1/boards/daily-2026-12-25/runs/1/replay"},
+        {"https://example.test/orbit/", "all", 12,
+         "https://example.test/orbit/v1/boards/all/runs/12/replay"},
+        // A board named by the server never reaches another path or a query.
+        {"http://127.0.0.1:8080", "../devices?x=1", 3,
+         "http://127.0.0.1:8080/v1/boards/%2E%2E%2Fdevices%3Fx%3D1/runs/3/replay"},
+    };
+    for (const Case& c : cases) {
+        const HttpRequest request = server::RunReplay(c.server, c.board, c.rank);
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_EQ(request.url, c.url) << c.board;
+    }
+    HttpResponse response;
+    response.status = 200;
+    response.body = std::string("ORR\0\x01", 5);
+    EXPECT_EQ(server::ParseRunReplay(response)->size(), 5u) << "a replay is bytes, zeros too";
+    response.body.clear();
+    EXPECT_FALSE(server::ParseRunReplay(response));
+    response.status = 404;
+    response.body = R"({"error":"not_found"})";
+    EXPECT_FALSE(server::ParseRunReplay(response));
+}
+
 }  // namespace
 }  // namespace orbit

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "content/GhostChoice.h"
 #include "meta/StoredKeys.h"
 #include "platform/ui/HorizontalSelector.h"
 #include "platform/ui/RadialDial.h"
@@ -33,6 +34,7 @@ TEST(SavedGameCheckTest, EveryKeyTheGameWritesIsAcceptedAtItsEdges) {
         Int(std::string(keys::kTextSize), 2),
         Int(std::string(keys::kHintsFollowed), 2),
         Int(std::string(keys::kReduceMotion), 1),
+        Int(std::string(kGhostKey), 2),
         Int(std::string(keys::kKeySteerLeft), -1),
         Int(std::string(keys::kKeySteerRight), 40),
         Int(std::string(keys::kKeyFire), 0),
@@ -72,6 +74,7 @@ TEST(SavedGameCheckTest, UnknownKeysWrongTypesAndValuesOutOfRangeAreRefused) {
         Float(std::string(keys::kCoin), -1.0f),
         Float(std::string(keys::kHighScore), 1e13f),
         Int(std::string(keys::kTextSize), 3),
+        Int(std::string(kGhostKey), 3),
         Int(keys::VehicleItem(12), 2),
         Int(std::string(keys::kDailySeed), 0),
         Int(std::string(keys::kDailyDate), 99999999),

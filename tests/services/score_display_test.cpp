@@ -200,5 +200,40 @@ TEST_F(LeaderboardScreenTest, AnOnlineBoardShowsItsRanksThePlayersOwnRankOrOffli
     EXPECT_EQ(Open().rows->text, "offline");
 }
 
+TEST_F(LeaderboardScreenTest, TodayShowsTheDaysBoardWhoseRowsAskToBeWatched) {
+    now = 1798243200.0 + 3600;  // 2026-12-26 01:00 UTC
+    auto& services = RecordingGameServices::Install(world);
+    GameServices::BoardView board;
+    board.rows = {{"Ada", 120000, false, 1}, {"Me", 90500, true, 2}};
+    services.fetchedBoard = board;
+    LeaderboardScreen& screen = Open();
+    Text& heading = world.CreateObject("Heading").AddComponent<Text>();
+    screen.heading = heading.Object().HandleTo(&heading);
+    for (int i = 0; i < 3; ++i) {
+        SceneObject& row = world.CreateObject("Row");
+        screen.rowControls.push_back(row.HandleTo(&row.AddComponent<RectTransform>()));
+    }
+    screen.ToggleDay();
+    Frames(2);
+    EXPECT_EQ(screen.Board(), "daily-2026-12-26");
+    EXPECT_EQ(heading.text, "<b>TODAY'S BEST</b>");
+    ASSERT_TRUE(screen.rowControls[1]->Object().ActiveSelf());
+    EXPECT_FALSE(screen.rowControls[2]->Object().ActiveSelf()) << "a control over no row";
+    EXPECT_LT(screen.rowControls[1]->anchoredPosition.y, 0.0f) << "the second row is lower";
+    screen.Watch(1);
+    const WatchRequest& request = world.System<WatchRequest>();
+    EXPECT_EQ(request.board, "daily-2026-12-26");
+    EXPECT_EQ(request.rank, 2);
+
+    // Back on the board it was opened on; a board without the server's ranks has no runs.
+    screen.ToggleDay();
+    EXPECT_EQ(screen.Board(), "orbit_rush_high_scores");
+    services.fetchedBoard.reset();
+    services.topScores = {{"Local", 5, false}};
+    screen.Show("orbit_rush_high_scores");
+    Frames(2);
+    EXPECT_FALSE(screen.rowControls[0]->Object().ActiveSelf());
+}
+
 }  // namespace
 }  // namespace orbit

@@ -1,0 +1,56 @@
+#include "replay/Ghost.h"
+
+#include <cassert>
+
+#include "core/GameManager.h"
+
+namespace orbit {
+
+std::unique_ptr<Ghost> Ghost::Open(Replay replay, bool drawn, std::string& error) {
+    std::unique_ptr<GhostRun> first = GhostRun::Open(replay, error);
+    if (!first)
+        return nullptr;
+    std::unique_ptr<Ghost> ghost(new Ghost(std::move(replay), std::move(first)));
+    ghost->drawn_ = drawn;
+    return ghost;
+}
+
+std::unique_ptr<Ghost> Ghost::Load(const std::string& path, bool drawn, std::string& error) {
+    std::optional<Replay> replay = LoadReplay(path, error);
+    if (!replay)
+        return nullptr;
+    if (replay->build != BuildId()) {
+        error = "ghost: \"" + path + "\" is refused: it was recorded by build " + replay->build +
+                "; this is build " + BuildId() + ", which may play it differently";
+        return nullptr;
+    }
+    std::unique_ptr<Ghost> ghost = Open(std::move(*replay), drawn, error);
+    if (!ghost)
+        error = "ghost: \"" + path + "\" is refused: " + error;
+    return ghost;
+}
+
+void Ghost::AfterFrame(World& world, float seconds) {
+    // Read only: whether the player is in a run, and which.
+    if (!GameManager::instance)
+        return;
+    if (GameManager::runs != playersRuns_) {
+        playersRuns_ = GameManager::runs;
+        if (started_) {
+            std::string error;
+            run_ = GhostRun::Open(replay_, error);
+            assert(run_ && "a ghost that opened once opens again");
+        }
+        started_ = true;
+    }
+    // The player's pause screen stops the race: the ghost waits beside the frozen run.
+    if (world.Frozen())
+        return;
+    run_->Step();
+    if (drawn_ && !car_)
+        car_.emplace(world);
+    if (car_)
+        car_->Pose(*run_, seconds);
+}
+
+}  // namespace orbit

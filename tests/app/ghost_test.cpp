@@ -1,0 +1,139 @@
+#include "replay/Ghost.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/RunSummary.h"
+#include "core/Planet.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/render/MeshRenderer.h"
+#include "replay/Bot.h"
+#include "replay/GameHooks.h"
+#include "replay/Replay.h"
+#include "replay/ReplayCheck.h"
+#include "tests/support/GameWorld.h"
+#include "tests/support/TestWorld.h"
+
+namespace orbit {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+/// Counts every contact and overlap that reaches the object it sits on.
+class ContactCount : public Behaviour {
+public:
+    void OnContact(const Contact&) override { ++count; }
+    void OnTrigger(Collider&) override { ++count; }
+    int count = 0;
+};
+
+struct Recorded {
+    Replay replay;
+    std::string summary;
+    std::vector<uint64_t> frameHashes;
+    int ghostContacts = 0;
+    bool ghostHasBody = false;
+    float ghostFadeAtEnd = -1.0f;
+};
+
+/// The bot plays "Main" for `frames` frames with its wall clock standing still, recorded, in a
+/// run state as a fresh process has it; with `ghost`, that replay's run is raced beside it (and
+/// drawn when `drawn`, as in a window).
+Recorded Record(uint64_t seed, int frames, const Replay* ghost = nullptr, bool drawn = false) {
+    RunStatics fresh;
+    RunStatics::Scope scope(fresh);
+    double now = 1.7e9;
+    World world(nullptr, seed);
+    world.GetLog().SetEcho(false);
+    world.SetClock(std::make_unique<test::ManualClock>(&now));
+    test::SetUpGame(world);
+    std::unique_ptr<Ghost> racer;
+    if (ghost) {
+        std::string error;
+        racer = Ghost::Open(*ghost, drawn, error);
+        EXPECT_TRUE(racer) << error;
+    }
+    Recorded out;
+    {
+        ReplayRecorder recorder(world, seed, "Main", {});
+        Bot bot;
+        GameHooks hooks(nullptr, &bot, nullptr, nullptr);
+        hooks.SetRecorder(&recorder);
+        world.SetHooks(&hooks);
+        Planet::Score = 0.0f;
+        world.LoadScene("Main");
+        std::vector<ContactCount*> counters;
+        for (int i = 0; i < frames; ++i) {
+            recorder.BeginFrame(kFrame);
+            world.Frame(kFrame);
+            recorder.EndFrame();
+            out.frameHashes.push_back(StateHash(world));
+            if (!racer)
+                continue;
+            racer->AfterFrame(world, kFrame);
+            // Listen on every copy of the ghost's vehicle, as they are made.
+            if (SceneObject* root = racer->Car() ? racer->Car()->Root() : nullptr) {
+                for (SceneObject* part : root->Children())
+                    if (!part->GetComponent<ContactCount>())
+                        counters.push_back(&part->AddComponent<ContactCount>());
+                std::vector<Collider*> colliders;
+                root->GetComponentsInChildren(colliders, true);
+                std::vector<RigidBody*> bodies;
+                root->GetComponentsInChildren(bodies, true);
+                out.ghostHasBody = out.ghostHasBody || !colliders.empty() || !bodies.empty();
+            }
+        }
+        world.SetHooks(nullptr);
+        out.replay = recorder.Finish();
+        for (const ContactCount* c : counters)
+            out.ghostContacts += c->count;
+        if (racer && racer->Car())
+            out.ghostFadeAtEnd = racer->Car()->Fade();
+        std::ostringstream summary;
+        RunSummary(world).Print(summary, frames);
+        out.summary = summary.str();
+    }
+    racer.reset();
+    return out;
+}
+
+TEST(GhostTest, TheGhostPlaysItsReplayExactlyToTheEnd) {
+    const Replay recorded = Record(5, 600).replay;
+    std::string error;
+    std::unique_ptr<GhostRun> run = GhostRun::Open(recorded, error);
+    ASSERT_TRUE(run) << error;
+    int steps = 0;
+    bool drawnParts = false;
+    while (run->Running()) {
+        run->Step();
+        drawnParts = drawnParts || !run->Parts().empty();
+        ++steps;
+    }
+    EXPECT_TRUE(run->Verified());
+    EXPECT_EQ(run->LastHash(), recorded.finalHash);
+    EXPECT_EQ(steps, 600);
+    EXPECT_TRUE(drawnParts) << "its vehicle showed no part to draw";
+    EXPECT_TRUE(run->Parts().empty()) << "a finished ghost shows nothing of its own";
+}
+
+TEST(GhostTest, ARunWithAGhostIsTheRunWithoutOne) {
+    // The ghost's run is shorter, so it also ends and fades out during the player's.
+    const Replay ghost = Record(5, 600).replay;
+    const Recorded alone = Record(9, 900);
+    // Headless, as the app plays it, the summary too is the same; drawn, the ghost's copies are
+    // objects of the world, but not of its run.
+    EXPECT_EQ(Record(9, 900, &ghost).summary, alone.summary);
+    const Recorded raced = Record(9, 900, &ghost, true);
+    EXPECT_EQ(raced.replay.finalHash, alone.replay.finalHash);
+    EXPECT_EQ(raced.frameHashes, alone.frameHashes);
+    const ReplayCheck check = CheckReplay(raced.replay);
+    EXPECT_TRUE(check.verified) << "diverged at frame " << check.divergedAt;
+    EXPECT_EQ(raced.ghostContacts, 0);
+    EXPECT_FALSE(raced.ghostHasBody) << "the ghost's vehicle has a collider or a body";
+    EXPECT_EQ(raced.ghostFadeAtEnd, 0.0f) << "the ghost did not fade out when its run ended";
+}
+
+}  // namespace
+}  // namespace orbit
