@@ -63,6 +63,26 @@ if ARGV[6] ~= '' then redis.call('XACK', KEYS[4], ARGV[5], ARGV[6]) end
 return 1
 )";
 
+/// Rows of a board with their names, in one round trip: ranks ARGV[2] to ARGV[3] counted from 0,
+/// or, when ARGV[1] names a device, ARGV[2] rows either side of its own. The first rank comes
+/// first, then each row's device, score and name.
+constexpr const char* kRowsScript = R"(
+local first, last = tonumber(ARGV[2]), tonumber(ARGV[3])
+if ARGV[1] ~= '' then
+  local rank = redis.call('ZREVRANK', KEYS[1], ARGV[1])
+  if not rank then return {} end
+  first, last = math.max(0, rank - first), rank + first
+end
+local rows = redis.call('ZREVRANGE', KEYS[1], first, last, 'WITHSCORES')
+local out = {first}
+for i = 1, #rows, 2 do
+  out[#out + 1] = rows[i]
+  out[#out + 1] = rows[i + 1]
+  out[#out + 1] = redis.call('HGET', 'orbit:device:' .. rows[i], 'name') or ''
+end
+return out
+)";
+
 }  // namespace
 
 void RedisStorage::ReplyFree::operator()(redisReply* r) const {
@@ -232,38 +252,27 @@ std::optional<RunOutcome> RedisStorage::Outcome(const std::string& runId) {
     return outcome;
 }
 
-std::vector<BoardRow> RedisStorage::Range(const std::string& board, long long first,
-                                          long long last) {
-    const Reply r = Command(
-        {"ZREVRANGE", BoardKey(board), std::to_string(first), std::to_string(last), "WITHSCORES"});
+std::vector<BoardRow> RedisStorage::Rows(const std::string& board, const std::string& device,
+                                         long long first, long long last) {
+    const Reply r = Command({"EVAL", kRowsScript, "1", BoardKey(board), device,
+                             std::to_string(first), std::to_string(last)});
     std::vector<BoardRow> rows;
-    std::vector<std::vector<std::string>> names;
-    for (size_t i = 0; i + 1 < r->elements; i += 2) {
-        BoardRow row;
-        row.rank = first + static_cast<long long>(rows.size()) + 1;
-        row.device = Text(r->element[i]);
-        row.score = std::atoll(Text(r->element[i + 1]).c_str());
-        names.push_back({"HGET", DeviceKey(row.device), "name"});
-        rows.push_back(std::move(row));
-    }
-    if (rows.empty())
+    if (r->type != REDIS_REPLY_ARRAY || r->elements == 0)
         return rows;
-    const std::vector<Reply> named = Pipeline(names);
-    for (size_t i = 0; i < rows.size(); ++i)
-        rows[i].name = Text(named[i].get());
+    const long long from = r->element[0]->integer;
+    for (size_t i = 1; i + 2 < r->elements; i += 3)
+        rows.push_back({from + static_cast<long long>(rows.size()) + 1, Text(r->element[i + 2]),
+                        std::atoll(Text(r->element[i + 1]).c_str()), Text(r->element[i])});
     return rows;
 }
 
 std::vector<BoardRow> RedisStorage::Top(const std::string& board, int limit) {
-    return Range(board, 0, limit - 1);
+    return Rows(board, "", 0, limit - 1);
 }
 
 std::vector<BoardRow> RedisStorage::Around(const std::string& board, const std::string& device,
                                            int radius) {
-    const Reply rank = Command({"ZREVRANK", BoardKey(board), device});
-    if (IsNil(rank.get()))
-        return {};
-    return Range(board, std::max(0LL, rank->integer - radius), rank->integer + radius);
+    return Rows(board, device, radius, 0);
 }
 
 std::optional<std::string> RedisStorage::ReplayAt(const std::string& board, long long rank) {

@@ -50,7 +50,10 @@ private:
     std::vector<Reply> Pipeline(const std::vector<std::vector<std::string>>& commands);
     redisContext* Connect();
     std::optional<QueuedRun> LoadRun(const redisReply* entries);
-    std::vector<BoardRow> Range(const std::string& board, long long first, long long last);
+    /// Ranks `first` to `last` (from 0) of `board`; or, when `device` is given, `first` rows
+    /// either side of its own.
+    std::vector<BoardRow> Rows(const std::string& board, const std::string& device, long long first,
+                               long long last);
 
     std::string host_;
     int port_ = 0;
