@@ -68,12 +68,18 @@ std::string RecordRun(const fs::path& dir, long long& score) {
     return bytes;
 }
 
-/// Verified submissions a second, or 0 when the run could not be recorded.
+/// Verified submissions a second, or 0 when the run could not be recorded or verified.
 double BenchVerification(const fs::path& dir) {
     long long score = 0;
     const std::string bytes = RecordRun(dir, score);
     if (bytes.empty()) {
         std::printf("verification: cannot record a run with the game\n");
+        return 0.0;
+    }
+    if (const Reason refused = InspectReplay(bytes); refused != Reason::None) {
+        // "build": orbit-rush was built at another revision than this benchmark.
+        std::printf("verification: the recorded run is refused (%s)\n",
+                    std::string(Code(refused)).c_str());
         return 0.0;
     }
     const QueuedRun run{"1", "bench", score, bytes, ""};
@@ -84,6 +90,8 @@ double BenchVerification(const fs::path& dir) {
     const double each = Seconds(start) / kVerifications;
     std::printf("verification: 3-minute bot run (%zu bytes, score %lld), %d of %d accepted\n",
                 bytes.size(), score, accepted, kVerifications);
+    if (accepted != kVerifications)
+        return 0.0;
     std::printf(
         "  %.3f s each, %.0f x real time: %.1f verified submissions/s per verifier core "
         "(goal >= 5)\n",
