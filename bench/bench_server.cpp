@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -39,6 +40,14 @@ constexpr int kLookups = 200;
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+/// The CPU time of the calling thread: unlike the wall clock, it leaves out the time that other
+/// work on a shared machine took the core.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -84,18 +93,20 @@ double BenchVerification(const fs::path& dir) {
     }
     const QueuedRun run{"1", "bench", score, bytes, ""};
     const auto start = Clock::now();
+    const double startCpu = ThreadCpuSeconds();
     int accepted = 0;
     for (int i = 0; i < kVerifications; ++i)
         accepted += VerifyRun(run).reason == Reason::None;
-    const double each = Seconds(start) / kVerifications;
+    const double each = (ThreadCpuSeconds() - startCpu) / kVerifications;
+    const double eachWall = Seconds(start) / kVerifications;
     std::printf("verification: 3-minute bot run (%zu bytes, score %lld), %d of %d accepted\n",
                 bytes.size(), score, accepted, kVerifications);
     if (accepted != kVerifications)
         return 0.0;
     std::printf(
-        "  %.3f s each, %.0f x real time: %.1f verified submissions/s per verifier core "
-        "(goal >= 5)\n",
-        each, 180.0 / each, 1.0 / each);
+        "  %.3f s of CPU each, %.0f x real time: %.1f verified submissions/s per verifier core "
+        "(goal >= 5); %.3f s each on the wall clock\n",
+        each, 180.0 / each, 1.0 / each, eachWall);
     return 1.0 / each;
 }
 
