@@ -55,6 +55,8 @@ void Exec(sqlite3* db, const std::string& sql) {
 void FillSqlite(const std::string& path) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    // The server's verifier writes as it polls for runs.
+    sqlite3_busy_timeout(db, 5000);
     for (size_t i = 0; i < kScores.size(); ++i) {
         const std::string id = DeviceId(static_cast<int>(i));
         Exec(db, "INSERT INTO devices VALUES ('" + id + "', 'P" + std::to_string(i) + "', '')");
