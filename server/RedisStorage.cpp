@@ -48,6 +48,10 @@ redis.call('XADD', KEYS[2], '*', 'run', id)
 return id
 )";
 
+/// Bumped by every write that may change what a board shows, in the same script as the write:
+/// the top rows an API process keeps are good while it stands.
+constexpr const char* kBoardsVersion = "orbit:boards:version";
+
 /// Records a verdict, moves an accepted run onto the board when it is its device's best, and
 /// acknowledges the stream's entry, at once.
 constexpr const char* kFinishScript = R"(
@@ -60,12 +64,20 @@ if ARGV[1] == '' then
   end
 end
 if ARGV[6] ~= '' then redis.call('XACK', KEYS[4], ARGV[5], ARGV[6]) end
+redis.call('INCR', KEYS[5])
+return 1
+)";
+
+/// Renames a device and bumps the boards' version, at once.
+constexpr const char* kRenameScript = R"(
+redis.call('HSET', KEYS[1], 'name', ARGV[1])
+redis.call('INCR', KEYS[2])
 return 1
 )";
 
 /// Rows of a board with their names, in one round trip: ranks ARGV[2] to ARGV[3] counted from 0,
-/// or, when ARGV[1] names a device, ARGV[2] rows either side of its own. The first rank comes
-/// first, then each row's device, score and name.
+/// or, when ARGV[1] names a device, ARGV[2] rows either side of its own. The first rank and the
+/// boards' version come first, then each row's device, score and name.
 constexpr const char* kRowsScript = R"(
 local first, last = tonumber(ARGV[2]), tonumber(ARGV[3])
 if ARGV[1] ~= '' then
@@ -74,7 +86,7 @@ if ARGV[1] ~= '' then
   first, last = math.max(0, rank - first), rank + first
 end
 local rows = redis.call('ZREVRANGE', KEYS[1], first, last, 'WITHSCORES')
-local out = {first}
+local out = {first, redis.call('GET', KEYS[2]) or ''}
 for i = 1, #rows, 2 do
   out[#out + 1] = rows[i]
   out[#out + 1] = rows[i + 1]
@@ -182,7 +194,7 @@ std::optional<Device> RedisStorage::FindDevice(const std::string& id) {
 }
 
 void RedisStorage::SetName(const std::string& id, const std::string& name) {
-    Command({"HSET", DeviceKey(id), "name", name});
+    Command({"EVAL", kRenameScript, "2", DeviceKey(id), kBoardsVersion, name});
 }
 
 bool RedisStorage::RememberSignature(const std::string& signature, long long expires) {
@@ -235,9 +247,9 @@ std::optional<QueuedRun> RedisStorage::NextRun(const std::string& consumer,
 }
 
 void RedisStorage::FinishRun(const QueuedRun& run, Reason reason, long long score) {
-    Command({"EVAL", kFinishScript, "4", RunKey(run.id), BoardKey("all"), BestKey("all"), kStream,
-             std::string(Code(reason)), std::to_string(score), run.device, run.id, kGroup,
-             run.ticket});
+    Command({"EVAL", kFinishScript, "5", RunKey(run.id), BoardKey("all"), BestKey("all"), kStream,
+             kBoardsVersion, std::string(Code(reason)), std::to_string(score), run.device, run.id,
+             kGroup, run.ticket});
 }
 
 std::optional<RunOutcome> RedisStorage::Outcome(const std::string& runId) {
@@ -252,27 +264,41 @@ std::optional<RunOutcome> RedisStorage::Outcome(const std::string& runId) {
     return outcome;
 }
 
-std::vector<BoardRow> RedisStorage::Rows(const std::string& board, const std::string& device,
-                                         long long first, long long last) {
-    const Reply r = Command({"EVAL", kRowsScript, "1", BoardKey(board), device,
+RedisStorage::Page RedisStorage::Rows(const std::string& board, const std::string& device,
+                                      long long first, long long last) {
+    const Reply r = Command({"EVAL", kRowsScript, "2", BoardKey(board), kBoardsVersion, device,
                              std::to_string(first), std::to_string(last)});
-    std::vector<BoardRow> rows;
-    if (r->type != REDIS_REPLY_ARRAY || r->elements == 0)
-        return rows;
+    Page page;
+    if (r->type != REDIS_REPLY_ARRAY || r->elements < 2)
+        return page;
     const long long from = r->element[0]->integer;
-    for (size_t i = 1; i + 2 < r->elements; i += 3)
-        rows.push_back({from + static_cast<long long>(rows.size()) + 1, Text(r->element[i + 2]),
-                        std::atoll(Text(r->element[i + 1]).c_str()), Text(r->element[i])});
-    return rows;
+    page.version = Text(r->element[1]);
+    for (size_t i = 2; i + 2 < r->elements; i += 3)
+        page.rows.push_back({from + static_cast<long long>(page.rows.size()) + 1,
+                             Text(r->element[i + 2]), std::atoll(Text(r->element[i + 1]).c_str()),
+                             Text(r->element[i])});
+    return page;
 }
 
 std::vector<BoardRow> RedisStorage::Top(const std::string& board, int limit) {
-    return Rows(board, "", 0, limit - 1);
+    // Reads far outnumber writes: a version check is one GET, where the rows take a script.
+    const std::string version = Text(Command({"GET", kBoardsVersion}).get());
+    const std::pair<std::string, int> key{board, limit};
+    {
+        std::lock_guard lock(topsMutex_);
+        const auto kept = tops_.find(key);
+        if (kept != tops_.end() && kept->second.version == version)
+            return kept->second.rows;
+    }
+    Page page = Rows(board, "", 0, limit - 1);
+    std::lock_guard lock(topsMutex_);
+    tops_[key] = page;
+    return std::move(page.rows);
 }
 
 std::vector<BoardRow> RedisStorage::Around(const std::string& board, const std::string& device,
                                            int radius) {
-    return Rows(board, device, radius, 0);
+    return Rows(board, device, radius, 0).rows;
 }
 
 std::optional<std::string> RedisStorage::ReplayAt(const std::string& board, long long rank) {
