@@ -1,7 +1,8 @@
 // The leaderboard server: how many 3-minute bot runs one verifier core verifies a second (goal 5
 // or more); the p99 latency of board reads from 200 clients at once on loopback (goal 10 ms or
-// less); and a device's rank looked up among 1,000,000 stored scores. Board reads and rank lookups
-// are measured on SQLite and on Redis side by side.
+// less), on a new connection each and on kept-alive ones, without and with around=; and a device's
+// rank looked up among 1,000,000 stored scores. Board reads and rank lookups are measured on
+// SQLite and on Redis side by side.
 #include <sqlite3.h>
 
 #include <hiredis/hiredis.h>
@@ -9,8 +10,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <thread>
@@ -37,6 +40,14 @@ constexpr int kLookups = 200;
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+/// The CPU time of the calling thread: unlike the wall clock, it leaves out the time that other
+/// work on a shared machine took the core.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -66,7 +77,7 @@ std::string RecordRun(const fs::path& dir, long long& score) {
     return bytes;
 }
 
-/// Verified submissions a second, or 0 when the run could not be recorded.
+/// Verified submissions a second, or 0 when the run could not be recorded or verified.
 double BenchVerification(const fs::path& dir) {
     long long score = 0;
     const std::string bytes = RecordRun(dir, score);
@@ -74,18 +85,28 @@ double BenchVerification(const fs::path& dir) {
         std::printf("verification: cannot record a run with the game\n");
         return 0.0;
     }
+    if (const Reason refused = InspectReplay(bytes).reason; refused != Reason::None) {
+        // "build": orbit-rush was built at another revision than this benchmark.
+        std::printf("verification: the recorded run is refused (%s)\n",
+                    std::string(Code(refused)).c_str());
+        return 0.0;
+    }
     const QueuedRun run{"1", "bench", score, bytes, ""};
     const auto start = Clock::now();
+    const double startCpu = ThreadCpuSeconds();
     int accepted = 0;
     for (int i = 0; i < kVerifications; ++i)
         accepted += VerifyRun(run).reason == Reason::None;
-    const double each = Seconds(start) / kVerifications;
+    const double each = (ThreadCpuSeconds() - startCpu) / kVerifications;
+    const double eachWall = Seconds(start) / kVerifications;
     std::printf("verification: 3-minute bot run (%zu bytes, score %lld), %d of %d accepted\n",
                 bytes.size(), score, accepted, kVerifications);
+    if (accepted != kVerifications)
+        return 0.0;
     std::printf(
-        "  %.3f s each, %.0f x real time: %.1f verified submissions/s per verifier core "
-        "(goal >= 5)\n",
-        each, 180.0 / each, 1.0 / each);
+        "  %.3f s of CPU each, %.0f x real time: %.1f verified submissions/s per verifier core "
+        "(goal >= 5); %.3f s each on the wall clock\n",
+        each, 180.0 / each, 1.0 / each, eachWall);
     return 1.0 / each;
 }
 
@@ -100,29 +121,30 @@ void FillBoard(Storage& storage, int count) {
     }
 }
 
-/// The p99 of the reads in milliseconds, or -1 when the server did not start.
-double BenchBoardReads(const char* name, const std::vector<std::string>& storageArgs,
-                       const fs::path& dir) {
-    const int port = orbit::test::FreeLoopbackPort();
-    std::vector<std::string> args{
-        (fs::canonical("/proc/self/exe").parent_path() / "orbit-rush-server").string(), "--port",
-        std::to_string(port), "--rate-address", "1000000000"};
-    args.insert(args.end(), storageArgs.begin(), storageArgs.end());
-    orbit::test::ChildProcess server(args, (dir / "server.log").string());
-    if (!orbit::test::AwaitListener(port, std::chrono::seconds(20))) {
-        std::printf("board reads (%s): the server did not start\n", name);
-        return -1.0;
-    }
+/// The 99th percentiles of the ways of reading, in milliseconds; -1 where not measured.
+struct BoardReads {
+    double perRead = -1.0;
+    double keptAlive = -1.0;
+    double around = -1.0;
+};
+
+/// `kReaders` clients at once, each reading `kReadsEach` times what `target` gives it; returns
+/// the p99 in milliseconds.
+double ReadPhase(int port, const char* what, bool keepAlive,
+                 const std::function<std::string(std::mt19937&)>& target) {
     std::vector<std::vector<double>> latencies(kReaders);
     std::vector<std::thread> readers;
     std::atomic<int> failed = 0;
     const auto start = Clock::now();
     for (int r = 0; r < kReaders; ++r)
         readers.emplace_back([&, r] {
+            std::mt19937 random(static_cast<unsigned>(r));
             httplib::Client client("127.0.0.1", port);
+            client.set_keep_alive(keepAlive);
             for (int i = 0; i < kReadsEach; ++i) {
+                const std::string path = target(random);
                 const auto t = Clock::now();
-                const auto res = client.Get("/v1/boards/all?limit=10");
+                const auto res = client.Get(path);
                 latencies[r].push_back(Seconds(t) * 1000.0);
                 failed += !res || res->status != 200;
             }
@@ -133,12 +155,36 @@ double BenchBoardReads(const char* name, const std::vector<std::string>& storage
     std::vector<double> all;
     for (const auto& l : latencies)
         all.insert(all.end(), l.begin(), l.end());
-    std::printf("board reads (%s): %d clients x %d reads of the top 10 of %d, %d failed, %.0f/s\n",
-                name, kReaders, kReadsEach, kBoardScores, failed.load(),
-                static_cast<double>(all.size()) / wall);
-    std::printf("  p50 %.2f ms, p99 %.2f ms (goal <= 10 ms)\n", Percentile(all, 0.5),
-                Percentile(all, 0.99));
+    std::printf("  %-34s p50 %6.2f ms, p99 %6.2f ms, %6.0f/s, %d failed (goal p99 <= 10 ms)\n",
+                what, Percentile(all, 0.5), Percentile(all, 0.99),
+                static_cast<double>(all.size()) / wall, failed.load());
     return Percentile(all, 0.99);
+}
+
+/// Board reads from `kReaders` clients at once: the game's way, a new connection for each read;
+/// a browser's, one connection kept for all; and the top 10 with a device's neighbours.
+BoardReads BenchBoardReads(const char* name, const std::vector<std::string>& storageArgs,
+                           const fs::path& dir) {
+    const int port = orbit::test::FreeLoopbackPort();
+    std::vector<std::string> args{
+        (fs::canonical("/proc/self/exe").parent_path() / "orbit-rush-server").string(), "--port",
+        std::to_string(port), "--rate-address", "1000000000"};
+    args.insert(args.end(), storageArgs.begin(), storageArgs.end());
+    orbit::test::ChildProcess server(args, (dir / "server.log").string());
+    BoardReads p99;
+    if (!orbit::test::AwaitListener(port, std::chrono::seconds(20))) {
+        std::printf("board reads (%s): the server did not start\n", name);
+        return p99;
+    }
+    std::printf("board reads (%s): %d clients x %d reads, top 10 of %d\n", name, kReaders,
+                kReadsEach, kBoardScores);
+    const auto top = [](std::mt19937&) { return std::string("/v1/boards/all?limit=10"); };
+    p99.perRead = ReadPhase(port, "a connection a read:", false, top);
+    p99.keptAlive = ReadPhase(port, "kept-alive connections:", true, top);
+    p99.around = ReadPhase(port, "kept-alive, with around=DEVICE:", true, [](std::mt19937& r) {
+        return "/v1/boards/all?limit=10&around=" + DeviceId(static_cast<int>(r() % kBoardScores));
+    });
+    return p99;
 }
 
 /// A million best scores straight into the SQLite file the server's storage made.
@@ -235,9 +281,9 @@ int main() {
         RedisStorage r(redisAddress);
         FillBoard(r, kBoardScores);
     }
-    const double readsSqlite =
+    const BoardReads readsSqlite =
         BenchBoardReads("SQLite", {"--db", (dir / "board.db").string()}, dir);
-    const double readsRedis = BenchBoardReads("Redis", {"--redis", redisAddress}, dir);
+    const BoardReads readsRedis = BenchBoardReads("Redis", {"--redis", redisAddress}, dir);
 
     redisContext* flush = redisConnect("127.0.0.1", redisPort);
     freeReplyObject(redisCommand(flush, "FLUSHALL"));
@@ -252,9 +298,12 @@ int main() {
     const double rankRedis = BenchRankLookups("Redis", r);
     std::printf(
         "{\"verified_per_s_per_core\":%.2f,\"board_read_p99_ms_sqlite\":%.2f,"
-        "\"board_read_p99_ms_redis\":%.2f,\"rank_lookup_p99_us_sqlite\":%.0f,"
+        "\"board_read_p99_ms_redis\":%.2f,\"board_read_kept_alive_p99_ms_sqlite\":%.2f,"
+        "\"board_read_kept_alive_p99_ms_redis\":%.2f,\"board_around_p99_ms_sqlite\":%.2f,"
+        "\"board_around_p99_ms_redis\":%.2f,\"rank_lookup_p99_us_sqlite\":%.0f,"
         "\"rank_lookup_p99_us_redis\":%.0f}\n",
-        verified, readsSqlite, readsRedis, rankSqlite, rankRedis);
+        verified, readsSqlite.perRead, readsRedis.perRead, readsSqlite.keptAlive,
+        readsRedis.keptAlive, readsSqlite.around, readsRedis.around, rankSqlite, rankRedis);
     fs::remove_all(dir);
     return 0;
 }

@@ -101,13 +101,13 @@ bool Api::AddressAllowed(const httplib::Request& req) {
     return byAddress_.Take(req.remote_addr, Seconds());
 }
 
-Reason Api::Authenticate(const httplib::Request& req, Device& device) {
-    const auto headers = ParseSignedHeaders(req.get_header_value("X-Orbit-Device"),
+Reason Api::Authenticate(const httplib::Request& req, DeviceRecord& device) {
+    const auto headers = ParseSignedHeaders(req.get_header_value("X-Orbit-DeviceRecord"),
                                             req.get_header_value("X-Orbit-Time"),
                                             req.get_header_value("X-Orbit-Signature"));
     if (!headers)
         return Reason::Unauthorised;
-    std::optional<Device> found = storage_.FindDevice(headers->device);
+    std::optional<DeviceRecord> found = storage_.FindDevice(headers->device);
     const long long now = clock_.Now();
     if (!found || !SignatureHolds(*headers, found->keyHex, req.method, req.target, req.body, now))
         return Reason::Unauthorised;
@@ -125,14 +125,14 @@ void Api::RegisterDevice(const httplib::Request& req, httplib::Response& res) {
     if (!name.value)
         return Refuse(res, name.reason);
     const std::string secret = RandomHex(32);
-    const Device device{RandomHex(16), *name.value, SigningKeyHex(secret)};
+    const DeviceRecord device{RandomHex(16), *name.value, SigningKeyHex(secret)};
     storage_.AddDevice(device);
     LogLine(kModule, "device " + device.id + " registered");
     Answer(res, 201, {{"device", device.id}, {"secret", secret}});
 }
 
 void Api::RenameDevice(const httplib::Request& req, httplib::Response& res) {
-    Device device;
+    DeviceRecord device;
     if (const Reason r = Authenticate(req, device); r != Reason::None)
         return Refuse(res, r);
     const Parsed<std::string> name = ParseNameBody(req.body);
@@ -143,7 +143,7 @@ void Api::RenameDevice(const httplib::Request& req, httplib::Response& res) {
 }
 
 void Api::SubmitRun(const httplib::Request& req, httplib::Response& res) {
-    Device device;
+    DeviceRecord device;
     if (const Reason r = Authenticate(req, device); r != Reason::None)
         return Refuse(res, r);
     const Parsed<RunSubmission> run = ParseRunBody(req.body);

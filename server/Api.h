@@ -46,7 +46,7 @@ private:
 
     /// The signed request's device, once its signature holds and was not seen before and its
     /// rate allows; else the refusal.
-    Reason Authenticate(const httplib::Request& req, Device& device);
+    Reason Authenticate(const httplib::Request& req, DeviceRecord& device);
     bool AddressAllowed(const httplib::Request& req);
     /// The run's verdict once it is stored, waiting for the verifiers.
     std::optional<RunOutcome> AwaitOutcome(const std::string& runId);

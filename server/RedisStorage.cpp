@@ -49,8 +49,12 @@ redis.call('XADD', KEYS[2], '*', 'run', id)
 return id
 )";
 
+/// Bumped by every write that may change what a board shows, in the same script as the write:
+/// the top rows an API process keeps are good while it stands.
+constexpr const char* kBoardsVersion = "orbit:boards:version";
+
 /// Records a verdict, moves an accepted run onto the board "all" (and its day's, given as the
-/// fifth and sixth keys) where it is its device's best, and acknowledges the stream's entry, at
+/// sixth and seventh keys) where it is its device's best, and acknowledges the stream's entry, at
 /// once.
 constexpr const char* kFinishScript = R"(
 redis.call('HSET', KEYS[1], 'state', 'done', 'reason', ARGV[1], 'score', ARGV[2])
@@ -63,10 +67,38 @@ local function keep(board, best)
 end
 if ARGV[1] == '' then
   keep(KEYS[2], KEYS[3])
-  if #KEYS == 6 then keep(KEYS[5], KEYS[6]) end
+  if #KEYS == 7 then keep(KEYS[6], KEYS[7]) end
 end
 if ARGV[6] ~= '' then redis.call('XACK', KEYS[4], ARGV[5], ARGV[6]) end
+redis.call('INCR', KEYS[5])
 return 1
+)";
+
+/// Renames a device and bumps the boards' version, at once.
+constexpr const char* kRenameScript = R"(
+redis.call('HSET', KEYS[1], 'name', ARGV[1])
+redis.call('INCR', KEYS[2])
+return 1
+)";
+
+/// Rows of a board with their names, in one round trip: ranks ARGV[2] to ARGV[3] counted from 0,
+/// or, when ARGV[1] names a device, ARGV[2] rows either side of its own. The first rank and the
+/// boards' version come first, then each row's device, score and name.
+constexpr const char* kRowsScript = R"(
+local first, last = tonumber(ARGV[2]), tonumber(ARGV[3])
+if ARGV[1] ~= '' then
+  local rank = redis.call('ZREVRANK', KEYS[1], ARGV[1])
+  if not rank then return {} end
+  first, last = math.max(0, rank - first), rank + first
+end
+local rows = redis.call('ZREVRANGE', KEYS[1], first, last, 'WITHSCORES')
+local out = {first, redis.call('GET', KEYS[2]) or ''}
+for i = 1, #rows, 2 do
+  out[#out + 1] = rows[i]
+  out[#out + 1] = rows[i + 1]
+  out[#out + 1] = redis.call('HGET', 'orbit:device:' .. rows[i], 'name') or ''
+end
+return out
 )";
 
 }  // namespace
@@ -156,19 +188,19 @@ std::vector<RedisStorage::Reply> RedisStorage::Pipeline(
     return replies;
 }
 
-void RedisStorage::AddDevice(const Device& device) {
+void RedisStorage::AddDevice(const DeviceRecord& device) {
     Command({"HSET", DeviceKey(device.id), "name", device.name, "key", device.keyHex});
 }
 
-std::optional<Device> RedisStorage::FindDevice(const std::string& id) {
+std::optional<DeviceRecord> RedisStorage::FindDevice(const std::string& id) {
     const Reply r = Command({"HMGET", DeviceKey(id), "name", "key"});
     if (r->elements != 2 || IsNil(r->element[1]))
         return std::nullopt;
-    return Device{id, Text(r->element[0]), Text(r->element[1])};
+    return DeviceRecord{id, Text(r->element[0]), Text(r->element[1])};
 }
 
 void RedisStorage::SetName(const std::string& id, const std::string& name) {
-    Command({"HSET", DeviceKey(id), "name", name});
+    Command({"EVAL", kRenameScript, "2", DeviceKey(id), kBoardsVersion, name});
 }
 
 bool RedisStorage::RememberSignature(const std::string& signature, long long keepSeconds) {
@@ -228,10 +260,10 @@ std::optional<QueuedRun> RedisStorage::NextRun(const std::string& consumer,
 
 void RedisStorage::FinishRun(const QueuedRun& run, Reason reason, long long score,
                              const std::string& daily) {
-    std::vector<std::string> args{"EVAL",          kFinishScript,  "4",    RunKey(run.id),
-                                  BoardKey("all"), BestKey("all"), kStream};
+    std::vector<std::string> args{"EVAL",          kFinishScript,  "5",     RunKey(run.id),
+                                  BoardKey("all"), BestKey("all"), kStream, kBoardsVersion};
     if (!daily.empty()) {
-        args[2] = "6";
+        args[2] = "7";
         args.push_back(BoardKey(daily));
         args.push_back(BestKey(daily));
     }
@@ -252,38 +284,41 @@ std::optional<RunOutcome> RedisStorage::Outcome(const std::string& runId) {
     return outcome;
 }
 
-std::vector<BoardRow> RedisStorage::Range(const std::string& board, long long first,
-                                          long long last) {
-    const Reply r = Command(
-        {"ZREVRANGE", BoardKey(board), std::to_string(first), std::to_string(last), "WITHSCORES"});
-    std::vector<BoardRow> rows;
-    std::vector<std::vector<std::string>> names;
-    for (size_t i = 0; i + 1 < r->elements; i += 2) {
-        BoardRow row;
-        row.rank = first + static_cast<long long>(rows.size()) + 1;
-        row.device = Text(r->element[i]);
-        row.score = std::atoll(Text(r->element[i + 1]).c_str());
-        names.push_back({"HGET", DeviceKey(row.device), "name"});
-        rows.push_back(std::move(row));
-    }
-    if (rows.empty())
-        return rows;
-    const std::vector<Reply> named = Pipeline(names);
-    for (size_t i = 0; i < rows.size(); ++i)
-        rows[i].name = Text(named[i].get());
-    return rows;
+RedisStorage::Page RedisStorage::Rows(const std::string& board, const std::string& device,
+                                      long long first, long long last) {
+    const Reply r = Command({"EVAL", kRowsScript, "2", BoardKey(board), kBoardsVersion, device,
+                             std::to_string(first), std::to_string(last)});
+    Page page;
+    if (r->type != REDIS_REPLY_ARRAY || r->elements < 2)
+        return page;
+    const long long from = r->element[0]->integer;
+    page.version = Text(r->element[1]);
+    for (size_t i = 2; i + 2 < r->elements; i += 3)
+        page.rows.push_back({from + static_cast<long long>(page.rows.size()) + 1,
+                             Text(r->element[i + 2]), std::atoll(Text(r->element[i + 1]).c_str()),
+                             Text(r->element[i])});
+    return page;
 }
 
 std::vector<BoardRow> RedisStorage::Top(const std::string& board, int limit) {
-    return Range(board, 0, limit - 1);
+    // Reads far outnumber writes: a version check is one GET, where the rows take a script.
+    const std::string version = Text(Command({"GET", kBoardsVersion}).get());
+    const std::pair<std::string, int> key{board, limit};
+    {
+        std::lock_guard lock(topsMutex_);
+        const auto kept = tops_.find(key);
+        if (kept != tops_.end() && kept->second.version == version)
+            return kept->second.rows;
+    }
+    Page page = Rows(board, "", 0, limit - 1);
+    std::lock_guard lock(topsMutex_);
+    tops_[key] = page;
+    return std::move(page.rows);
 }
 
 std::vector<BoardRow> RedisStorage::Around(const std::string& board, const std::string& device,
                                            int radius) {
-    const Reply rank = Command({"ZREVRANK", BoardKey(board), device});
-    if (IsNil(rank.get()))
-        return {};
-    return Range(board, std::max(0LL, rank->integer - radius), rank->integer + radius);
+    return Rows(board, device, radius, 0).rows;
 }
 
 std::optional<std::string> RedisStorage::ReplayAt(const std::string& board, long long rank) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -14,7 +15,8 @@ namespace orbit::server {
 /// The storage in Redis, shared by any number of API and verifier processes: devices as hashes,
 /// each board as a sorted set, the runs to verify as a stream read by one consumer group. Writes
 /// that belong together go in one script, so they land whole. Durable as the Redis server's
-/// append-only file is.
+/// append-only file is. Each process keeps the top rows it last read of a board while the boards'
+/// version, bumped by every write that may change them, stands.
 class RedisStorage final : public Storage {
 public:
     /// Connects to `address` ("HOST:PORT").
@@ -23,8 +25,8 @@ public:
     RedisStorage(const RedisStorage&) = delete;
     RedisStorage& operator=(const RedisStorage&) = delete;
 
-    void AddDevice(const Device& device) override;
-    std::optional<Device> FindDevice(const std::string& id) override;
+    void AddDevice(const DeviceRecord& device) override;
+    std::optional<DeviceRecord> FindDevice(const std::string& id) override;
     void SetName(const std::string& id, const std::string& name) override;
     bool RememberSignature(const std::string& signature, long long keepSeconds) override;
     std::string KeepDailySecret(const std::string& made) override;
@@ -52,12 +54,22 @@ private:
     std::vector<Reply> Pipeline(const std::vector<std::vector<std::string>>& commands);
     redisContext* Connect();
     std::optional<QueuedRun> LoadRun(const redisReply* entries);
-    std::vector<BoardRow> Range(const std::string& board, long long first, long long last);
+    /// Rows of a board and the boards' version they were read at.
+    struct Page {
+        std::string version;
+        std::vector<BoardRow> rows;
+    };
+    /// Ranks `first` to `last` (from 0) of `board`; or, when `device` is given, `first` rows
+    /// either side of its own.
+    Page Rows(const std::string& board, const std::string& device, long long first, long long last);
 
     std::string host_;
     int port_ = 0;
     std::mutex mutex_;
     std::vector<redisContext*> idle_;
+    std::mutex topsMutex_;
+    /// The last top rows read of each board and limit.
+    std::map<std::pair<std::string, int>, Page> tops_;
 };
 
 }  // namespace orbit::server

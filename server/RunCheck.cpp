@@ -47,7 +47,7 @@ Inspection InspectReplay(const std::string& bytes, const WebVerifier* web) {
     return inspection;
 }
 
-Verdict VerifyRun(const QueuedRun& run, const WebVerifier* web) {
+RunVerdict VerifyRun(const QueuedRun& run, const WebVerifier* web) {
     const Inspection inspection = InspectReplay(run.replay, web);
     if (inspection.reason != Reason::None)
         return {inspection.reason, 0, ""};
@@ -78,7 +78,7 @@ void RunVerifier(Storage& storage, const std::string& consumer, const std::atomi
             const std::optional<QueuedRun> run = storage.NextRun(consumer, kWait);
             if (!run)
                 continue;
-            const Verdict verdict = VerifyRun(*run, web);
+            const RunVerdict verdict = VerifyRun(*run, web);
             if (verdict.reason == Reason::Unavailable)
                 continue;
             storage.FinishRun(*run, verdict.reason, verdict.score, verdict.daily);

@@ -25,7 +25,7 @@ struct Inspection {
 Inspection InspectReplay(const std::string& bytes, const WebVerifier* web = nullptr);
 
 /// The score of a run replayed, and whether it is the one claimed.
-struct Verdict {
+struct RunVerdict {
     Reason reason = Reason::None;
     long long score = 0;
     std::string daily;  ///< the board of the day a daily run names, else empty
@@ -33,7 +33,7 @@ struct Verdict {
 /// Replays `run` and compares: accepted only when every state hash matches and the best run's
 /// score is the claim. A run of the browser build is replayed by `web`; when that fails the
 /// verdict is `unavailable` (logged). Not reentrant (the game's run is process-wide).
-Verdict VerifyRun(const QueuedRun& run, const WebVerifier* web = nullptr);
+RunVerdict VerifyRun(const QueuedRun& run, const WebVerifier* web = nullptr);
 
 /// Takes queued runs from `storage`, verifies each and records its verdict, until `stop`. A run
 /// that could not be verified now is left to be taken again.

@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "server/Log.h"
 
@@ -33,6 +35,26 @@ CREATE TABLE IF NOT EXISTS best (
   PRIMARY KEY (board, device));
 CREATE INDEX IF NOT EXISTS best_rank ON best (board, score DESC, device DESC);
 CREATE TABLE IF NOT EXISTS secrets (name TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS best_counts (
+  board TEXT NOT NULL, bucket INTEGER NOT NULL, n INTEGER NOT NULL, PRIMARY KEY (board, bucket));
+CREATE TRIGGER IF NOT EXISTS best_counted AFTER INSERT ON best BEGIN
+  INSERT INTO best_counts VALUES (new.board, new.score >> 8, 1)
+    ON CONFLICT (board, bucket) DO UPDATE SET n = n + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS best_recounted AFTER UPDATE OF board, score ON best BEGIN
+  UPDATE best_counts SET n = n - 1 WHERE board = old.board AND bucket = old.score >> 8;
+  INSERT INTO best_counts VALUES (new.board, new.score >> 8, 1)
+    ON CONFLICT (board, bucket) DO UPDATE SET n = n + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS best_uncounted AFTER DELETE ON best BEGIN
+  UPDATE best_counts SET n = n - 1 WHERE board = old.board AND bucket = old.score >> 8;
+END;
+)";
+
+/// A file made before the scores were counted gets its counts once.
+constexpr const char* kCountScores = R"(
+INSERT INTO best_counts SELECT board, score >> 8, COUNT(*) FROM best
+  WHERE NOT EXISTS (SELECT 1 FROM best_counts) GROUP BY board, score >> 8;
 )";
 
 void Execute(sqlite3* db, const char* sql) {
@@ -53,14 +75,59 @@ long long UnixNow() {
 
 }  // namespace
 
-/// A prepared statement: bind, step, read columns; finalized on destruction.
+/// A connection and the statements prepared on it, each kept for the next call: parsing and
+/// planning cost a small query more than running it.
+class SqliteStorage::Connection {
+public:
+    explicit Connection(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK) {
+            const std::string message = "cannot open \"" + path + "\": " + sqlite3_errmsg(db_);
+            sqlite3_close(db_);
+            LogLine(kModule, message);
+            throw StorageError(message);
+        }
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    }
+    ~Connection() {
+        for (const auto& [sql, stmt] : prepared_)
+            sqlite3_finalize(stmt);
+        sqlite3_close(db_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    operator sqlite3*() const { return db_; }
+
+    /// The statement of `sql`, a string that lives as long as the program; nullptr when it does
+    /// not compile.
+    sqlite3_stmt* Prepared(const char* sql) {
+        sqlite3_stmt*& stmt = prepared_[sql];
+        if (!stmt && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+                         SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            prepared_.erase(sql);
+            return nullptr;
+        }
+        return stmt;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string_view, sqlite3_stmt*> prepared_;
+};
+
+/// A prepared statement of a connection: bind, step, read columns; reset for its next use on
+/// destruction.
 class SqliteStorage::Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+    Statement(Connection& db, const char* sql) : db_(db), stmt_(db.Prepared(sql)) {
+        if (!stmt_)
             Fail();
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    ~Statement() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -111,14 +178,15 @@ private:
 class SqliteStorage::Lease {
 public:
     explicit Lease(SqliteStorage& storage) : storage_(storage), db_(storage.Take()) {}
-    ~Lease() { storage_.Give(db_); }
+    ~Lease() { storage_.Give(std::move(db_)); }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
-    operator sqlite3*() const { return db_; }
+    operator Connection&() const { return *db_; }
+    operator sqlite3*() const { return *db_; }
 
 private:
     SqliteStorage& storage_;
-    sqlite3* db_;
+    std::unique_ptr<Connection> db_;
 };
 
 SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
@@ -127,54 +195,51 @@ SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     Lease db(*this);
     Execute(db, "PRAGMA journal_mode=WAL");
-    Execute(db, kSchema);
+    Execute(db, "BEGIN IMMEDIATE");
+    try {
+        Execute(db, kSchema);
+        Execute(db, kCountScores);
+        Execute(db, "COMMIT");
+    } catch (const StorageError&) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
-SqliteStorage::~SqliteStorage() {
-    for (sqlite3* db : idle_)
-        sqlite3_close(db);
-}
+SqliteStorage::~SqliteStorage() = default;
 
-sqlite3* SqliteStorage::Take() {
+std::unique_ptr<SqliteStorage::Connection> SqliteStorage::Take() {
     {
         std::lock_guard lock(mutex_);
         if (!idle_.empty()) {
-            sqlite3* db = idle_.back();
+            std::unique_ptr<Connection> db = std::move(idle_.back());
             idle_.pop_back();
             return db;
         }
     }
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-        const std::string message = "cannot open \"" + path_ + "\": " + sqlite3_errmsg(db);
-        sqlite3_close(db);
-        LogLine(kModule, message);
-        throw StorageError(message);
-    }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    Execute(db, "PRAGMA synchronous=FULL");
+    auto db = std::make_unique<Connection>(path_);
+    Execute(*db, "PRAGMA synchronous=FULL");
     return db;
 }
 
-void SqliteStorage::Give(sqlite3* db) {
+void SqliteStorage::Give(std::unique_ptr<Connection> db) {
     std::lock_guard lock(mutex_);
-    idle_.push_back(db);
+    idle_.push_back(std::move(db));
 }
 
-void SqliteStorage::AddDevice(const Device& device) {
+void SqliteStorage::AddDevice(const DeviceRecord& device) {
     Lease db(*this);
     Statement s(db, "INSERT INTO devices (id, name, key) VALUES (?, ?, ?)");
     s.Bind(1, device.id).Bind(2, device.name).Bind(3, device.keyHex).Step();
 }
 
-std::optional<Device> SqliteStorage::FindDevice(const std::string& id) {
+std::optional<DeviceRecord> SqliteStorage::FindDevice(const std::string& id) {
     Lease db(*this);
     Statement s(db, "SELECT name, key FROM devices WHERE id = ?");
     s.Bind(1, id);
     if (!s.Step())
         return std::nullopt;
-    return Device{id, s.Text(0), s.Text(1)};
+    return DeviceRecord{id, s.Text(0), s.Text(1)};
 }
 
 void SqliteStorage::SetName(const std::string& id, const std::string& name) {
@@ -268,14 +333,21 @@ void SqliteStorage::FinishRun(const QueuedRun& run, Reason reason, long long sco
     }
 }
 
-long long SqliteStorage::RankOf(sqlite3* db, const std::string& board, const std::string& device) {
-    // Two counts, each a range of the rank index: one OR across both would scan the table.
-    Statement s(db,
-                "SELECT (SELECT COUNT(*) FROM best o WHERE o.board = b.board AND o.score > "
-                "b.score) + (SELECT COUNT(*) FROM best o WHERE o.board = b.board AND o.score = "
-                "b.score AND o.device > b.device) FROM best b WHERE b.board = ? AND b.device = ?");
+std::optional<BoardRow> SqliteStorage::RowOf(Connection& db, const std::string& board,
+                                             const std::string& device) {
+    // Counting every row above would take a walk of the rank index as long as the rank; the
+    // scores are counted in buckets of 256 instead, and only the row's own bucket is walked.
+    Statement s(
+        db,
+        "SELECT b.score, 1 + (SELECT COALESCE(SUM(n), 0) FROM best_counts c WHERE c.board = "
+        "b.board AND c.bucket > (b.score >> 8)) + (SELECT COUNT(*) FROM best o WHERE "
+        "o.board = b.board AND o.score > b.score AND o.score < (((b.score >> 8) + 1) << "
+        "8)) + (SELECT COUNT(*) FROM best o WHERE o.board = b.board AND o.score = b.score "
+        "AND o.device > b.device) FROM best b WHERE b.board = ? AND b.device = ?");
     s.Bind(1, board).Bind(2, device);
-    return s.Step() ? s.Int(0) + 1 : 0;
+    if (!s.Step())
+        return std::nullopt;
+    return BoardRow{s.Int(1), "", s.Int(0), device};
 }
 
 std::optional<RunOutcome> SqliteStorage::Outcome(const std::string& runId) {
@@ -286,38 +358,53 @@ std::optional<RunOutcome> SqliteStorage::Outcome(const std::string& runId) {
         return std::nullopt;
     RunOutcome outcome{FromCode(s.Text(1)), s.Int(2), 0};
     if (outcome.reason == Reason::None)
-        outcome.rank = RankOf(db, "all", s.Text(3));
+        if (const auto row = RowOf(db, "all", s.Text(3)))
+            outcome.rank = row->rank;
     return outcome;
-}
-
-std::vector<BoardRow> SqliteStorage::Rows(sqlite3* db, const std::string& board, long long offset,
-                                          int limit) {
-    // The rows skipped are counted on the rank index alone; only the rows kept are joined.
-    Statement s(db,
-                "SELECT r.device, r.score, d.name FROM (SELECT device, score FROM best WHERE board "
-                "= ? ORDER BY score DESC, device DESC LIMIT ? OFFSET ?) r JOIN devices d ON d.id = "
-                "r.device ORDER BY r.score DESC, r.device DESC");
-    s.Bind(1, board).Bind(2, static_cast<long long>(limit)).Bind(3, offset);
-    std::vector<BoardRow> rows;
-    while (s.Step())
-        rows.push_back(
-            {offset + static_cast<long long>(rows.size()) + 1, s.Text(2), s.Int(1), s.Text(0)});
-    return rows;
 }
 
 std::vector<BoardRow> SqliteStorage::Top(const std::string& board, int limit) {
     Lease db(*this);
-    return Rows(db, board, 0, limit);
+    Statement s(db,
+                "SELECT b.device, b.score, d.name FROM best b JOIN devices d ON d.id = b.device "
+                "WHERE b.board = ? ORDER BY b.score DESC, b.device DESC LIMIT ?");
+    s.Bind(1, board).Bind(2, static_cast<long long>(limit));
+    std::vector<BoardRow> rows;
+    while (s.Step())
+        rows.push_back({static_cast<long long>(rows.size()) + 1, s.Text(2), s.Int(1), s.Text(0)});
+    return rows;
 }
 
 std::vector<BoardRow> SqliteStorage::Around(const std::string& board, const std::string& device,
                                             int radius) {
     Lease db(*this);
-    const long long rank = RankOf(db, board, device);
-    if (rank == 0)
+    const std::optional<BoardRow> own = RowOf(db, board, device);
+    if (!own)
         return {};
-    const long long first = std::max(1LL, rank - radius);
-    return Rows(db, board, first - 1, static_cast<int>(rank + radius - first + 1));
+    // The neighbours are found from the row's own place in the rank index, not counted to.
+    Statement above(
+        db,
+        "SELECT b.device, b.score, d.name FROM best b JOIN devices d ON d.id = b.device "
+        "WHERE b.board = ? AND (b.score, b.device) > (?, ?) ORDER BY b.score, b.device "
+        "LIMIT ?");
+    above.Bind(1, board)
+        .Bind(2, own->score)
+        .Bind(3, device)
+        .Bind(4, static_cast<long long>(radius));
+    std::vector<BoardRow> rows;
+    while (above.Step())
+        rows.push_back({own->rank - static_cast<long long>(rows.size()) - 1, above.Text(2),
+                        above.Int(1), above.Text(0)});
+    std::reverse(rows.begin(), rows.end());
+    Statement below(
+        db,
+        "SELECT b.device, b.score, d.name FROM best b JOIN devices d ON d.id = b.device "
+        "WHERE b.board = ? AND (b.score, b.device) <= (?, ?) ORDER BY b.score DESC, "
+        "b.device DESC LIMIT ?");
+    below.Bind(1, board).Bind(2, own->score).Bind(3, device).Bind(4, radius + 1LL);
+    for (long long rank = own->rank; below.Step(); ++rank)
+        rows.push_back({rank, below.Text(2), below.Int(1), below.Text(0)});
+    return rows;
 }
 
 std::optional<std::string> SqliteStorage::ReplayAt(const std::string& board, long long rank) {

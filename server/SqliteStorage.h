@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 
 #include "server/Storage.h"
@@ -18,8 +19,8 @@ public:
     SqliteStorage(const SqliteStorage&) = delete;
     SqliteStorage& operator=(const SqliteStorage&) = delete;
 
-    void AddDevice(const Device& device) override;
-    std::optional<Device> FindDevice(const std::string& id) override;
+    void AddDevice(const DeviceRecord& device) override;
+    std::optional<DeviceRecord> FindDevice(const std::string& id) override;
     void SetName(const std::string& id, const std::string& name) override;
     bool RememberSignature(const std::string& signature, long long keepSeconds) override;
     std::string KeepDailySecret(const std::string& made) override;
@@ -36,19 +37,20 @@ public:
     std::optional<std::string> ReplayAt(const std::string& board, long long rank) override;
 
 private:
+    class Connection;
     class Statement;
     class Lease;
     /// A connection from the pool, opened when none is idle.
-    sqlite3* Take();
-    void Give(sqlite3* db);
+    std::unique_ptr<Connection> Take();
+    void Give(std::unique_ptr<Connection> connection);
     std::optional<QueuedRun> TakeRun(const std::string& consumer);
-    /// The 1-based rank of `device` on `board`, or 0 when it has no row.
-    long long RankOf(sqlite3* db, const std::string& board, const std::string& device);
-    std::vector<BoardRow> Rows(sqlite3* db, const std::string& board, long long offset, int limit);
+    /// `device`'s row on `board`, its name left out; nothing when it has none.
+    std::optional<BoardRow> RowOf(Connection& db, const std::string& board,
+                                  const std::string& device);
 
     std::string path_;
     std::mutex mutex_;
-    std::vector<sqlite3*> idle_;
+    std::vector<std::unique_ptr<Connection>> idle_;
 };
 
 }  // namespace orbit::server

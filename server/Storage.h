@@ -17,7 +17,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct Device {
+struct DeviceRecord {
     std::string id;
     std::string name;
     std::string keyHex;  ///< the signing key, never the secret
@@ -53,8 +53,8 @@ class Storage {
 public:
     virtual ~Storage() = default;
 
-    virtual void AddDevice(const Device& device) = 0;
-    virtual std::optional<Device> FindDevice(const std::string& id) = 0;
+    virtual void AddDevice(const DeviceRecord& device) = 0;
+    virtual std::optional<DeviceRecord> FindDevice(const std::string& id) = 0;
     virtual void SetName(const std::string& id, const std::string& name) = 0;
     /// Remembers a signature for `keepSeconds`; false when it was already there.
     virtual bool RememberSignature(const std::string& signature, long long keepSeconds) = 0;

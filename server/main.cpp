@@ -34,7 +34,10 @@ std::unique_ptr<httplib::Server> MakeHttpServer(const ServerOptions& o) {
 
 /// Binds and listens. The library's queue of connections not yet taken holds 5: a few dozen
 /// clients connecting at once would overflow it, so the socket listens again with a longer one.
+/// An answer goes out as two writes, its head and its body: without TCP_NODELAY, which accepted
+/// sockets inherit, a kept-alive connection's body waits for the client's delayed ack, 40 ms.
 bool Listen(httplib::Server& http, const std::string& host, int port) {
+    http.set_tcp_nodelay(true);
     int socket = -1;
     http.set_socket_options([&socket](int s) {
         httplib::default_socket_options(s);

@@ -69,6 +69,7 @@ TEST_P(ServerTest, AnAcceptedRunIsRankedUnderItsNameAndItsReplayCanBeDownloaded)
     EXPECT_EQ(answer["accepted"], true);
     EXPECT_EQ(answer["score"], low.score);
     EXPECT_EQ(answer["rank"], 1);
+    EXPECT_EQ(Board()["rows"].size(), 1u) << "a board read before the next run is accepted";
     const auto better = b.Submit(client, high.bytes, high.score);
     ASSERT_TRUE(better && better->status == 200) << (better ? better->body : "");
     EXPECT_EQ(json::parse(better->body)["rank"], 1);

@@ -179,7 +179,7 @@ TEST(WebVerifierTest, ABrowserRunIsTakenOnlyWithTheModuleAndGetsItsVerdict) {
             WebVerifier::Open("node", FakeModule(dir.Path(), c.answer, c.exitCode), error);
         ASSERT_TRUE(web) << error;
         EXPECT_EQ(server::InspectReplay(bytes, &*web).reason, Reason::None) << c.what;
-        const server::Verdict verdict =
+        const server::RunVerdict verdict =
             server::VerifyRun({"1", "device", c.claim, bytes, ""}, &*web);
         EXPECT_EQ(verdict.reason, c.expected) << c.what;
     }
