@@ -102,7 +102,7 @@ bool Api::AddressAllowed(const httplib::Request& req) {
 }
 
 Reason Api::Authenticate(const httplib::Request& req, DeviceRecord& device) {
-    const auto headers = ParseSignedHeaders(req.get_header_value("X-Orbit-DeviceRecord"),
+    const auto headers = ParseSignedHeaders(req.get_header_value("X-Orbit-Device"),
                                             req.get_header_value("X-Orbit-Time"),
                                             req.get_header_value("X-Orbit-Signature"));
     if (!headers)
