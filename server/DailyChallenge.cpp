@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <chrono>
-#include <cstdio>
 
 #include "server/Crypto.h"
 
@@ -13,45 +11,11 @@ namespace {
 
 constexpr const char* kDaily = "daily";
 constexpr const char* kDailyPlanet = "daily_planet";
-constexpr const char* kBoardPrefix = "daily-";
 constexpr long long kDay = 24 * 3600;
 /// Yesterday's runs still count this long into today: one finished at midnight is on its way.
 constexpr long long kGrace = 3600;
 
 }  // namespace
-
-std::string DateOf(long long unixSeconds) {
-    using namespace std::chrono;
-    const year_month_day day{floor<days>(sys_seconds(seconds(unixSeconds)))};
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
-                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
-    return text;
-}
-
-std::optional<long long> DayStart(std::string_view date) {
-    using namespace std::chrono;
-    if (date.size() != 10 || date[4] != '-' || date[7] != '-')
-        return std::nullopt;
-    int number[3] = {};
-    const std::string_view parts[3] = {date.substr(0, 4), date.substr(5, 2), date.substr(8, 2)};
-    for (int i = 0; i < 3; ++i)
-        for (char c : parts[i]) {
-            if (c < '0' || c > '9')
-                return std::nullopt;
-            number[i] = number[i] * 10 + (c - '0');
-        }
-    const year_month_day day{year(number[0]), month(static_cast<unsigned>(number[1])),
-                             std::chrono::day(static_cast<unsigned>(number[2]))};
-    if (!day.ok())
-        return std::nullopt;
-    return duration_cast<seconds>(sys_days(day).time_since_epoch()).count();
-}
-
-bool IsDailyBoard(std::string_view board) {
-    return board.starts_with(kBoardPrefix) &&
-           DayStart(board.substr(std::string_view(kBoardPrefix).size()));
-}
 
 DailyChallenge ChallengeOf(std::string_view secret, const std::string& date, int planetCount) {
     assert(planetCount > 0 && "the catalogue holds planets");
@@ -66,7 +30,7 @@ DailyChallenge ChallengeOf(std::string_view secret, const std::string& date, int
     challenge.date = date;
     challenge.seed = seed == 0 ? 1 : seed;
     challenge.planet = static_cast<uint8_t>(d[4]) % planetCount;
-    challenge.board = kBoardPrefix + date;
+    challenge.board = kDailyBoardPrefix + date;
     challenge.ends = *start + kDay;
     return challenge;
 }
@@ -97,7 +61,7 @@ std::string WrongDay(const Replay& replay, std::string_view secret, int planetCo
 }
 
 std::string DailyBoardOf(const Replay& replay) {
-    const std::string board = kBoardPrefix + replay.Setting(kDaily);
+    const std::string board = kDailyBoardPrefix + replay.Setting(kDaily);
     return IsDailyRun(replay) && IsDailyBoard(board) ? board : "";
 }
 

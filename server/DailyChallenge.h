@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "replay/ReplayFile.h"
+#include "server/DailyDate.h"
 
 namespace orbit::server {
 
@@ -18,13 +19,6 @@ struct DailyChallenge {
     std::string board;   ///< "daily-YYYY-MM-DD"
     long long ends = 0;  ///< Unix seconds when the day ends
 };
-
-/// The UTC date, "YYYY-MM-DD", of the moment `unixSeconds`.
-std::string DateOf(long long unixSeconds);
-/// Unix seconds when `date` begins; nothing when it is not a real date written "YYYY-MM-DD".
-std::optional<long long> DayStart(std::string_view date);
-/// "daily-YYYY-MM-DD" of a real date.
-bool IsDailyBoard(std::string_view board);
 
 /// `date`'s challenge: HMAC-SHA256 of "orbit-rush daily " + date under the server's daily
 /// secret, its first four bytes the seed and its fifth the planet, among `planetCount`.

@@ -5,7 +5,7 @@
 
 #include "platform/net/Base64.h"
 #include "platform/net/Sha256.h"
-#include "server/DailyChallenge.h"
+#include "server/DailyDate.h"
 
 namespace orbit::server {
 
