@@ -25,6 +25,7 @@ int32_t GameManager::GetUnixTime() {
 
 void GameManager::OnCreate() {
     instance = Object().HandleTo(this);
+    startFrame_ = GetWorld().GetTime().frameCount + 1;
     Planet::Score = 0.0f;
     if (SceneObject* p = GetWorld().FindWithTag("Player"))
         player = p->Handle();

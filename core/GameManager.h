@@ -49,8 +49,12 @@ public:
 
     /// Runs started in this process (the run summary).
     static inline int runs = 0;
+    /// The world's count of frames at this run's first frame (its scene loads before that frame
+    /// is counted).
+    long long StartFrame() const { return startFrame_; }
 
 private:
+    long long startFrame_ = 0;
     bool over_ = false;
     std::optional<double> leaveAt_;
     bool leavesForMenu_ = false;

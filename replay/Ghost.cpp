@@ -1,10 +1,16 @@
 #include "replay/Ghost.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "core/GameManager.h"
 
 namespace orbit {
+
+namespace {
+/// Frames beyond its own that a ghost behind the player's run plays in one game frame.
+constexpr long long kCatchUpSteps = 4;
+}  // namespace
 
 std::unique_ptr<Ghost> Ghost::Open(Replay replay, bool drawn, std::string& error) {
     std::unique_ptr<GhostRun> first = GhostRun::Open(replay, error);
@@ -42,11 +48,15 @@ void Ghost::AfterFrame(World& world, float seconds) {
             assert(run_ && "a ghost that opened once opens again");
         }
         started_ = true;
+        behind_ = world.GetTime().frameCount - GameManager::instance->StartFrame();
     }
     // The player's pause screen stops the race: the ghost waits beside the frozen run.
     if (world.Frozen())
         return;
-    run_->Step();
+    const long long extra = std::min<long long>(behind_, kCatchUpSteps);
+    behind_ -= extra;
+    for (long long i = 0; i <= extra; ++i)
+        run_->Step();
     if (drawn_ && !car_)
         car_.emplace(world);
     if (car_)

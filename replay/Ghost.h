@@ -10,7 +10,8 @@
 namespace orbit {
 
 /// Another run raced beside the player's: each time the player starts a run, the replay's run
-/// starts again beside it, one ghost frame after each of the world's game frames. In a window its
+/// starts again beside it, one ghost frame after each of the world's game frames (a ghost that
+/// comes while a run is under way catches up with it first). In a window its
 /// vehicle is drawn (`GhostCar`); headless it is only played.
 class Ghost {
 public:
@@ -34,6 +35,9 @@ private:
     std::unique_ptr<GhostRun> run_;
     std::optional<GhostCar> car_;
     int playersRuns_ = -1;  ///< the player's runs when the ghost's run started
+    /// Frames the ghost's run is behind the player's: it came after the player's run began (a
+    /// download), and catches up a few frames at a time.
+    long long behind_ = 0;
     bool started_ = false;
     bool drawn_ = false;
 };

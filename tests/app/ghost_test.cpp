@@ -135,5 +135,40 @@ TEST(GhostTest, ARunWithAGhostIsTheRunWithoutOne) {
     EXPECT_EQ(raced.ghostFadeAtEnd, 0.0f) << "the ghost did not fade out when its run ended";
 }
 
+TEST(GhostTest, AGhostThatComesLateCatchesUpWithTheRun) {
+    // The same seed and bot: the ghost's run is the player's own, frame for frame.
+    const Replay ghost = Record(9, 300).replay;
+    RunStatics fresh;
+    RunStatics::Scope scope(fresh);
+    double now = 1.7e9;
+    World world(nullptr, 9);
+    world.GetLog().SetEcho(false);
+    world.SetClock(std::make_unique<test::ManualClock>(&now));
+    test::SetUpGame(world);
+    std::string error;
+    std::unique_ptr<Ghost> onTime = Ghost::Open(ghost, false, error);
+    ASSERT_TRUE(onTime) << error;
+    std::unique_ptr<Ghost> late;
+    Bot bot;
+    GameHooks hooks(nullptr, &bot, nullptr, nullptr);
+    world.SetHooks(&hooks);
+    Planet::Score = 0.0f;
+    world.LoadScene("Main");
+    for (int frame = 1; frame <= 120; ++frame) {
+        world.Frame(kFrame);
+        if (frame == 40)
+            late = Ghost::Open(ghost, false, error);
+        onTime->AfterFrame(world, kFrame);
+        if (late)
+            late->AfterFrame(world, kFrame);
+        ASSERT_EQ(onTime->Run()->Played(), frame) << "the ghost is not in step with the run";
+    }
+    world.SetHooks(nullptr);
+    ASSERT_TRUE(late && late->Run());
+    EXPECT_EQ(late->Run()->Played(), 120);
+    EXPECT_EQ(late->Run()->LastHash(), onTime->Run()->LastHash())
+        << "the late ghost is not where the one on time is";
+}
+
 }  // namespace
 }  // namespace orbit
