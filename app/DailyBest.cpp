@@ -29,9 +29,6 @@ std::string DailyBest::ScorePath(const std::string& date) const {
 }
 
 long long DailyBest::KeptScore(const std::string& date) const {
-    std::error_code ec;
-    if (!std::filesystem::exists(ReplayPath(date), ec))
-        return -1;
     std::ifstream in(ScorePath(date));
     long long score = -1;
     if (!(in >> score) || score < 0)
@@ -45,7 +42,9 @@ void DailyBest::Offer(const Replay& replay, long long score, int64_t nowSeconds)
     if (!IsDailyDate(date) || date < yesterday || date > DailyDate(nowSeconds))
         return;
     RemoveBefore(yesterday);
-    if (score <= KeptScore(date))
+    // A damaged kept run counts as none: any run replaces it.
+    std::string damage;
+    if (Read(date, damage) && score <= KeptScore(date))
         return;
     std::error_code ec;
     std::filesystem::create_directories(dir_, ec);
@@ -83,21 +82,26 @@ void DailyBest::Offer(const Replay& replay, long long score, int64_t nowSeconds)
               ") in \"" + ReplayPath(date) + "\"");
 }
 
-std::optional<Replay> DailyBest::Load(const std::string& date) const {
+std::optional<Replay> DailyBest::Read(const std::string& date, std::string& error) const {
     const std::string path = ReplayPath(date);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
         return std::nullopt;
-    std::string error;
     std::optional<Replay> replay = LoadReplay(path, error);
     if (replay && replay->build != BuildId())
         error = "it was recorded by build " + replay->build + "; this is build " + BuildId();
     else if (replay && replay->Setting(kDailySetting) != date)
         error = "it is no run of " + date;
-    if (!replay || !error.empty()) {
-        log_.Warning("ghost: your kept best run \"" + path + "\" is ignored: " + error);
+    if (!error.empty())
         return std::nullopt;
-    }
+    return replay;
+}
+
+std::optional<Replay> DailyBest::Load(const std::string& date) const {
+    std::string error;
+    std::optional<Replay> replay = Read(date, error);
+    if (!error.empty())
+        log_.Warning("ghost: your kept best run \"" + ReplayPath(date) + "\" is ignored: " + error);
     return replay;
 }
 

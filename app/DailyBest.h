@@ -25,10 +25,14 @@ public:
     /// from another build.
     std::optional<Replay> Load(const std::string& date) const;
 
-private:
+    /// Where the run of `date` is kept.
     std::string ReplayPath(const std::string& date) const;
+
+private:
     std::string ScorePath(const std::string& date) const;
-    /// The kept run's score, -1 when none is kept (or its score cannot be read).
+    /// The run kept for `date`; nothing when none is, or with why in `error` when it cannot race.
+    std::optional<Replay> Read(const std::string& date, std::string& error) const;
+    /// The kept run's score, -1 when its score cannot be read.
     long long KeptScore(const std::string& date) const;
     void RemoveBefore(const std::string& yesterday) const;
 
