@@ -16,6 +16,7 @@
 
 #include "app/BoardWatch.h"
 #include "app/BotRuns.h"
+#include "app/DailyBest.h"
 #include "app/DailyStart.h"
 #include "app/GhostRace.h"
 #include "app/RunSummary.h"
@@ -283,6 +284,15 @@ void PlayGameFrames(World& world, ReplayPlayer& player, int n) {
     }
 }
 
+/// Hands each run that ended to the player's kept daily bests, when there are some.
+RunUploads::Finished KeepBest(World& world, DailyBest* kept) {
+    if (!kept)
+        return {};
+    return [&world, kept](const Replay& replay, long long score) {
+        kept->Offer(replay, score, WorldUnixSeconds(world));
+    };
+}
+
 /// The end of an online headless run: its last run queued, then up to 10 s for the server's
 /// answers still to come.
 void FinishUploads(RunUploads& uploads, OnlineGameServices& online) {
@@ -293,17 +303,18 @@ void FinishUploads(RunUploads& uploads, OnlineGameServices& online) {
 }
 
 int RunHeadless(World& world, const Options& options, StartClock::time_point start,
-                ReplayRecorder* recorder, OnlineGameServices* online, GhostRace* ghost,
-                std::ostream& out, std::ostream& err) {
+                ReplayRecorder* recorder, OnlineGameServices* online, DailyBest* kept,
+                GhostRace* ghost, std::ostream& out, std::ostream& err) {
     Bot bot;
     GameHooks hooks(nullptr, options.bot ? &bot : nullptr, nullptr, nullptr);
     hooks.SetRecorder(recorder);
     world.SetHooks(&hooks);
     std::optional<RunUploads> uploads;
-    if (online && !recorder)
+    if ((online || kept) && !recorder)
         uploads.emplace(
-            world, *online, options.ads,
-            [&world, &options] { InstallRewardedVideo(world, options); }, &hooks);
+            world, online, options.ads,
+            [&world, &options] { InstallRewardedVideo(world, options); }, &hooks,
+            KeepBest(world, kept));
     GameFrameClock clock;
     std::string startupMs = "0.0";
     int frames = 0;
@@ -315,8 +326,10 @@ int RunHeadless(World& world, const Options& options, StartClock::time_point sta
         if (first && frames > 0)
             startupMs = MillisecondsSince(start);
     }
-    if (uploads)
+    if (uploads && online)
         FinishUploads(*uploads, *online);
+    else if (uploads)
+        uploads->Finish();
     world.SetHooks(nullptr);
     const bool saved = SaveRecording(recorder, options, out, err);
     const bool shot = options.screenshot.empty() || SaveScreenshot(world, options, out, err);
@@ -434,8 +447,8 @@ double DisplayRate(const Options& options, const Window& window) {
 
 int RunWindow(World& world, const Options& options, StartClock::time_point start,
               const std::string& folder, ReplayRecorder* recorder, ReplayPlayer* player,
-              OnlineGameServices* online, GhostRace* ghost, BoardWatch* watch, std::ostream& out,
-              std::ostream& err) {
+              OnlineGameServices* online, DailyBest* kept, GhostRace* ghost, BoardWatch* watch,
+              std::ostream& out, std::ostream& err) {
     WindowSettings ws;
     ws.width = options.width;
     ws.height = options.height;
@@ -457,10 +470,11 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
     hooks.SetPlayer(player);
     world.SetHooks(&hooks);
     std::optional<RunUploads> uploads;
-    if (online && !recorder && !player)
+    if ((online || kept) && !recorder && !player)
         uploads.emplace(
-            world, *online, options.ads,
-            [&world, &options] { InstallRewardedVideo(world, options); }, &hooks);
+            world, online, options.ads,
+            [&world, &options] { InstallRewardedVideo(world, options); }, &hooks,
+            KeepBest(world, kept));
     const double displayRate = DisplayRate(options, *window);
     world.GetLog().Info(std::string("render: ") + window->ContextDescription() + ", " +
                             (window->SwapInterval() < 0   ? "adaptive vsync"
@@ -764,7 +778,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         world.LoadScene(scene);
         return run.headless ? VerifyReplay(world, player, out, err)
                             : RunWindow(world, run, start, folder, nullptr, &player, nullptr,
-                                        nullptr, nullptr, out, err);
+                                        nullptr, nullptr, nullptr, out, err);
     }
     // Made after the world, so gone before it.
     std::unique_ptr<Ghost> given;
@@ -776,10 +790,15 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
             return 2;
         }
     }
+    // The player's own best daily runs are kept in the data folder: a window's session may start
+    // the daily from its menu. A saved game in memory keeps none.
+    std::optional<DailyBest> kept;
+    if (!folder.empty() && (run.daily || !run.headless))
+        kept.emplace(folder, world.GetLog());
     std::unique_ptr<GhostRace> ghost;
-    if (given || !serverUrl.empty())
-        ghost =
-            std::make_unique<GhostRace>(world, std::move(given), serverUrl, online, !run.headless);
+    if (given || !serverUrl.empty() || kept)
+        ghost = std::make_unique<GhostRace>(world, std::move(given), serverUrl, online,
+                                            kept ? &*kept : nullptr, !run.headless);
     std::optional<BoardWatch> watch;
     if (!run.headless && !serverUrl.empty())
         watch.emplace(serverUrl);
@@ -795,16 +814,17 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
             world.GetLog().Warning(
                 "services: a session recorded with --record is not submitted "
                 "run by run; submit its file with --submit");
-    } else if (online) {
+    } else if (online || kept) {
         // Inside the first frame, so that the first run is recorded from its load too.
         world.LoadScene(scene);
     } else {
         world.LoadSceneNow(scene);
     }
-    return run.headless
-               ? RunHeadless(world, run, start, recorder.get(), online, ghost.get(), out, err)
-               : RunWindow(world, run, start, folder, recorder.get(), nullptr, online, ghost.get(),
-                           watch ? &*watch : nullptr, out, err);
+    return run.headless ? RunHeadless(world, run, start, recorder.get(), online,
+                                      kept ? &*kept : nullptr, ghost.get(), out, err)
+                        : RunWindow(world, run, start, folder, recorder.get(), nullptr, online,
+                                    kept ? &*kept : nullptr, ghost.get(), watch ? &*watch : nullptr,
+                                    out, err);
 }
 
 }  // namespace orbit

@@ -1,5 +1,6 @@
 #include "app/GhostRace.h"
 
+#include "app/DailyBest.h"
 #include "content/GhostChoice.h"
 #include "meta/DailyChallenge.h"
 #include "platform/net/HttpClient.h"
@@ -9,18 +10,19 @@
 namespace orbit {
 
 GhostRace::GhostRace(World& world, std::unique_ptr<Ghost> given, std::string serverUrl,
-                     OnlineGameServices* online, bool drawn)
+                     OnlineGameServices* online, const DailyBest* kept, bool drawn)
     : world_(world),
       ghost_(std::move(given)),
       given_(ghost_ != nullptr),
       serverUrl_(std::move(serverUrl)),
       online_(online),
+      kept_(kept),
       drawn_(drawn) {}
 
 GhostRace::~GhostRace() = default;
 
 void GhostRace::AfterFrame(World& world, float seconds) {
-    if (!given_ && !serverUrl_.empty()) {
+    if (!given_ && (!serverUrl_.empty() || kept_)) {
         if (http_)
             http_->Poll();
         // Read only: what the run plays and what the player chose.
@@ -35,6 +37,7 @@ void GhostRace::AfterFrame(World& world, float seconds) {
         } else if (daily->board != asked_ || choice != askedChoice_) {
             ghost_.reset();
             asked_ = daily->board;
+            askedDate_ = daily->date;
             askedChoice_ = choice;
             AskForDaily(daily->board);
         }
@@ -44,9 +47,19 @@ void GhostRace::AfterFrame(World& world, float seconds) {
 }
 
 void GhostRace::AskForDaily(const std::string& board) {
+    const bool daysBest = static_cast<GhostChoice>(askedChoice_) == GhostChoice::DaysBest;
+    // The player's own best kept here needs no download.
+    if (!daysBest && TakeKept())
+        return;
+    if (serverUrl_.empty()) {
+        if (!(daysBest && TakeKept()))
+            world_.GetLog().Info("ghost: no server and no run of yours kept for " + askedDate_ +
+                                 " yet: no ghost");
+        return;
+    }
     if (!http_)
         http_ = HttpClient::Make();
-    if (static_cast<GhostChoice>(askedChoice_) == GhostChoice::DaysBest) {
+    if (daysBest) {
         Download(board, 1);
         return;
     }
@@ -68,18 +81,20 @@ void GhostRace::AskForDaily(const std::string& board) {
 }
 
 void GhostRace::Download(const std::string& board, int rank) {
-    http_->Send(
-        server::RunReplay(serverUrl_, board, rank), [this, board, rank](HttpResponse response) {
-            const auto bytes = server::ParseRunReplay(response);
-            if (!bytes) {
-                world_.GetLog().Info(
-                    "ghost: no replay of rank " + std::to_string(rank) + " on \"" + board + "\" (" +
-                    (response.status ? std::to_string(response.status) : response.error) + ")");
-                return;
-            }
-            if (board == asked_)
-                Take(*bytes, board);
-        });
+    http_->Send(server::RunReplay(serverUrl_, board, rank), [this, board,
+                                                             rank](HttpResponse response) {
+        const auto bytes = server::ParseRunReplay(response);
+        if (!bytes) {
+            world_.GetLog().Info(
+                "ghost: no replay of rank " + std::to_string(rank) + " on \"" + board + "\" (" +
+                (response.status ? std::to_string(response.status) : response.error) + ")");
+            if (board == asked_ && static_cast<GhostChoice>(askedChoice_) == GhostChoice::DaysBest)
+                TakeKept();
+            return;
+        }
+        if (board == asked_)
+            Take(*bytes, board);
+    });
 }
 
 void GhostRace::Take(const std::vector<uint8_t>& bytes, const std::string& board) {
@@ -91,6 +106,21 @@ void GhostRace::Take(const std::vector<uint8_t>& bytes, const std::string& board
         ghost_ = Ghost::Open(std::move(*replay), drawn_, error);
     if (!ghost_)
         world_.GetLog().Warning("ghost: the ghost of \"" + board + "\" cannot race: " + error);
+}
+
+bool GhostRace::TakeKept() {
+    std::optional<Replay> replay = kept_ ? kept_->Load(askedDate_) : std::nullopt;
+    if (!replay)
+        return false;
+    std::string error;
+    ghost_ = Ghost::Open(std::move(*replay), drawn_, error);
+    if (!ghost_) {
+        world_.GetLog().Warning("ghost: your best run of " + askedDate_ + " cannot race: " + error);
+        return false;
+    }
+    world_.GetLog().Info("ghost: racing your own best run of " + askedDate_ +
+                         ", kept on this machine");
+    return true;
 }
 
 }  // namespace orbit

@@ -13,13 +13,14 @@
 
 namespace orbit {
 
-RunUploads::RunUploads(World& world, OnlineGameServices& services, std::string ads,
-                       std::function<void()> freshServices, GameHooks* hooks)
+RunUploads::RunUploads(World& world, OnlineGameServices* services, std::string ads,
+                       std::function<void()> freshServices, GameHooks* hooks, Finished finished)
     : world_(world),
       services_(services),
       ads_(std::move(ads)),
       freshServices_(std::move(freshServices)),
-      hooks_(hooks) {}
+      hooks_(hooks),
+      finished_(std::move(finished)) {}
 
 RunUploads::~RunUploads() {
     if (hooks_)
@@ -70,13 +71,17 @@ void RunUploads::EndRecording() {
         hooks_->SetRecorder(nullptr);
     const Replay& replay = recorder_->Finish();
     // Only a scene that ran a run has a score to claim: the menu and the garage have none.
-    if (GameManager::instance && replay.frameCount > 0 && !localDaily_) {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        if (EncodeReplay(replay, bytes, error))
-            services_.QueueRun(RunScore(best_), std::move(bytes));
-        else
-            world_.GetLog().Error(error);
+    if (GameManager::instance && replay.frameCount > 0) {
+        if (services_ && !localDaily_) {
+            std::vector<uint8_t> bytes;
+            std::string error;
+            if (EncodeReplay(replay, bytes, error))
+                services_->QueueRun(RunScore(best_), std::move(bytes));
+            else
+                world_.GetLog().Error(error);
+        }
+        if (finished_)
+            finished_(replay, RunScore(best_));
     }
     recorder_.reset();
 }

@@ -11,9 +11,11 @@ namespace orbit {
 class GameHooks;
 class OnlineGameServices;
 class ReplayRecorder;
+struct Replay;
 
-/// An online session's runs, each recorded from its scene load and handed to the online services
-/// when it ends (at the next scene load, or with the session), claiming its best score.
+/// A session's runs, each recorded from its scene load and, when it ends (at the next scene load,
+/// or with the session), handed with its best score to the online services (when online) and to
+/// whoever else keeps runs.
 ///
 /// A daily run is recorded from the day's seed with the day's settings; the local daily's runs
 /// are not submitted.
@@ -24,10 +26,14 @@ class ReplayRecorder;
 /// start afresh.
 class RunUploads {
 public:
-    /// `ads`: how the rewarded videos answer, as replays record it; `freshServices` installs them
-    /// anew. `hooks` get the recorder of the scene being played.
-    RunUploads(World& world, OnlineGameServices& services, std::string ads,
-               std::function<void()> freshServices, GameHooks* hooks);
+    /// A run that ended, with the score it claims.
+    using Finished = std::function<void(const Replay& replay, long long score)>;
+
+    /// `services`: where runs are submitted, null offline. `ads`: how the rewarded videos answer,
+    /// as replays record it; `freshServices` installs them anew. `hooks` get the recorder of the
+    /// scene being played. `finished` (may be empty) gets every run that ended.
+    RunUploads(World& world, OnlineGameServices* services, std::string ads,
+               std::function<void()> freshServices, GameHooks* hooks, Finished finished);
     ~RunUploads();
     RunUploads(const RunUploads&) = delete;
     RunUploads& operator=(const RunUploads&) = delete;
@@ -42,10 +48,11 @@ private:
     void EndRecording();
 
     World& world_;
-    OnlineGameServices& services_;
+    OnlineGameServices* services_;
     std::string ads_;
     std::function<void()> freshServices_;
     GameHooks* hooks_;
+    Finished finished_;
     std::unique_ptr<ReplayRecorder> recorder_;
     float best_ = 0.0f;        ///< the recorded run's highest score after a frame
     bool localDaily_ = false;  ///< the recorded run plays the local daily

@@ -1,0 +1,118 @@
+#include "app/DailyBest.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "meta/DailyChallenge.h"
+#include "platform/loop/Log.h"
+#include "tests/support/Process.h"
+
+namespace orbit {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kDay = 86400;
+constexpr int64_t kChristmas = 1766620800;  ///< 2025-12-25 00:00 UTC
+
+/// A daily run of `date` that ends at once: enough to be kept and read back.
+Replay DailyRun(const std::string& date, uint64_t seed = 7) {
+    Replay replay;
+    replay.build = BuildId();
+    replay.seed = seed;
+    replay.scene = "Main";
+    replay.settings = {{"ads", "watch"}, {kDailySetting, date}, {kDailyPlanetSetting, "0"}};
+    return replay;
+}
+
+int Warnings(const Log& log) {
+    int n = 0;
+    for (const LogLine& line : log.Lines())
+        n += line.level == LogLevel::Warning;
+    return n;
+}
+
+class DailyBestTest : public ::testing::Test {
+protected:
+    void SetUp() override { log.SetEcho(false); }
+    test::TempDir dir;
+    Log log;
+    DailyBest kept{dir.Path(), log};
+};
+
+TEST_F(DailyBestTest, OnlyAHigherScoreReplacesTheDaysKeptRun) {
+    const std::string today = DailyDate(kChristmas);
+    kept.Offer(DailyRun(today, 1), 500, kChristmas);
+    kept.Offer(DailyRun(today, 2), 400, kChristmas);
+    kept.Offer(DailyRun(today, 3), 500, kChristmas);
+    ASSERT_TRUE(kept.Load(today));
+    EXPECT_EQ(kept.Load(today)->seed, 1u);
+    kept.Offer(DailyRun(today, 4), 501, kChristmas);
+    EXPECT_EQ(kept.Load(today)->seed, 4u);
+    // Neither an ordinary run nor a day other than today and yesterday is kept.
+    Replay ordinary = DailyRun(today, 5);
+    ordinary.settings.resize(1);
+    kept.Offer(ordinary, 9000, kChristmas);
+    kept.Offer(DailyRun(DailyDate(kChristmas + kDay), 6), 9000, kChristmas);
+    kept.Offer(DailyRun(DailyDate(kChristmas - 2 * kDay), 6), 9000, kChristmas);
+    EXPECT_EQ(kept.Load(today)->seed, 4u);
+    EXPECT_FALSE(kept.Load(DailyDate(kChristmas + kDay)));
+    EXPECT_FALSE(kept.Load(DailyDate(kChristmas - 2 * kDay)));
+    EXPECT_EQ(Warnings(log), 0);
+    // Nothing is left half written.
+    for (const auto& entry : fs::directory_iterator(fs::path(dir.Path()) / "ghosts"))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+TEST_F(DailyBestTest, OnlyTodaysAndYesterdaysRunsStay) {
+    for (int64_t day = 0; day <= 3; ++day)
+        kept.Offer(DailyRun(DailyDate(kChristmas + day * kDay)), 100, kChristmas + day * kDay);
+    EXPECT_FALSE(kept.Load(DailyDate(kChristmas)));
+    EXPECT_FALSE(kept.Load(DailyDate(kChristmas + kDay)));
+    EXPECT_FALSE(
+        fs::exists(fs::path(kept.ReplayPath(DailyDate(kChristmas))).replace_extension(".score")));
+    EXPECT_TRUE(kept.Load(DailyDate(kChristmas + 2 * kDay)));
+    EXPECT_TRUE(kept.Load(DailyDate(kChristmas + 3 * kDay)));
+}
+
+TEST_F(DailyBestTest, AKeptRunThatCannotRaceIsIgnoredWithOneLineAndReplacedByAnyRun) {
+    const std::string today = DailyDate(kChristmas);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> spoil;
+    };
+    const Case cases[] = {
+        {"damaged", [](const std::string& path) { std::ofstream(path) << "not a replay"; }},
+        {"truncated",
+         [](const std::string& path) { fs::resize_file(path, fs::file_size(path) / 2); }},
+        {"another build",
+         [&](const std::string& path) {
+             Replay other = DailyRun(today);
+             other.build = "0.0.0-elsewhere";
+             std::string error;
+             ASSERT_TRUE(SaveReplay(other, path, error)) << error;
+         }},
+        {"another day's",
+         [&](const std::string& path) {
+             std::string error;
+             ASSERT_TRUE(SaveReplay(DailyRun(DailyDate(kChristmas - kDay)), path, error));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kept.Offer(DailyRun(today, 1), 5000, kChristmas);
+        c.spoil(kept.ReplayPath(today));
+        const int before = Warnings(log);
+        EXPECT_FALSE(kept.Load(today));
+        EXPECT_EQ(Warnings(log), before + 1);
+        kept.Offer(DailyRun(today, 2), 10, kChristmas);
+        ASSERT_TRUE(kept.Load(today));
+        EXPECT_EQ(kept.Load(today)->seed, 2u);
+        fs::remove_all(fs::path(dir.Path()) / "ghosts");
+    }
+}
+
+}  // namespace
+}  // namespace orbit
