@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "meta/DailyDate.h"
 #include "platform/loop/World.h"
 
 namespace orbit {
@@ -28,22 +29,15 @@ struct DailyChallenge {
 inline constexpr const char* kDailySetting = "daily";
 inline constexpr const char* kDailyPlanetSetting = "daily_planet";
 
-/// The UTC date of `unixSeconds`: "YYYY-MM-DD".
-std::string DailyDate(int64_t unixSeconds);
-/// Seconds from `unixSeconds` to the end of its UTC day: 1 to 86400.
-int64_t SecondsLeftInDay(int64_t unixSeconds);
 /// The world's recorded wall clock in whole seconds (64 bits, unlike `GetUnixTime`).
 int64_t WorldUnixSeconds(const World& world);
-/// `text` is a real calendar date written "YYYY-MM-DD".
-bool IsDailyDate(std::string_view text);
-/// The board of a day's runs: "daily-YYYY-MM-DD".
-std::string DailyBoard(std::string_view date);
 
 /// The challenge a 32-byte digest gives `date`: seed from its first four bytes (big-endian, top bit
 /// cleared, 0 taken as 1), planet from its fifth.
 DailyChallenge DailyFromDigest(const std::string& date, const uint8_t* digest, int planets);
 
-/// The local daily of `date` ("YYYY-MM-DD") for `planets` planets (see the derivation in DAILY.md).
+/// The local daily of `date` ("YYYY-MM-DD") for `planets` planets: the challenge of the
+/// SHA-256 of "orbit-rush daily " and the date, which needs no server.
 DailyChallenge LocalDailyChallenge(const std::string& date, int planets);
 
 /// The settings a daily run's replay records beside its others.

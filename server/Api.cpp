@@ -185,7 +185,8 @@ void Api::SubmitRun(const httplib::Request& req, httplib::Response& res) {
 }
 
 void Api::ReadDaily(const httplib::Request&, httplib::Response& res) {
-    const DailyChallenge c = ChallengeOf(dailySecret_.Bytes(), DateOf(clock_.Now()), planetCount_);
+    const DailyChallenge c =
+        ChallengeOf(dailySecret_.Bytes(), DailyDate(clock_.Now()), planetCount_);
     Answer(res, 200,
            {{"date", c.date},
             {"seed", c.seed},

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cassert>
 
+#include "meta/DailyChallenge.h"
 #include "server/Crypto.h"
 
 namespace orbit::server {
 
 namespace {
 
-constexpr const char* kDaily = "daily";
-constexpr const char* kDailyPlanet = "daily_planet";
 constexpr long long kDay = 24 * 3600;
 /// Yesterday's runs still count this long into today: one finished at midnight is on its way.
 constexpr long long kGrace = 3600;
@@ -22,31 +21,23 @@ DailyChallenge ChallengeOf(std::string_view secret, const std::string& date, int
     const auto start = DayStart(date);
     assert(start && "a challenge is of a date");
     const std::string d = HmacSha256(secret, "orbit-rush daily " + date);
-    uint32_t seed = 0;
-    for (int i = 0; i < 4; ++i)
-        seed = seed << 8 | static_cast<uint8_t>(d[static_cast<size_t>(i)]);
-    seed &= 0x7fffffff;
-    DailyChallenge challenge;
-    challenge.date = date;
-    challenge.seed = seed == 0 ? 1 : seed;
-    challenge.planet = static_cast<uint8_t>(d[4]) % planetCount;
-    challenge.board = kDailyBoardPrefix + date;
-    challenge.ends = *start + kDay;
-    return challenge;
+    const orbit::DailyChallenge c =
+        DailyFromDigest(date, reinterpret_cast<const uint8_t*>(d.data()), planetCount);
+    return {c.date, c.seed, c.planet, c.board, *start + kDay};
 }
 
 bool IsDailyRun(const Replay& replay) {
     return std::any_of(replay.settings.begin(), replay.settings.end(),
-                       [](const auto& s) { return s.first == kDaily; });
+                       [](const auto& s) { return s.first == kDailySetting; });
 }
 
 std::string WrongDay(const Replay& replay, std::string_view secret, int planetCount,
                      long long now) {
-    const std::string date = replay.Setting(kDaily);
+    const std::string date = replay.Setting(kDailySetting);
     const std::optional<long long> start = DayStart(date);
     if (!start)
         return "The run's daily challenge is not named by a date (YYYY-MM-DD).";
-    const std::string today = DateOf(now);
+    const std::string today = DailyDate(now);
     const long long todayStart = *DayStart(today);
     const bool yesterday = *start == todayStart - kDay;
     if (*start != todayStart && !(yesterday && now < todayStart + kGrace))
@@ -55,13 +46,13 @@ std::string WrongDay(const Replay& replay, std::string_view secret, int planetCo
     const DailyChallenge challenge = ChallengeOf(secret, date, planetCount);
     if (replay.seed != challenge.seed)
         return "The run did not start from the seed of the daily challenge of " + date + ".";
-    if (replay.Setting(kDailyPlanet) != std::to_string(challenge.planet))
+    if (replay.Setting(kDailyPlanetSetting) != std::to_string(challenge.planet))
         return "The run was not played on the planet of the daily challenge of " + date + ".";
     return "";
 }
 
 std::string DailyBoardOf(const Replay& replay) {
-    const std::string board = kDailyBoardPrefix + replay.Setting(kDaily);
+    const std::string board = DailyBoard(replay.Setting(kDailySetting));
     return IsDailyRun(replay) && IsDailyBoard(board) ? board : "";
 }
 

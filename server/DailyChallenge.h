@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "meta/DailyDate.h"
 #include "replay/ReplayFile.h"
-#include "server/DailyDate.h"
 
 namespace orbit::server {
 
@@ -20,8 +20,8 @@ struct DailyChallenge {
     long long ends = 0;  ///< Unix seconds when the day ends
 };
 
-/// `date`'s challenge: HMAC-SHA256 of "orbit-rush daily " + date under the server's daily
-/// secret, its first four bytes the seed and its fifth the planet, among `planetCount`.
+/// `date`'s challenge: the game's challenge of the digest HMAC-SHA256 of "orbit-rush daily " +
+/// date under the server's daily secret, among `planetCount` planets.
 DailyChallenge ChallengeOf(std::string_view secret, const std::string& date, int planetCount);
 
 /// The replay is of a daily run: its settings name a day ("daily").

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "meta/DailyDate.h"
 #include "platform/net/Base64.h"
 #include "platform/net/Sha256.h"
-#include "server/DailyDate.h"
 
 namespace orbit::server {
 
