@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "meta/DailyChallenge.h"
+#include "platform/loop/FileReplace.h"
 #include "platform/loop/Log.h"
 #include "replay/ReplayFile.h"
 
@@ -59,22 +60,7 @@ void DailyBest::Offer(const Replay& replay, long long score, int64_t nowSeconds)
         return;
     }
     // The score goes beside the run the same way: a crash leaves the old one or the new one.
-    const std::string scorePath = ScorePath(date);
-    const std::string temp = scorePath + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        out << score << "\n";
-        out.close();
-        if (!out)
-            error = "cannot write \"" + temp + "\"";
-    }
-    if (error.empty()) {
-        std::filesystem::rename(temp, scorePath, ec);
-        if (ec)
-            error = "cannot rename \"" + temp + "\": " + ec.message();
-    }
-    if (!error.empty()) {
-        std::filesystem::remove(temp, ec);
+    if (!ReplaceFile(ScorePath(date), std::to_string(score) + "\n", error)) {
         log_.Warning("ghost: cannot keep your best run's score of " + date + ": " + error);
         return;
     }

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
+
+#include "platform/loop/FileReplace.h"
 
 namespace orbit {
 
@@ -315,23 +315,10 @@ bool SaveReplay(const Replay& replay, const std::string& path, std::string& erro
     std::vector<uint8_t> bytes;
     if (!EncodeReplay(replay, bytes, error))
         return false;
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream f(temporary, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(bytes.data()),
-                static_cast<std::streamsize>(bytes.size()));
-        f.flush();
-        if (!f) {
-            error = "replay: cannot write \"" + temporary + "\"";
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        error = "replay: cannot move the replay to \"" + path + "\": " + ec.message();
-        std::remove(temporary.c_str());
+    if (!ReplaceFile(path,
+                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                     error)) {
+        error = "replay: " + error;
         return false;
     }
     return true;

@@ -63,7 +63,7 @@ TEST_F(DailyBestTest, OnlyAHigherScoreReplacesTheDaysKeptRun) {
     EXPECT_EQ(Warnings(log), 0);
     // Nothing is left half written.
     for (const auto& entry : fs::directory_iterator(fs::path(dir.Path()) / "ghosts"))
-        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
 }
 
 TEST_F(DailyBestTest, OnlyTodaysAndYesterdaysRunsStay) {
