@@ -219,9 +219,7 @@ OnlineGameServices* InstallDevices(World& world, const Options& options,
 
 /// A state hash as the summary shows it: a JSON string of 16 hex digits.
 std::string HashJson(uint64_t hash) {
-    char text[19];
-    std::snprintf(text, sizeof text, "\"%016llx\"", static_cast<unsigned long long>(hash));
-    return text;
+    return "\"" + HashHex(hash) + "\"";
 }
 
 /// Writes the recorded run, if one was recorded.

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cassert>
+#include <cstdio>
 
 #include "core/Planet.h"
 #include "platform/input/Input.h"
@@ -31,6 +32,12 @@ private:
 };
 
 }  // namespace
+
+std::string HashHex(uint64_t hash) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
 
 uint64_t StateHash(World& world) {
     Fnv h;

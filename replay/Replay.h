@@ -11,6 +11,8 @@ namespace orbit {
 
 /// The state a replay is checked by: the pose of every body, the run's score and the saved game.
 uint64_t StateHash(World& world);
+/// A state hash written as 16 hex digits, as run summaries and the verifier show it.
+std::string HashHex(uint64_t hash);
 
 /// Records a run as it is played: install it before the scene loads, call `BeginFrame` before
 /// each frame and `EndFrame` after it, and `Finish` at the end.

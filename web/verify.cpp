@@ -5,8 +5,6 @@
 //   node orbit-rush-verify.js --build-id     {"build":"..."}
 //   node orbit-rush-verify.js FILE|-         {"verified":..,"best_score":..,"final_hash":"..",
 //                                             "frames":..,"error":".."}
-#include <cinttypes>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "content/CatalogueTemplates.h"
+#include "replay/Replay.h"
 #include "replay/ReplayCheck.h"
 #include "replay/ReplayFile.h"
 
@@ -24,16 +23,10 @@ constexpr const char* kUsage =
 /// Where web/verify-pre.js put the replay.
 constexpr const char* kCopy = "/replay";
 
-std::string Hex(uint64_t value) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016" PRIx64, value);
-    return text;
-}
-
 int Print(const orbit::ReplayCheck& check) {
     std::cout << nlohmann::json{{"verified", check.verified},
                                 {"best_score", check.bestScore},
-                                {"final_hash", Hex(check.finalHash)},
+                                {"final_hash", orbit::HashHex(check.finalHash)},
                                 {"frames", check.frames},
                                 {"error", check.error}}
                      .dump()
