@@ -23,12 +23,15 @@ struct PanelDrawing {
     Vec2 pivot{0.0f};           ///< screen pixels
     float seconds = 0.0f;
     float toScale = 1.0f;
-    double closedAt = -1.0;  ///< UI time it closed at; below 0 while it shows
+    unsigned drawnAt = 0;   ///< the fill it was last drawn in
+    double closedAt = 0.0;  ///< UI time it closed at, once closing
 };
 
-// Where a canvas walk records the panels that close.
+// Where a canvas walk records the panels that close: each shown panel keeps its place, whose
+// buffers the next fill writes over.
 struct Capture {
-    std::vector<PanelDrawing>& drawn;
+    std::vector<PanelDrawing>& shown;
+    unsigned fill;
     const Ref<Canvas>& canvas;
     size_t canvasBegin;
 };
@@ -52,16 +55,20 @@ void Walk(const SceneObject& obj, const UiFrame& frame, Overlay2D& out, const Ca
         const size_t begin = out.Quads().size();
         Walk(*child, childFrame, out, nullptr);
         const auto& q = out.Quads();
-        PanelDrawing d;
+        auto slot = std::find_if(capture->shown.begin(), capture->shown.end(),
+                                 [pop](const PanelDrawing& d) { return d.panel.Get() == pop; });
+        if (slot == capture->shown.end())
+            slot = capture->shown.insert(slot, PanelDrawing{});
+        PanelDrawing& d = *slot;
         d.panel = const_cast<SceneObject*>(child)->HandleTo(pop);
         d.canvas = capture->canvas;
+        d.drawnAt = capture->fill;
         d.under.assign(q.begin() + static_cast<std::ptrdiff_t>(capture->canvasBegin),
                        q.begin() + static_cast<std::ptrdiff_t>(begin));
         d.quads.assign(q.begin() + static_cast<std::ptrdiff_t>(begin), q.end());
         d.pivot = Vec2(childFrame.toScreen * glm::vec3(0.0f, 0.0f, 1.0f));
         d.seconds = pop->seconds;
         d.toScale = pop->toScale;
-        capture->drawn.push_back(std::move(d));
     }
 }
 
@@ -77,38 +84,42 @@ struct CanvasList : WorldSystem {
         CanvasList* list = world.FindSystem<CanvasList>();
         if (!list)
             return;
-        std::vector<PanelDrawing> drawn;
-        std::vector<const Canvas*> drawnCanvases;
+        ++list->fill;
+        list->canvasesDrawn.clear();
         for (const Ref<Canvas>& c : list->canvases)
             if (c && c->Object().ActiveInHierarchy()) {
-                const Capture capture{drawn, c, out.Quads().size()};
+                const Capture capture{list->shown, list->fill, c, out.Quads().size()};
                 Walk(c->Object(), c->RootFrame(), out, &capture);
-                drawnCanvases.push_back(c.Get());
+                list->canvasesDrawn.push_back(c.Get());
             }
-        list->DrawClosing(drawn, drawnCanvases, out);
+        list->DrawClosing(out);
     }
 
     // Panels drawn before and not now start closing; a closing panel drawn again is itself.
-    void DrawClosing(std::vector<PanelDrawing>& drawn,
-                     const std::vector<const Canvas*>& canvasesDrawn, Overlay2D& out) {
-        const auto drawnNow = [&drawn](const PanelDrawing& d) {
+    void DrawClosing(Overlay2D& out) {
+        const auto drawnNow = [this](const PanelDrawing& d) {
             const PopOut* p = d.panel.Get();
-            return p && std::any_of(drawn.begin(), drawn.end(),
-                                    [p](const PanelDrawing& n) { return n.panel.Get() == p; });
+            return p && std::any_of(shown.begin(), shown.end(), [this, p](const PanelDrawing& n) {
+                       return n.drawnAt == fill && n.panel.Get() == p;
+                   });
         };
-        std::erase_if(panels, drawnNow);
-        for (PanelDrawing& d : panels) {
-            if (d.closedAt >= 0.0)
+        std::erase_if(closing, drawnNow);
+        for (auto it = shown.begin(); it != shown.end();) {
+            if (it->drawnAt == fill) {
+                ++it;
                 continue;
-            d.closedAt = uiTime;
-            if (d.canvas && std::find(canvasesDrawn.begin(), canvasesDrawn.end(), d.canvas.Get()) !=
-                                canvasesDrawn.end())
-                d.under.clear();
+            }
+            it->closedAt = uiTime;
+            if (it->canvas && std::find(canvasesDrawn.begin(), canvasesDrawn.end(),
+                                        it->canvas.Get()) != canvasesDrawn.end())
+                it->under.clear();
+            closing.push_back(std::move(*it));
+            it = shown.erase(it);
         }
-        std::erase_if(panels, [this](const PanelDrawing& d) {
+        std::erase_if(closing, [this](const PanelDrawing& d) {
             return d.seconds <= 0.0f || uiTime - d.closedAt >= d.seconds;
         });
-        for (const PanelDrawing& d : panels) {
+        for (const PanelDrawing& d : closing) {
             const float t = static_cast<float>((uiTime - d.closedAt) / d.seconds);
             const float fade = 1.0f - t;
             for (Quad2D q : d.under) {
@@ -123,13 +134,14 @@ struct CanvasList : WorldSystem {
                 out.Push(q);
             }
         }
-        for (PanelDrawing& d : drawn)
-            panels.push_back(std::move(d));
     }
 
     World& world;
     std::vector<Ref<Canvas>> canvases;
-    std::vector<PanelDrawing> panels;
+    std::vector<PanelDrawing> shown;    ///< the panels drawn at the latest fill
+    std::vector<PanelDrawing> closing;  ///< the panels drawn closing
+    std::vector<const Canvas*> canvasesDrawn;
+    unsigned fill = 0;
     double uiTime = 0.0;
 };
 
