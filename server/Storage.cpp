@@ -5,10 +5,10 @@
 
 namespace orbit::server {
 
-std::unique_ptr<Storage> OpenStorage(const std::string& db, const std::string& redis) {
-    if (!redis.empty())
-        return std::make_unique<RedisStorage>(redis);
-    return std::make_unique<SqliteStorage>(db);
+std::unique_ptr<Storage> OpenStorage(const StorageTarget& target) {
+    if (!target.redis.empty())
+        return std::make_unique<RedisStorage>(target);
+    return std::make_unique<SqliteStorage>(target.db);
 }
 
 }  // namespace orbit::server

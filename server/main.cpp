@@ -90,9 +90,9 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<Storage> storage;
     try {
-        storage = OpenStorage(options->db, options->redis);
+        storage = OpenStorage({options->db, options->redis, "", options->allowVolatileRedis});
     } catch (const StorageError& e) {
-        LogLine(kModule, std::string("cannot open the storage: ") + e.what());
+        LogError(kModule, std::string("cannot open the storage: ") + e.what());
         return 2;
     }
     // The signals are taken by the main thread alone, which stops the others.
