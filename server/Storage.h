@@ -11,10 +11,11 @@
 
 namespace orbit::server {
 
-/// The storage could not do what was asked (its file, its connection); the request fails.
+/// The storage could not do what was asked (its file, its connection); the request fails. Each is
+/// counted in the metrics.
 class StorageError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit StorageError(const std::string& what);
 };
 
 struct DeviceRecord {

@@ -150,6 +150,11 @@ Replay ParseBytes(const std::string& bytes) {
     return replay ? *replay : Replay{};
 }
 
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
 std::string ReasonOf(const httplib::Result& result) {
     if (!result)
         return "no answer";

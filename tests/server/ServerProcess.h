@@ -30,6 +30,7 @@ public:
     int RedisPort() const { return redisPort_; }
     /// Kills the redis-server and starts it again on its port and files.
     void RestartRedis();
+    void StopRedis() { redis_.reset(); }
 
 private:
     void StartRedis();
@@ -83,6 +84,9 @@ RecordedRun RecordRun(const std::string& dir, int frames, long long seed,
 std::string ReplayBytes(const Replay& replay, const std::string& dir);
 /// The replay `bytes` hold (they must hold one).
 Replay ParseBytes(const std::string& bytes);
+
+/// The whole of a file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
 
 /// The "reason" of an answer's body.
 std::string ReasonOf(const httplib::Result& result);

@@ -23,11 +23,6 @@ void RedisCommand(int port, const char* command) {
     redisFree(c);
 }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 TEST(RedisDurabilityTest, AServerWithoutAnAppendOnlyFileIsRefusedUnlessAllowed) {
     TempDir dir;
     TestStorage storage(StorageKind::Redis, dir.Path(), {"--appendonly", "no"});
@@ -37,22 +32,35 @@ TEST(RedisDurabilityTest, AServerWithoutAnAppendOnlyFileIsRefusedUnlessAllowed) 
         args.push_back(a);
     ChildProcess refused(args, dir.Path() + "/refused.log");
     EXPECT_EQ(refused.Wait(60s), 2);
-    EXPECT_NE(Slurp(dir.Path() + "/refused.log").find("appendonly no"), std::string::npos);
+    EXPECT_NE(ReadFile(dir.Path() + "/refused.log").find("appendonly no"), std::string::npos);
 
     TestServer allowed(storage, dir.Path(), {"--allow-volatile-redis"});
     auto client = allowed.Client();
     const auto res = client.Get("/v1/boards/all");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
-    EXPECT_NE(Slurp(dir.Path() + "/server.log").find("warning redis - the redis-server keeps no"),
-              std::string::npos);
+    EXPECT_NE(
+        ReadFile(dir.Path() + "/server.log").find("warning redis - the redis-server keeps no"),
+        std::string::npos);
+    const auto ready = client.Get("/readyz");
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(ready->status, 200) << "the operator chose it";
+    const auto body = nlohmann::json::parse(ready->body);
+    EXPECT_EQ(body["durable"], false);
+    EXPECT_NE(body["warning"].get<std::string>().find("appendonly no"), std::string::npos);
+
+    storage.StopRedis();
+    const auto gone = client.Get("/readyz");
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->status, 503);
+    EXPECT_EQ(nlohmann::json::parse(gone->body)["ready"], false);
 }
 
 TEST(RedisDurabilityTest, AnEverySecondSyncIsWarnedOf) {
     TempDir dir;
     TestStorage storage(StorageKind::Redis, dir.Path(), {"--appendfsync", "everysec"});
     TestServer server(storage, dir.Path());
-    EXPECT_NE(Slurp(dir.Path() + "/server.log").find("appendfsync everysec"), std::string::npos);
+    EXPECT_NE(ReadFile(dir.Path() + "/server.log").find("appendfsync everysec"), std::string::npos);
 }
 
 /// A server on a redis-server that is flushed or restarted under it keeps serving.
