@@ -24,13 +24,18 @@ using namespace std::chrono_literals;
 
 constexpr const char* kDay = "daily-2031-03-14";
 
+/// The storage a server's options `--db FILE` or `--redis HOST:PORT` name.
+server::StorageTarget Target(const std::vector<std::string>& args) {
+    server::StorageTarget target;
+    (args[0] == "--db" ? target.db : target.redis) = args[1];
+    return target;
+}
+
 /// The storage as the server opens it: a SQLite file, or a redis-server of the test's own.
 class StorageTest : public ::testing::TestWithParam<StorageKind> {
 protected:
     void SetUp() override {
-        const std::vector<std::string> args = where_.ServerArgs();
-        storage_ =
-            args[0] == "--db" ? server::OpenStorage(args[1], "") : server::OpenStorage("", args[1]);
+        storage_ = server::OpenStorage(Target(where_.ServerArgs()));
         for (const char* id : {"a", "b"})
             storage_->AddDevice({std::string(32, *id), std::string("Player ") + id, "00"});
     }
@@ -114,7 +119,7 @@ void Exec(const std::string& path, const char* sql) {
 TEST(SqliteStorageTest, AFailedFinishIsRolledBackAndTheNextOneCommits) {
     TempDir dir;
     const std::string path = dir.Path() + "/server.db";
-    const auto storage = server::OpenStorage(path, "");
+    const auto storage = server::OpenStorage(Target({"--db", path}));
     storage->AddDevice({std::string(32, 'a'), "Good", "00"});
     storage->AddDevice({std::string(32, 'f'), "Failing", "00"});
     Exec(path,
@@ -130,7 +135,7 @@ TEST(SqliteStorageTest, AFailedFinishIsRolledBackAndTheNextOneCommits) {
     EXPECT_EQ(good->device, std::string(32, 'a'));
     EXPECT_NO_THROW(storage->FinishRun(*good, Reason::None, 7, ""));
 
-    const auto other = server::OpenStorage(path, "");
+    const auto other = server::OpenStorage(Target({"--db", path}));
     const std::vector<BoardRow> top = other->Top("all", 10);
     ASSERT_EQ(top.size(), 1u);
     EXPECT_EQ(top[0].device, std::string(32, 'a'));
