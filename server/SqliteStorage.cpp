@@ -22,7 +22,8 @@ constexpr auto kPollInterval = std::chrono::milliseconds(5);
 enum RunState { kQueued = 0, kTaken = 1, kDone = 2 };
 
 constexpr const char* kSchema = R"(
-CREATE TABLE IF NOT EXISTS devices (id TEXT PRIMARY KEY, name TEXT NOT NULL, key TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS devices (
+  id TEXT PRIMARY KEY, name TEXT NOT NULL, key TEXT NOT NULL, public_key TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS signatures (signature TEXT PRIMARY KEY, expires INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS signatures_expiry ON signatures (expires);
 CREATE TABLE IF NOT EXISTS runs (
@@ -50,6 +51,13 @@ CREATE TRIGGER IF NOT EXISTS best_uncounted AFTER DELETE ON best BEGIN
   UPDATE best_counts SET n = n - 1 WHERE board = old.board AND bucket = old.score >> 8;
 END;
 )";
+
+/// A file made before devices had public keys gets their column; its devices, which signed with
+/// the key in "key", are left without one and sign nothing now.
+constexpr const char* kHasPublicKeys =
+    "SELECT COUNT(*) FROM pragma_table_info('devices') WHERE name = 'public_key'";
+constexpr const char* kAddPublicKeys =
+    "ALTER TABLE devices ADD COLUMN public_key TEXT NOT NULL DEFAULT ''";
 
 /// A file made before the scores were counted gets its counts once.
 constexpr const char* kCountScores = R"(
@@ -198,6 +206,9 @@ SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
     Execute(db, "BEGIN IMMEDIATE");
     try {
         Execute(db, kSchema);
+        Statement hasKeys(db, kHasPublicKeys);
+        if (hasKeys.Step() && hasKeys.Int(0) == 0)
+            Execute(db, kAddPublicKeys);
         Execute(db, kCountScores);
         Execute(db, "COMMIT");
     } catch (const StorageError&) {
@@ -229,13 +240,13 @@ void SqliteStorage::Give(std::unique_ptr<Connection> db) {
 
 void SqliteStorage::AddDevice(const DeviceRecord& device) {
     Lease db(*this);
-    Statement s(db, "INSERT INTO devices (id, name, key) VALUES (?, ?, ?)");
-    s.Bind(1, device.id).Bind(2, device.name).Bind(3, device.keyHex).Step();
+    Statement s(db, "INSERT INTO devices (id, name, key, public_key) VALUES (?, ?, '', ?)");
+    s.Bind(1, device.id).Bind(2, device.name).Bind(3, device.publicKey).Step();
 }
 
 std::optional<DeviceRecord> SqliteStorage::FindDevice(const std::string& id) {
     Lease db(*this);
-    Statement s(db, "SELECT name, key FROM devices WHERE id = ?");
+    Statement s(db, "SELECT name, public_key FROM devices WHERE id = ?");
     s.Bind(1, id);
     if (!s.Step())
         return std::nullopt;

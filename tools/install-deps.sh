@@ -20,7 +20,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth
   # the icon is drawn at build time; the run summaries are checked against their schema
-  python3 python3-jsonschema
+  python3 python3-jsonschema python3-cryptography
 )
 
 # The browser build and its test: Emscripten, the tools that unpack and prepare Debian's sources,
