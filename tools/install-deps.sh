@@ -20,7 +20,11 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth
   # the icon is drawn at build time; the run summaries are checked against their schema
-  python3 python3-jsonschema python3-cryptography
+  python3 python3-jsonschema
+  # the tests sign as a device does, with an Ed25519 key pair of their own
+  python3-cryptography
+  # the server tests read its metrics with the Prometheus client library's own parser
+  python3-prometheus-client
 )
 
 # The browser build and its test: Emscripten, the tools that unpack and prepare Debian's sources,
