@@ -96,6 +96,18 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
             }
             (a == "--rate-address" ? o.limits.perAddressPerMinute : o.limits.perDevicePerMinute) =
                 *n;
+        } else if (a == "--request-deadline" || a == "--idle-timeout") {
+            if (!(n = Number(v, 0.05, 3600))) {
+                error = a + " takes seconds, 0.05 to 3600";
+                return std::nullopt;
+            }
+            (a == "--request-deadline" ? o.requestDeadline : o.idleTimeout) = *n;
+        } else if (a == "--max-connections-per-address") {
+            if (!(n = Number(v, 1, 1'000'000)) || *n != static_cast<int>(*n)) {
+                error = a + " takes a whole number, 1 and up";
+                return std::nullopt;
+            }
+            o.maxConnectionsPerAddress = static_cast<int>(*n);
         } else {
             error = "unknown option \"" + a + "\"";
             return std::nullopt;
@@ -125,7 +137,11 @@ std::string ServerUsage() {
            "  --web-verifier FILE  verify the browser build's runs with this module, run ...\n"
            "  --node PATH          ... by this Node (node on PATH)\n"
            "  --rate-address N     requests a minute from one address (600)\n"
-           "  --rate-device N      signed requests a minute from one device (60)\n";
+           "  --rate-device N      signed requests a minute from one device (60)\n"
+           "  --request-deadline S seconds to read a whole request in (10)\n"
+           "  --idle-timeout S     seconds a kept-alive connection waits for its next request (5)\n"
+           "  --max-connections-per-address N\n"
+           "                       connections open at once from one address (64)\n";
 }
 
 }  // namespace orbit::server

@@ -31,6 +31,10 @@ struct ServerOptions {
     std::string webVerifier;
     std::string node = "node";  ///< what runs it: a path, or a name looked up on PATH
     ApiLimits limits;
+    /// Seconds to read a whole request in; a kept-alive connection's wait for its next one.
+    double requestDeadline = 10;
+    double idleTimeout = 5;
+    int maxConnectionsPerAddress = 64;
 };
 
 /// Parses `args` (without the program name); on failure nothing, and `error` says why.
