@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "server/Log.h"
+#include "server/Metrics.h"
 #include "server/RequestReader.h"
 
 namespace orbit::server {
@@ -266,6 +267,7 @@ void HttpFront::Accept() {
             continue;
         }
         ++open;
+        Metrics::Get().ConnectionOpened();
         const int on = 1;
         // An answer leaves in one write, but without this a kept-alive client's next request
         // could wait for the ack of the last answer.
@@ -287,7 +289,7 @@ void HttpFront::Accept() {
 void HttpFront::PauseAccepting() {
     if (acceptAgain_ != Clock::time_point{})
         return;
-    LogLine(kModule, std::string("cannot take more connections for now: ") + std::strerror(errno));
+    LogError(kModule, std::string("cannot take more connections for now: ") + std::strerror(errno));
     epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);
     acceptAgain_ = Clock::now() + kAcceptPause;
 }
@@ -455,6 +457,7 @@ void HttpFront::Close(Connection& c) {
     deadlines_.erase({c.deadline, c.id});
     if (const auto it = perAddress_.find(c.address); it != perAddress_.end() && --it->second <= 0)
         perAddress_.erase(it);
+    Metrics::Get().ConnectionClosed();
     connections_.erase(c.id);
 }
 

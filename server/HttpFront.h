@@ -30,7 +30,7 @@ struct FrontOptions {
     double requestDeadline = 10;
     /// Seconds a kept-alive connection may wait for its next request.
     double idleTimeout = 5;
-    int maxConnectionsPerAddress = 64;
+    int maxConnectionsPerAddress = 256;
     size_t maxBody = 4 << 20;
 };
 

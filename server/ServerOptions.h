@@ -18,6 +18,8 @@ struct ServerOptions {
     int port = 8787;
     std::string db = "orbit-rush-server.db";
     std::string redis;  ///< HOST:PORT; empty: SQLite
+    /// Runs on a redis-server without an append-only file, warning of it.
+    bool allowVolatileRedis = false;
     Role role = Role::All;
     std::string tlsCert;
     std::string tlsKey;
@@ -34,7 +36,7 @@ struct ServerOptions {
     /// Seconds to read a whole request in; a kept-alive connection's wait for its next one.
     double requestDeadline = 10;
     double idleTimeout = 5;
-    int maxConnectionsPerAddress = 64;
+    int maxConnectionsPerAddress = 256;
 };
 
 /// Parses `args` (without the program name); on failure nothing, and `error` says why.

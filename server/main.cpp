@@ -8,8 +8,10 @@
 #include "server/Api.h"
 #include "server/Cors.h"
 #include "server/DailySecret.h"
+#include "server/Health.h"
 #include "server/HttpFront.h"
 #include "server/Log.h"
+#include "server/RequestLog.h"
 #include "server/Routes.h"
 #include "server/RunCheck.h"
 #include "server/ServerOptions.h"
@@ -65,9 +67,9 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<Storage> storage;
     try {
-        storage = OpenStorage(options->db, options->redis);
+        storage = OpenStorage({options->db, options->redis, "", options->allowVolatileRedis});
     } catch (const StorageError& e) {
-        LogLine(kModule, std::string("cannot open the storage: ") + e.what());
+        LogError(kModule, std::string("cannot open the storage: ") + e.what());
         return 2;
     }
     // The signals are taken by the main thread alone, which stops the others.
@@ -97,6 +99,8 @@ int main(int argc, char** argv) {
     Api api(*storage, options->limits, clock, dailySecret, planets, web ? &*web : nullptr);
     if (options->role != Role::Verifier) {
         api.Install(routes);
+        InstallHealth(routes, *storage);
+        LogRequests(routes, [](const httplib::Request& req) { return req.remote_addr; });
         AllowOrigins(routes, options->corsOrigins);
         // What the answers' Keep-Alive header tells; the front keeps to it.
         routes.set_keep_alive_timeout(
@@ -107,7 +111,7 @@ int main(int argc, char** argv) {
                                  options->requestDeadline, options->idleTimeout,
                                  options->maxConnectionsPerAddress, options->limits.maxBody});
         if (!front->Listen(error)) {
-            LogLine(kModule, error);
+            LogError(kModule, error);
             stop = true;
             if (verifier.joinable())
                 verifier.join();
