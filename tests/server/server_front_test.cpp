@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -80,6 +81,12 @@ private:
 };
 
 constexpr const char* kDaily = "GET /v1/daily HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+std::string Hex(size_t n) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%zx", n);
+    return text;
+}
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -194,7 +201,8 @@ TEST_F(ServerFrontTest, ConnectionsBeyondTheCapOfAnAddressAreRefusedUntilOneClos
 TEST_F(ServerFrontTest, RequestsAreFramedWithinTheirLimits) {
     Start({});
     const std::string post = "POST /v1/devices HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-    const std::string name = R"({"name":"Chunks"})";  // 5 bytes, then 0xc
+    const std::string name =
+        nlohmann::json{{"name", "Chunks"}, {"key", MakeDeviceKey().publicKey}}.dump();
     const std::string megabyte(1 << 20, 'x');
     struct Case {
         const char* what;
@@ -204,8 +212,8 @@ TEST_F(ServerFrontTest, RequestsAreFramedWithinTheirLimits) {
     };
     const std::vector<Case> cases = {
         {"chunked within the limit",
-         post + "Transfer-Encoding: chunked\r\n\r\n5\r\n" + name.substr(0, 5) + "\r\nc\r\n" +
-             name.substr(5) + "\r\n0\r\n\r\n",
+         post + "Transfer-Encoding: chunked\r\n\r\n5\r\n" + name.substr(0, 5) + "\r\n" +
+             Hex(name.size() - 5) + ";ext=1\r\n" + name.substr(5) + "\r\n0\r\n\r\n",
          201, ""},
         {"one chunk over the limit", post + "Transfer-Encoding: chunked\r\n\r\n800000\r\n", 413,
          "too_large"},
@@ -243,7 +251,8 @@ TEST_F(ServerFrontTest, RequestsAreFramedWithinTheirLimits) {
 // A client that asks before sending its body (as libcurl does for large ones) is told to go on.
 TEST_F(ServerFrontTest, ABodyAskedForWithExpectIsAwaitedAndRead) {
     Start({});
-    const std::string body = R"({"name":"Patient"})";
+    const std::string body =
+        nlohmann::json{{"name", "Patient"}, {"key", MakeDeviceKey().publicKey}}.dump();
     RawClient client(server_->Port());
     client.Send(
         "POST /v1/devices HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\n"
