@@ -199,7 +199,13 @@ void HttpFront::Stop() {
 void HttpFront::Run() {
     workers_ = std::make_unique<httplib::ThreadPool>(kWorkers);
     epoll_event events[kEvents];
-    while (!stop_) {
+    bool draining = false;
+    while (!draining || !connections_.empty()) {
+        if (stop_ && !draining) {
+            draining = true;
+            Drain();
+            continue;
+        }
         const int n = epoll_wait(epoll_, events, kEvents, WaitMs());
         for (int i = 0; i < n; ++i) {
             const uint64_t id = events[i].data.u64;
@@ -216,16 +222,27 @@ void HttpFront::Run() {
         const Clock::time_point now = Clock::now();
         while (!deadlines_.empty() && deadlines_.begin()->first <= now)
             Close(*connections_.at(deadlines_.begin()->second));
-        if (acceptAgain_ != Clock::time_point{} && acceptAgain_ <= now) {
+        if (!draining && acceptAgain_ != Clock::time_point{} && acceptAgain_ <= now) {
             acceptAgain_ = {};
             epoll_event listen{EPOLLIN, {.u64 = kListenerId}};
             epoll_ctl(epoll_, EPOLL_CTL_ADD, listener_, &listen);
         }
     }
-    // The answers being made are waited for, then every connection ends.
     workers_->shutdown();
-    while (!connections_.empty())
-        Close(*connections_.begin()->second);
+}
+
+void HttpFront::Drain() {
+    // No new connection, no new request: only the answers being made are still written.
+    epoll_ctl(epoll_, EPOLL_CTL_DEL, listener_, nullptr);
+    close(listener_);
+    listener_ = -1;
+    acceptAgain_ = {};
+    std::vector<Connection*> waiting;
+    for (auto& [id, c] : connections_)
+        if (c->phase == Connection::Phase::Reading || c->phase == Connection::Phase::Lingering)
+            waiting.push_back(c.get());
+    for (Connection* c : waiting)
+        Close(*c);
 }
 
 int HttpFront::WaitMs() const {
@@ -427,6 +444,10 @@ bool HttpFront::WriteSome(Connection& c) {
 }
 
 bool HttpFront::Answered(Connection& c) {
+    if (stop_) {
+        Close(c);
+        return false;
+    }
     if (c.closeAfter)
         return Linger(c);
     const std::string leftover = c.reader.TakeLeftover();

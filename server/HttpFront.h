@@ -47,7 +47,8 @@ public:
 
     /// Loads the certificate and key, binds and listens; false and `error` when it cannot.
     bool Listen(std::string& error);
-    /// Serves until `Stop`, then waits for the requests being answered.
+    /// Serves until `Stop`, then takes no new connection or request and returns once the
+    /// requests in hand are answered.
     void Run();
     /// From any thread.
     void Stop();
@@ -61,6 +62,7 @@ private:
     };
 
     void Accept();
+    void Drain();
     void OnEvent(Connection& c, uint32_t events);
     /// Each returns false when it closed `c`.
     bool ReadSome(Connection& c);

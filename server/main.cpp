@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <map>
 #include <thread>
 
 #include "content/CatalogueTemplates.h"
@@ -14,6 +15,7 @@
 #include "server/RequestLog.h"
 #include "server/Routes.h"
 #include "server/RunCheck.h"
+#include "server/SecretFile.h"
 #include "server/ServerOptions.h"
 #include "server/WebVerifier.h"
 
@@ -22,6 +24,20 @@ using namespace orbit::server;
 namespace {
 
 constexpr const char* kModule = "server";
+/// How long a stopping server still waits for the verdicts its requests in flight wait for:
+/// with the run the verifier holds, well within the ten seconds a service manager gives.
+constexpr auto kDrainTime = std::chrono::seconds(5);
+
+std::map<std::string, std::string> Environment() {
+    std::map<std::string, std::string> variables;
+    for (char** v = environ; *v; ++v) {
+        const std::string_view entry(*v);
+        const size_t equals = entry.find('=');
+        if (equals != std::string_view::npos)
+            variables.emplace(entry.substr(0, equals), entry.substr(equals + 1));
+    }
+    return variables;
+}
 
 std::string ConsumerName() {
     char host[256] = {};
@@ -33,7 +49,7 @@ std::string ConsumerName() {
 
 int main(int argc, char** argv) {
     std::string error;
-    const auto options = ParseServerOptions({argv + 1, argv + argc}, error);
+    const auto options = ParseServerOptions({argv + 1, argv + argc}, Environment(), error);
     if (!options) {
         std::cerr << "orbit-rush-server: " << error << "\n" << ServerUsage();
         return 2;
@@ -41,6 +57,20 @@ int main(int argc, char** argv) {
     if (options->help) {
         std::cout << ServerUsage();
         return 0;
+    }
+    if (!options->logFile.empty() && !OpenLogFile(options->logFile, error)) {
+        std::cerr << "orbit-rush-server: " << error << "\n";
+        return 2;
+    }
+    StorageTarget target{options->db, options->redis, "", options->allowVolatileRedis};
+    if (!options->redisPasswordFile.empty()) {
+        const auto password =
+            ReadSecretFile("--redis-password-file", options->redisPasswordFile, error);
+        if (!password) {
+            LogError(kModule, error);
+            return 2;
+        }
+        target.redisPassword = *password;
     }
     std::string fileSecret;
     if (!options->dailySecretFile.empty()) {
@@ -67,7 +97,7 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<Storage> storage;
     try {
-        storage = OpenStorage({options->db, options->redis, "", options->allowVolatileRedis});
+        storage = OpenStorage(target);
     } catch (const StorageError& e) {
         LogError(kModule, std::string("cannot open the storage: ") + e.what());
         return 2;
@@ -77,6 +107,7 @@ int main(int argc, char** argv) {
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
     // A client gone while its answer is written is an error of that write, not the end.
     std::signal(SIGPIPE, SIG_IGN);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
@@ -97,10 +128,11 @@ int main(int argc, char** argv) {
     const auto planets =
         static_cast<int>(orbit::CatalogueTemplates::Get().catalogue.planets.size());
     Api api(*storage, options->limits, clock, dailySecret, planets, web ? &*web : nullptr);
+    api.TrustProxies(TrustedProxies(options->trustedProxies));
     if (options->role != Role::Verifier) {
         api.Install(routes);
         InstallHealth(routes, *storage);
-        LogRequests(routes, [](const httplib::Request& req) { return req.remote_addr; });
+        LogRequests(routes, [&api](const httplib::Request& req) { return api.ClientAddress(req); });
         AllowOrigins(routes, options->corsOrigins);
         // What the answers' Keep-Alive header tells; the front keeps to it.
         routes.set_keep_alive_timeout(
@@ -121,14 +153,21 @@ int main(int argc, char** argv) {
         listener = std::thread([&] { front->Run(); });
     }
     int signal = 0;
-    sigwait(&signals, &signal);
+    while (sigwait(&signals, &signal) == 0 && signal == SIGHUP) {
+        ReopenLogFile();
+        LogLine(kModule, "the log file opened again");
+    }
+    // New connections are refused at once; the requests in flight are answered, the verifier
+    // still verifying for them, then it stops after the run it holds: the rest stay queued.
     LogLine(kModule, "stopping");
-    stop = true;
+    api.StopWaiting(std::chrono::steady_clock::now() + kDrainTime);
     if (front)
         front->Stop();
     if (listener.joinable())
         listener.join();
+    stop = true;
     if (verifier.joinable())
         verifier.join();
+    LogLine(kModule, "stopped");
     return 0;
 }
