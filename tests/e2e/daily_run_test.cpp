@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <openssl/sha.h>
+
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -47,6 +50,24 @@ int64_t Now() {
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
+/// Today's local daily worked out apart from the game's code: the UTC date, and the seed and
+/// planet of SHA-256("orbit-rush daily " + date) (the first four bytes without the top bit, the
+/// fifth modulo the planets).
+DailyChallenge TodaysReckonedApart(int planets) {
+    const std::time_t now = static_cast<std::time_t>(Now());
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char date[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &utc);
+    const std::string text = std::string("orbit-rush daily ") + date;
+    unsigned char d[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), d);
+    const uint32_t seed =
+        (uint32_t{d[0]} << 24 | uint32_t{d[1]} << 16 | uint32_t{d[2]} << 8 | uint32_t{d[3]}) &
+        0x7fffffffu;
+    return {date, seed ? seed : 1u, d[4] % planets, std::string("daily-") + date, true};
+}
+
 /// The name of the planet a scene shows: the planet object whose surface is drawn.
 std::string ShownPlanet(World& w) {
     for (SceneObject* p : w.FindAllWithTag("Planet"))
@@ -85,6 +106,15 @@ TEST(DailyRunTest, PlayersOfADayMeetTheSameRunOnItsPlanetAndTheNextDayIsAnother)
     };
     const DailyChallenge today = LocalDailyChallenge(DailyDate(day), planets);
     const DailyChallenge next = LocalDailyChallenge(DailyDate(day + 86400), planets);
+    // SHA-256("orbit-rush daily 2026-12-25") begins 2f 61 65 93 0d, of 2026-12-26 3d f3 19 3e
+    // 66: the seeds without the top bit, the planets the fifth byte modulo the catalogue's 4.
+    ASSERT_EQ(planets, 4);
+    EXPECT_EQ(today.date, "2026-12-25");
+    EXPECT_EQ(today.seed, 794912147u);
+    EXPECT_EQ(today.planet, 13 % 4);
+    EXPECT_EQ(next.date, "2026-12-26");
+    EXPECT_EQ(next.seed, 1039341886u);
+    EXPECT_EQ(next.planet, 102 % 4);
     const int other = (today.planet + 1) % planets;
     const Played first = play(today, other);
     const Played second = play(today, other);
@@ -103,7 +133,7 @@ TEST(DailyRunTest, PlayersOfADayMeetTheSameRunOnItsPlanetAndTheNextDayIsAnother)
 // choice only because it plays the day's planet.
 TEST(DailyRunTest, TodaysRunIsEveryonesAndItsReplayVerifiesOnAnotherStoredPlanet) {
     const int planets = Planets();
-    const DailyChallenge today = LocalDailyChallenge(DailyDate(Now()), planets);
+    const DailyChallenge today = TodaysReckonedApart(planets);
     const int other = (today.planet + 1) % planets;
     TempDir a, b;
     auto run = [&](const TempDir& dir) {
@@ -166,7 +196,7 @@ protected:
 };
 
 TEST_F(DailyMenuTest, TheControlStartsTheDaysRunAndShowsItsStandingAfter) {
-    const DailyChallenge today = LocalDailyChallenge("2026-12-25", planets);
+    const DailyChallenge today{"2026-12-25", 794912147, 1, "daily-2026-12-25", true};
     const int other = (today.planet + 1) % planets;
     world.Store().SetInt(keys::kPlanet, other);
     world.LoadSceneNow("Menu 1");
@@ -279,7 +309,7 @@ TEST(DailyOnlineTest, TheServersDayIsKeptForOfflineAndAnUnreachableOneFallsBackT
     const auto local = start(fresh);
     ASSERT_EQ(local.exitCode, 0) << local.err;
     EXPECT_EQ(Field(local.LastLine(), "daily_seed"),
-              std::to_string(LocalDailyChallenge(date, planets).seed));
+              std::to_string(TodaysReckonedApart(planets).seed));
     EXPECT_NE(local.err.find("playing the local daily"), std::string::npos) << local.err;
     EXPECT_EQ(Field(local.LastLine(), "submitted"), "0");
 }
