@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -45,22 +46,33 @@ protected:
         std::map<std::string, long long> scores;
     };
 
-    /// Each of `clients` registers and submits its run; an accepted answer is noted in `acked`.
+    /// Each of `clients` registers, all at once, then each submits its run, all at once; an
+    /// accepted answer is noted in `acked`. Registering first: a server killed once some runs
+    /// are acknowledged must not find a client still registering, which then fails.
     void Submit(int clients, Acknowledged& acked) {
-        std::vector<std::thread> threads;
-        for (int i = 0; i < clients; ++i)
-            threads.emplace_back([&, i] {
-                auto client = server_->Client();
-                const TestDevice device = TestDevice::Register(client, "Load " + std::to_string(i));
-                const RecordedRun& run = (*recorded_)[i];
-                const auto res = device.Submit(client, run.bytes, run.score);
-                if (res && res->status == 200) {
-                    std::lock_guard lock(acked.mutex);
-                    acked.scores[device.id] = json::parse(res->body)["score"];
-                }
-            });
-        for (std::thread& t : threads)
-            t.join();
+        std::vector<TestDevice> devices(static_cast<size_t>(clients));
+        auto together = [clients](const std::function<void(int)>& each) {
+            std::vector<std::thread> threads;
+            for (int i = 0; i < clients; ++i)
+                threads.emplace_back(each, i);
+            for (std::thread& t : threads)
+                t.join();
+        };
+        together([&](int i) {
+            auto client = server_->Client();
+            devices[static_cast<size_t>(i)] =
+                TestDevice::Register(client, "Load " + std::to_string(i));
+        });
+        together([&](int i) {
+            auto client = server_->Client();
+            const TestDevice& device = devices[static_cast<size_t>(i)];
+            const RecordedRun& run = (*recorded_)[static_cast<size_t>(i)];
+            const auto res = device.Submit(client, run.bytes, run.score);
+            if (res && res->status == 200) {
+                std::lock_guard lock(acked.mutex);
+                acked.scores[device.id] = json::parse(res->body)["score"];
+            }
+        });
     }
 
     void TearDown() override {
