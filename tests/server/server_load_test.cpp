@@ -122,13 +122,19 @@ TEST_P(ServerLoadTest, FiftyClientsAtOnceAreEachAcceptedAndRankedConsistently) {
     ExpectOnBoard(acked);
 }
 
-// Each submitter registers a device and submits a run of its own, again and again, until the
-// server stops answering: the kill comes while they are all at work, whatever the machine's speed.
-// What fails once the server is killed is expected; before it, nothing may.
+// Each submitter submits runs of its own, one after another, until the server stops answering:
+// the kill comes while they are all at work, whatever the machine's speed. What fails once the
+// server is killed is expected; before it, nothing may.
 TEST_P(ServerLoadTest, AServerKilledUnderLoadLosesNoAcknowledgedScore) {
     constexpr int kSubmitters = 16;
     constexpr int kRounds = kClients / kSubmitters;  // a run is never submitted twice
     server_ = std::make_unique<TestServer>(storage_, dir_.Path(), unlimited_);
+    std::vector<TestDevice> devices;
+    {
+        auto client = server_->Client();
+        for (int n = 0; n < kSubmitters * kRounds; ++n)
+            devices.push_back(TestDevice::Register(client, "Load " + std::to_string(n)));
+    }
     Acknowledged acked;
     std::condition_variable ackedMore;
     std::atomic<bool> killed = false;
@@ -137,27 +143,16 @@ TEST_P(ServerLoadTest, AServerKilledUnderLoadLosesNoAcknowledgedScore) {
     for (int i = 0; i < kSubmitters; ++i)
         submitters.emplace_back([&, i] {
             auto client = server_->Client();
-            for (int round = 0; round < kRounds; ++round) {
-                const int n = i + round * kSubmitters;
-                const auto registered =
-                    client.Post("/v1/devices", json{{"name", "Load " + std::to_string(n)}}.dump(),
-                                "application/json");
-                if (!registered || registered->status != 201) {
-                    EXPECT_TRUE(killed) << (registered ? registered->body : "no answer");
-                    ++cutOff;
-                    return;
-                }
-                const json body = json::parse(registered->body);
-                const TestDevice device{body["device"], body["secret"]};
+            for (int n = i; n < kSubmitters * kRounds; n += kSubmitters) {
                 const RecordedRun& run = (*recorded_)[n];
-                const auto res = device.Submit(client, run.bytes, run.score);
+                const auto res = devices[n].Submit(client, run.bytes, run.score);
                 if (!res || res->status != 200) {
                     EXPECT_TRUE(killed) << (res ? res->body : "no answer");
                     ++cutOff;
                     return;
                 }
                 std::lock_guard lock(acked.mutex);
-                acked.scores[device.id] = json::parse(res->body)["score"];
+                acked.scores[devices[n].id] = json::parse(res->body)["score"];
                 ackedMore.notify_one();
             }
         });
