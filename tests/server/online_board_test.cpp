@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -20,9 +21,9 @@ class OnlineBoardTest : public ::testing::TestWithParam<StorageKind> {};
 TEST_P(OnlineBoardTest, ABotSessionsRunsAreAllAcceptedAndTheBoardRanksThem) {
     TempDir dir;
     const TestStorage storage(GetParam(), dir.Path());
-    const TestServer server(storage, dir.Path());
+    std::optional<TestServer> server(std::in_place, storage, dir.Path());
     const auto session = RunGameBinary(
-        {"--server", "http://127.0.0.1:" + std::to_string(server.Port()), "--headless", "--scene",
+        {"--server", "http://127.0.0.1:" + std::to_string(server->Port()), "--headless", "--scene",
          "Menu 1", "--bot", "--frames", "7200", "--data-dir", dir.Path() + "/game"});
     ASSERT_EQ(session.exitCode, 0) << session.err;
     const std::string summary = session.LastLine();
@@ -32,7 +33,7 @@ TEST_P(OnlineBoardTest, ABotSessionsRunsAreAllAcceptedAndTheBoardRanksThem) {
     EXPECT_EQ(Field(summary, "accepted"), submitted) << summary << session.err;
     EXPECT_EQ(Field(summary, "refused"), "0") << summary;
 
-    auto client = server.Client();
+    auto client = server->Client();
     const auto res = client.Get("/v1/boards/all?limit=10");
     ASSERT_TRUE(res && res->status == 200) << (res ? res->body : "no answer");
     const auto rows = nlohmann::json::parse(res->body)["rows"];
@@ -40,7 +41,9 @@ TEST_P(OnlineBoardTest, ABotSessionsRunsAreAllAcceptedAndTheBoardRanksThem) {
     ASSERT_EQ(rows.size(), 1u) << res->body;
     EXPECT_EQ(rows[0]["rank"], 1);
     EXPECT_EQ(rows[0]["name"], "Player");
-    // The best of the runs the server accepted, as its verifier logged each.
+    // The best of the runs the server accepted, as its verifier logged each after its verdict:
+    // stopped, the server has written every line.
+    server.reset();
     std::ifstream log(dir.Path() + "/server.log");
     const std::regex accepted(R"(run \d+: accepted, score (\d+))");
     std::vector<long long> scores;
