@@ -5,6 +5,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 
@@ -226,16 +227,23 @@ TEST_P(ServerTest, FloodsFromOneDeviceAndFromOneAddressAreRateLimited) {
     Start({"--rate-device", "8", "--rate-address", "40"});
     auto client = server_->Client();
     const TestDevice device = TestDevice::Register(client, "Flood");
-    int limited = 0;
+    // A bucket only fills with time: the requests within its burst pass however slow the
+    // machine; the exact burst is the limiter's own test.
+    auto limitedAfter = [](const std::vector<std::string>& said, size_t burst) {
+        for (size_t i = 0; i < burst; ++i)
+            EXPECT_EQ(said[i], "no reason") << "request " << i << " of the burst of " << burst;
+        return std::count(said.begin() + static_cast<long>(burst), said.end(), "rate_limited");
+    };
+    std::vector<std::string> said;
     for (int i = 0; i < 5; ++i)
-        limited +=
-            ReasonOf(device.Post(client, "/v1/devices/name",
-                                 R"({"name":"F)" + std::to_string(i) + "\"}")) == "rate_limited";
-    EXPECT_GT(limited, 0) << "a device's burst is a quarter of its minute";
-    limited = 0;
+        said.push_back(ReasonOf(
+            device.Post(client, "/v1/devices/name", R"({"name":"F)" + std::to_string(i) + "\"}")));
+    EXPECT_GT(limitedAfter(said, 2), 0) << "a device's burst is a quarter of its minute";
+    // The address has spent 6 of its burst of 10: the registration and the five renames.
+    said.clear();
     for (int i = 0; i < 20; ++i)
-        limited += ReasonOf(client.Get("/v1/boards/all")) == "rate_limited";
-    EXPECT_GT(limited, 0);
+        said.push_back(ReasonOf(client.Get("/v1/boards/all")));
+    EXPECT_GT(limitedAfter(said, 4), 0);
     const auto res = client.Get("/v1/boards/all");
     EXPECT_EQ(res ? res->status : 0, 429);
 }
