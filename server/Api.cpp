@@ -109,7 +109,8 @@ Reason Api::Authenticate(const httplib::Request& req, DeviceRecord& device) {
         return Reason::Unauthorised;
     std::optional<DeviceRecord> found = storage_.FindDevice(headers->device);
     const long long now = clock_.Now();
-    if (!found || !SignatureHolds(*headers, found->keyHex, req.method, req.target, req.body, now))
+    if (!found ||
+        !SignatureHolds(*headers, found->publicKey, req.method, req.target, req.body, now))
         return Reason::Unauthorised;
     if (!byDevice_.Take(found->id, Seconds()))
         return Reason::RateLimited;
@@ -121,14 +122,14 @@ Reason Api::Authenticate(const httplib::Request& req, DeviceRecord& device) {
 }
 
 void Api::RegisterDevice(const httplib::Request& req, httplib::Response& res) {
-    const Parsed<std::string> name = ParseNameBody(req.body);
-    if (!name.value)
-        return Refuse(res, name.reason);
-    const std::string secret = RandomHex(32);
-    const DeviceRecord device{RandomHex(16), *name.value, SigningKeyHex(secret)};
+    const Parsed<Registration> registration = ParseDeviceBody(req.body);
+    if (!registration.value)
+        return Refuse(res, registration.reason);
+    const DeviceRecord device{RandomHex(16), registration.value->name,
+                              registration.value->publicKey};
     storage_.AddDevice(device);
     LogLine(kModule, "device " + device.id + " registered");
-    Answer(res, 201, {{"device", device.id}, {"secret", secret}});
+    Answer(res, 201, {{"device", device.id}});
 }
 
 void Api::RenameDevice(const httplib::Request& req, httplib::Response& res) {

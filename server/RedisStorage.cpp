@@ -290,12 +290,13 @@ RedisStorage::Reply RedisStorage::Script(const RedisScript& script,
 }
 
 void RedisStorage::AddDevice(const DeviceRecord& device) {
-    Command({"HSET", DeviceKey(device.id), "name", device.name, "key", device.keyHex});
+    Command({"HSET", DeviceKey(device.id), "name", device.name, "public_key", device.publicKey});
 }
 
 std::optional<DeviceRecord> RedisStorage::FindDevice(const std::string& id) {
-    const Reply r = Command({"HMGET", DeviceKey(id), "name", "key"});
-    if (r->elements != 2 || IsNil(r->element[1]))
+    // A device of before has its old "key" and no "public_key": it signs nothing now.
+    const Reply r = Command({"HMGET", DeviceKey(id), "name", "public_key"});
+    if (r->elements != 2 || IsNil(r->element[0]))
         return std::nullopt;
     return DeviceRecord{id, Text(r->element[0]), Text(r->element[1])};
 }

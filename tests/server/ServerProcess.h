@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/DeviceSigner.h"
 #include "replay/ReplayFile.h"
 #include "tests/server/LoopbackProcess.h"
 
@@ -57,10 +58,18 @@ private:
     std::unique_ptr<ChildProcess> process_;
 };
 
+/// The machine's clock, unix seconds.
+long long Now();
+
+/// A new Ed25519 key pair, made as the game makes its own.
+DeviceKey MakeDeviceKey();
+/// The signature of `text` under `privateKey`, as the game signs; empty when it cannot sign.
+std::string SignText(const std::string& privateKey, const std::string& text);
+
 /// A registered device and the requests it signs.
 struct TestDevice {
     std::string id;
-    std::string secret;
+    std::string privateKey;
 
     /// Registers a device called `name` on `client`'s server.
     static TestDevice Register(httplib::Client& client, const std::string& name);

@@ -113,7 +113,9 @@ TEST_P(ObservabilityTest, EachEventIsOneLineWithItsTimeLevelComponentAndRequest)
     auto client = server.Client();
     // The path is logged: a line end in it must not start a line of the client's.
     ASSERT_TRUE(client.Get("/v1/boards/a%0A2027-01-01T00:00:00.000Z%20error%20api%20-%20forged"));
-    const auto registered = client.Post("/v1/devices", R"({"name":"Ada"})", "application/json");
+    const auto registered =
+        client.Post("/v1/devices", R"({"name":"Ada","key":")" + MakeDeviceKey().publicKey + "\"}",
+                    "application/json");
     ASSERT_TRUE(registered && registered->status == 201);
     const std::string id = registered->get_header_value("X-Request-Id");
     ASSERT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{16}"))) << id;

@@ -17,12 +17,6 @@ namespace {
 
 using nlohmann::json;
 
-long long Now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 /// A server on each storage, and two recorded runs of the bot shared by every test.
 class ServerTest : public ::testing::TestWithParam<StorageKind> {
 protected:
@@ -115,6 +109,11 @@ TEST_P(ServerTest, EveryRefusalGivesItsReasonAndStoresNothing) {
     std::string damaged = first_.bytes;
     damaged[damaged.size() / 2] ^= 0x40;
     const std::string small = R"({"claim":1,"replay":"AAAA"})";
+    const std::string key = MakeDeviceKey().publicKey;
+    auto Register = [&](const std::string& name, const std::string& publicKey) {
+        return client.Post("/v1/devices", R"({"name":)" + name + R"(,"key":")" + publicKey + "\"}",
+                           "application/json");
+    };
 
     struct Case {
         Refusal expected;
@@ -167,7 +166,7 @@ TEST_P(ServerTest, EveryRefusalGivesItsReasonAndStoresNothing) {
         {{"a wrong signature", "unauthorised", 401},
          [&] {
              TestDevice forged = device;
-             forged.secret[0] = forged.secret[0] == 'a' ? 'b' : 'a';
+             forged.privateKey = MakeDeviceKey().privateKey;
              return forged.Submit(client, first_.bytes, first_.score);
          }},
         {{"a time outside the window", "unauthorised", 401},
@@ -181,9 +180,14 @@ TEST_P(ServerTest, EveryRefusalGivesItsReasonAndStoresNothing) {
         {{"no signature", "unauthorised", 401},
          [&] { return client.Post("/v1/runs", small, "application/json"); }},
         {{"a bad display name", "bad_request", 400},
-         [&] { return client.Post("/v1/devices", R"({"name":"<script>"})", "application/json"); }},
-        {{"an empty display name", "bad_request", 400},
-         [&] { return client.Post("/v1/devices", R"({"name":"   "})", "application/json"); }},
+         [&] { return Register(R"("<script>")", key); }},
+        {{"an empty display name", "bad_request", 400}, [&] { return Register(R"("   ")", key); }},
+        {{"a registration without a key", "bad_request", 400},
+         [&] { return client.Post("/v1/devices", R"({"name":"Ann"})", "application/json"); }},
+        {{"a key that is not 32 bytes in hex", "bad_request", 400},
+         [&] { return Register(R"("Ann")", key.substr(2)); }},
+        {{"a key in capitals", "bad_request", 400},
+         [&] { return Register(R"("Ann")", std::string(64, 'A')); }},
         {{"a name of 25 characters", "bad_request", 400},
          [&] {
              return device.Post(client, "/v1/devices/name",
