@@ -145,6 +145,9 @@ Durability RedisStorage::ReadDurability() {
         return reply->type == REDIS_REPLY_ARRAY && reply->elements == 2 ? Text(reply->element[1])
                                                                         : std::string();
     };
+    if (r[0]->type == REDIS_REPLY_ERROR && std::string_view(r[0]->str).starts_with("NOAUTH"))
+        throw StorageError("the redis-server at " + host_ + ":" + std::to_string(port_) +
+                           " asks for a password: give it with --redis-password-file");
     if (r[0]->type == REDIS_REPLY_ERROR)
         return {false,
                 "cannot tell whether the redis-server keeps an append-only file (CONFIG GET: " +

@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libgmock-dev
   # the leaderboard server: TLS and hashes, Redis and its client (openssl makes test certificates)
   libssl-dev redis-server libhiredis-dev openssl
+  # its configuration file (TOML)
+  libtomlplusplus-dev
   # libFuzzer for the fuzz targets (its runtime is only recommended by clang)
   clang libclang-rt-14-dev
   xvfb xauth
