@@ -17,7 +17,8 @@ namespace orbit::test {
 
 namespace {
 
-constexpr auto kStartTimeout = std::chrono::seconds(20);
+// A loaded machine has taken over 20 s to start a server (sanitizers, every core busy).
+constexpr auto kStartTimeout = std::chrono::seconds(90);
 
 void WaitForPort(int port) {
     ASSERT_TRUE(AwaitListener(port, kStartTimeout)) << "nothing listens on port " << port;
