@@ -36,6 +36,9 @@ void GameManager::OnCreate() {
 }
 
 void GameManager::EndGame() {
+    // What the panel shows as it opens; another contact while it shows changes nothing.
+    if (!over_ || (gameOverUI && !gameOverUI->ActiveSelf()))
+        finalScore_ = Planet::Score;
     over_ = true;
     if (gameOverUI)
         gameOverUI->SetActive(true);
@@ -45,6 +48,10 @@ void GameManager::EndGame() {
     else
         CallLater(&GameManager::Restart, energy::kDeferredDelay);
     leaveAt_ = GetWorld().GetTime().time + energy::kDeferredDelay;
+}
+
+float GameManager::CountedScore() const {
+    return over_ ? finalScore_ : Planet::Score;
 }
 
 std::optional<float> GameManager::SecondsToLeave() const {

@@ -31,6 +31,14 @@ public:
     void EndGame();
     /// Whether the run has ended and has not been revived since.
     bool RunOver() const { return over_; }
+    /// The score the run counts for (its claim, its place on the boards, its kept best): once it
+    /// is over, the one its game-over panel showed, though the clock counts on behind the panel;
+    /// before, the score so far.
+    float CountedScore() const;
+    /// The player left the run before it ended (the pause menu's Menu or Quit): it counts for
+    /// nothing. A run already over keeps its score.
+    void Abandon() { abandoned_ = !over_; }
+    bool Abandoned() const { return abandoned_; }
     void PauseGame();
     void ResumeGame();
     void Pause();
@@ -56,6 +64,8 @@ public:
 private:
     long long startFrame_ = 0;
     bool over_ = false;
+    bool abandoned_ = false;
+    float finalScore_ = 0.0f;  ///< the score at the last crash
     std::optional<double> leaveAt_;
     bool leavesForMenu_ = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/loop/World.h"
 
 namespace orbit {
@@ -8,7 +10,7 @@ namespace orbit {
 /// canvas or the player leaving the window open it during a run; it freezes the whole world (time,
 /// physics, routines, the score clock) until Resume. Its Settings control opens the settings panel
 /// over the frozen run; while that (or a key being chosen there) is open it takes the keys.
-/// Quitting from it asks first.
+/// Leaving the run from it (Menu, Quit) asks first; a run left so counts for nothing.
 class PauseMenu {
 public:
     /// Once a frame, from the input poll. `away`: the window just lost the focus or was minimised.
@@ -23,12 +25,17 @@ public:
 
 private:
     void AddControl(World& world);
-    void AskToQuit(bool ask);
+    /// Shows `question` over the buttons, its Yes captioned `yes` doing `leave`; no `leave` shows
+    /// the buttons again.
+    void Ask(const char* question, const char* yes, std::function<void()> leave);
     void ToMenu(World& world);
 
     Ref<SceneObject> root_;
     Ref<SceneObject> buttons_;
     Ref<SceneObject> confirm_;
+    Ref<SceneObject> question_;
+    Ref<SceneObject> yes_;
+    std::function<void()> leave_;
     Ref<SceneObject> control_;
     bool quit_ = false;
     bool escapeOutsideRun_ = false;
