@@ -97,8 +97,15 @@ void Api::Install(httplib::Server& server) {
     });
 }
 
+std::string Api::ClientAddress(const httplib::Request& req) const {
+    std::string forwarded;
+    for (size_t i = 0; i < req.get_header_value_count("X-Forwarded-For"); ++i)
+        forwarded += (i ? "," : "") + req.get_header_value("X-Forwarded-For", i);
+    return proxies_.ClientOf(req.remote_addr, forwarded);
+}
+
 bool Api::AddressAllowed(const httplib::Request& req) {
-    return byAddress_.Take(req.remote_addr, Seconds());
+    return byAddress_.Take(ClientAddress(req), Seconds());
 }
 
 Reason Api::Authenticate(const httplib::Request& req, DeviceRecord& device) {
@@ -198,7 +205,7 @@ void Api::ReadDaily(const httplib::Request&, httplib::Response& res) {
 
 std::optional<RunOutcome> Api::AwaitOutcome(const std::string& runId) {
     const auto until = std::chrono::steady_clock::now() + kOutcomeWait;
-    while (std::chrono::steady_clock::now() < until) {
+    while (std::chrono::steady_clock::now() < std::min(until, waitUntil_.load())) {
         if (auto outcome = storage_.Outcome(runId))
             return outcome;
         std::this_thread::sleep_for(kOutcomePoll);

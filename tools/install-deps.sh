@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libgmock-dev
   # the leaderboard server: TLS and hashes, Redis and its client (openssl makes test certificates)
   libssl-dev redis-server libhiredis-dev openssl
+  # its configuration file (TOML)
+  libtomlplusplus-dev
   # libFuzzer for the fuzz targets (its runtime is only recommended by clang)
   clang libclang-rt-14-dev
   xvfb xauth
@@ -36,7 +38,7 @@ fi
 
 # The Debian package and its checks.
 if [ "${1:-}" = package ]; then
-  packages+=(dpkg-dev lintian desktop-file-utils appstream)
+  packages+=(dpkg-dev lintian desktop-file-utils appstream systemd)
 fi
 
 missing=()

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "platform/net/Base64.h"
 #include "platform/net/DeviceSigner.h"
@@ -172,6 +173,16 @@ Replay ParseBytes(const std::string& bytes) {
 std::string ReadFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+bool AwaitText(const std::string& path, const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + kStartTimeout;
+    while (ReadFile(path).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 std::string ReasonOf(const httplib::Result& result) {

@@ -52,6 +52,7 @@ public:
     httplib::Client Client() const;
     void Kill() { process_->Kill(); }
     ChildProcess& Process() { return *process_; }
+    int Pid() const { return process_->Pid(); }
 
 private:
     int port_;
@@ -96,6 +97,10 @@ Replay ParseBytes(const std::string& bytes);
 
 /// The whole of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
+
+/// Waits up to 20 s for the file at `path` to hold `text` (a server writes a request's log line
+/// after its answer); false when it did not.
+bool AwaitText(const std::string& path, const std::string& text);
 
 /// The "reason" of an answer's body.
 std::string ReasonOf(const httplib::Result& result);
