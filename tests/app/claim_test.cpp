@@ -118,7 +118,8 @@ TEST(ClaimTest, ACrashClaimsThePanelsScoreHoweverLongThePanelShows) {
             BotSession session(dir.Path());
             int since = 0;
             ASSERT_TRUE(session.Play([&] {
-                if (panel < 0 && GameManager::instance && GameManager::instance->RunOver())
+                const GameManager* gm = GameManager::instance.Get();
+                if (panel < 0 && gm && gm->gameOverUI && gm->gameOverUI->ActiveSelf())
                     panel = PanelScore();
                 return panel >= 0 && since++ == idle;
             })) << "the bot never crashed";
