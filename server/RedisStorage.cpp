@@ -27,6 +27,15 @@ std::string BoardKey(const std::string& board) {
 std::string BestKey(const std::string& board) {
     return "orbit:best:" + board;
 }
+std::string MarksKey(const std::string& board) {
+    return "orbit:marks:" + board;
+}
+std::string VerdictKey(const std::string& id) {
+    return "orbit:verdict:" + id;
+}
+std::string WaitingKey(const std::string& kind, const std::string& who) {
+    return "orbit:waiting:" + kind + ":" + who;
+}
 
 std::string Text(const redisReply* r) {
     return r && (r->type == REDIS_REPLY_STRING || r->type == REDIS_REPLY_STATUS)
@@ -38,40 +47,113 @@ bool IsNil(const redisReply* r) {
     return !r || r->type == REDIS_REPLY_NIL;
 }
 
-/// Takes a run's content hash, gives it an id, stores it and puts it on the stream, at once.
-constexpr const char* kQueueScript = R"(
-if redis.call('SET', KEYS[1], '', 'NX') == false then return false end
+/// A board's member for a device's best: the run that reached it, counted down, then the device.
+/// Members of equal scores rank in reverse order of their text, so the run that reached a score
+/// first ranks first. A member written before (the device id alone) is read as that device's.
+constexpr const char* kMemberLua = R"(
+local function member(run, device)
+  return string.format('%015d', 1e15 - tonumber(run)) .. ':' .. device
+end
+local function memberOf(best, board, device)
+  local run = redis.call('HGET', best, device)
+  if run then
+    local m = member(run, device)
+    if redis.call('ZSCORE', board, m) then return m end
+  end
+  if redis.call('ZSCORE', board, device) then return device end
+  return false
+end
+local function deviceOf(m)
+  return string.match(m, ':(.*)$') or m
+end
+)";
+
+/// Offers a run (`Storage::OfferRun`), at once. KEYS: its identity's, its seed's (or ""), the
+/// device's and the address's waiting runs, the stream. ARGV: device, claim, replay, board,
+/// address, the two caps. Gives {refusal} or {"", id}.
+constexpr const char* kOfferScript = R"(
+local function capped()
+  return redis.call('SCARD', KEYS[3]) >= tonumber(ARGV[6]) or
+         redis.call('SCARD', KEYS[4]) >= tonumber(ARGV[7])
+end
+local function queue(id)
+  redis.call('HSET', 'orbit:run:' .. id, 'device', ARGV[1], 'claim', ARGV[2], 'replay', ARGV[3],
+             'board', ARGV[4], 'address', ARGV[5], 'state', 'queued', 'reason', '')
+  redis.call('DEL', 'orbit:verdict:' .. id)
+  redis.call('SADD', KEYS[3], id)
+  redis.call('SADD', KEYS[4], id)
+  redis.call('XADD', KEYS[5], '*', 'run', id)
+end
+local known = redis.call('GET', KEYS[1])
+if known then
+  local f = redis.call('HMGET', 'orbit:run:' .. known, 'device', 'reason', 'claim')
+  if f[1] ~= ARGV[1] then return {'duplicate'} end
+  if f[2] ~= 'mismatch' or f[3] == ARGV[2] then return {'', known} end
+  if capped() then return {'rate_limited'} end
+  queue(known)
+  return {'', known}
+end
+if KEYS[2] ~= '' then
+  local owner = redis.call('GET', KEYS[2])
+  if owner and owner ~= ARGV[1] then return {'copied'} end
+end
+if capped() then return {'rate_limited'} end
 local id = tostring(redis.call('INCR', 'orbit:runs:next'))
 redis.call('SET', KEYS[1], id)
-redis.call('HSET', 'orbit:run:' .. id, 'device', ARGV[1], 'claim', ARGV[2], 'replay', ARGV[3],
-           'state', 'queued')
-redis.call('XADD', KEYS[2], '*', 'run', id)
-return id
+if KEYS[2] ~= '' then redis.call('SET', KEYS[2], ARGV[1], 'NX') end
+queue(id)
+return {'', id}
 )";
 
 /// Bumped by every write that may change what a board shows, in the same script as the write:
 /// the top rows an API process keeps are good while it stands.
 constexpr const char* kBoardsVersion = "orbit:boards:version";
 
-/// Records a verdict, moves an accepted run onto the board "all" (and its day's, given as the
-/// sixth and seventh keys) where it is its device's best, and acknowledges the stream's entry, at
-/// once.
+/// Records a verdict (`Storage::FinishRun`), at once. KEYS: the run's, the board "all" and its
+/// bests, the stream, the boards' version, the run's verdict list, and for a daily run its day's
+/// board, its bests and its marks. ARGV: reason, score, device, run id, group, ticket, then the
+/// marks. Gives the verdict kept.
 constexpr const char* kFinishScript = R"(
-redis.call('HSET', KEYS[1], 'state', 'done', 'reason', ARGV[1], 'score', ARGV[2])
-local function keep(board, best)
-  local old = redis.call('ZSCORE', board, ARGV[3])
-  if old == false or tonumber(ARGV[2]) > tonumber(old) then
-    redis.call('ZADD', board, ARGV[2], ARGV[3])
-    redis.call('HSET', best, ARGV[3], ARGV[4])
+local reason, device, run = ARGV[1], ARGV[3], ARGV[4]
+if reason == '' and #KEYS == 9 then
+  for i = 7, #ARGV do
+    local owner = redis.call('HGET', KEYS[9], ARGV[i])
+    if owner and owner ~= device then reason = 'copied' break end
   end
 end
-if ARGV[1] == '' then
+redis.call('HSET', KEYS[1], 'state', 'done', 'reason', reason, 'score', ARGV[2])
+local address = redis.call('HGET', KEYS[1], 'address') or ''
+redis.call('SREM', 'orbit:waiting:device:' .. device, run)
+redis.call('SREM', 'orbit:waiting:address:' .. address, run)
+local function keep(board, best)
+  local old = memberOf(best, board, device)
+  local score = old and redis.call('ZSCORE', board, old)
+  if old == false or tonumber(ARGV[2]) > tonumber(score) then
+    if old then redis.call('ZREM', board, old) end
+    redis.call('ZADD', board, ARGV[2], member(run, device))
+    redis.call('HSET', best, device, run)
+  end
+end
+if reason == '' then
   keep(KEYS[2], KEYS[3])
-  if #KEYS == 7 then keep(KEYS[6], KEYS[7]) end
+  if #KEYS == 9 then
+    keep(KEYS[7], KEYS[8])
+    for i = 7, #ARGV do redis.call('HSETNX', KEYS[9], ARGV[i], device) end
+  end
+else
+  redis.call('HDEL', KEYS[1], 'replay')
 end
 if ARGV[6] ~= '' then redis.call('XACK', KEYS[4], ARGV[5], ARGV[6]) end
 redis.call('INCR', KEYS[5])
-return 1
+redis.call('RPUSH', KEYS[6], '1')
+redis.call('EXPIRE', KEYS[6], 60)
+return reason
+)";
+
+/// A device's rank (from 0) on a board, or false. KEYS: the board, its bests. ARGV: the device.
+constexpr const char* kRankScript = R"(
+local m = memberOf(KEYS[2], KEYS[1], ARGV[1])
+return m and redis.call('ZREVRANK', KEYS[1], m)
 )";
 
 /// Renames a device and bumps the boards' version, at once.
@@ -82,24 +164,31 @@ return 1
 )";
 
 /// Rows of a board with their names, in one round trip: ranks ARGV[2] to ARGV[3] counted from 0,
-/// or, when ARGV[1] names a device, ARGV[2] rows either side of its own. The first rank and the
-/// boards' version come first, then each row's device, score and name.
+/// or, when ARGV[1] names a device, ARGV[2] rows either side of its own. KEYS: the board, the
+/// boards' version, the board's bests. The first rank and the boards' version come first, then
+/// each row's device, score and name.
 constexpr const char* kRowsScript = R"(
 local first, last = tonumber(ARGV[2]), tonumber(ARGV[3])
 if ARGV[1] ~= '' then
-  local rank = redis.call('ZREVRANK', KEYS[1], ARGV[1])
+  local m = memberOf(KEYS[3], KEYS[1], ARGV[1])
+  local rank = m and redis.call('ZREVRANK', KEYS[1], m)
   if not rank then return {} end
   first, last = math.max(0, rank - first), rank + first
 end
 local rows = redis.call('ZREVRANGE', KEYS[1], first, last, 'WITHSCORES')
 local out = {first, redis.call('GET', KEYS[2]) or ''}
 for i = 1, #rows, 2 do
-  out[#out + 1] = rows[i]
+  local device = deviceOf(rows[i])
+  out[#out + 1] = device
   out[#out + 1] = rows[i + 1]
-  out[#out + 1] = redis.call('HGET', 'orbit:device:' .. rows[i], 'name') or ''
+  out[#out + 1] = redis.call('HGET', 'orbit:device:' .. device, 'name') or ''
 end
 return out
 )";
+
+const std::string kFinishLua = std::string(kMemberLua) + kFinishScript;
+const std::string kRankLua = std::string(kMemberLua) + kRankScript;
+const std::string kRowsLua = std::string(kMemberLua) + kRowsScript;
 
 }  // namespace
 
@@ -215,14 +304,19 @@ std::string RedisStorage::KeepDailySecret(const std::string& made) {
     return Text(r[1].get());
 }
 
-std::optional<std::string> RedisStorage::QueueRun(const std::string& device,
-                                                  const std::string& contentHash, long long claim,
-                                                  const std::string& replay) {
-    const Reply r = Command({"EVAL", kQueueScript, "2", "orbit:runhash:" + contentHash, kStream,
-                             device, std::to_string(claim), replay});
-    if (IsNil(r.get()))
-        return std::nullopt;
-    return Text(r.get());
+Offered RedisStorage::OfferRun(const NewRun& run, const WaitingCaps& caps) {
+    const Reply r =
+        Command({"EVAL", kOfferScript, "5", "orbit:identity:" + run.identity,
+                 run.seed.empty() ? std::string() : "orbit:seed:" + run.seed,
+                 WaitingKey("device", run.device), WaitingKey("address", run.address), kStream,
+                 run.device, std::to_string(run.claim), run.replay, run.board, run.address,
+                 std::to_string(caps.perDevice), std::to_string(caps.perAddress)});
+    if (r->type != REDIS_REPLY_ARRAY || r->elements == 0)
+        throw StorageError("the run's offer gave no answer");
+    const std::string refused = Text(r->element[0]);
+    if (!refused.empty())
+        return {FromCode(refused), ""};
+    return {Reason::None, r->elements == 2 ? Text(r->element[1]) : ""};
 }
 
 std::optional<QueuedRun> RedisStorage::LoadRun(const redisReply* entries) {
@@ -235,12 +329,14 @@ std::optional<QueuedRun> RedisStorage::LoadRun(const redisReply* entries) {
     QueuedRun run;
     run.ticket = Text(entry->element[0]);
     run.id = Text(entry->element[1]->element[1]);
-    const Reply fields = Command({"HMGET", RunKey(run.id), "device", "claim", "replay"});
-    if (fields->elements != 3 || IsNil(fields->element[0]))
+    const Reply fields =
+        Command({"HMGET", RunKey(run.id), "device", "claim", "replay", "board"});
+    if (fields->elements != 4 || IsNil(fields->element[0]))
         return std::nullopt;
     run.device = Text(fields->element[0]);
     run.claim = std::atoll(Text(fields->element[1]).c_str());
     run.replay = Text(fields->element[2]);
+    run.board = Text(fields->element[3]);
     return run;
 }
 
@@ -258,36 +354,74 @@ std::optional<QueuedRun> RedisStorage::NextRun(const std::string& consumer,
     return LoadRun(fresh->element[0]->element[1]);
 }
 
-void RedisStorage::FinishRun(const QueuedRun& run, Reason reason, long long score,
-                             const std::string& daily) {
-    std::vector<std::string> args{"EVAL",          kFinishScript,  "5",     RunKey(run.id),
-                                  BoardKey("all"), BestKey("all"), kStream, kBoardsVersion};
-    if (!daily.empty()) {
-        args[2] = "7";
-        args.push_back(BoardKey(daily));
-        args.push_back(BestKey(daily));
+Reason RedisStorage::FinishRun(const QueuedRun& run, Reason reason, long long score,
+                              const std::vector<uint64_t>& marks) {
+    std::vector<std::string> args{"EVAL",          kFinishLua,     "6",     RunKey(run.id),
+                                  BoardKey("all"), BestKey("all"), kStream, kBoardsVersion,
+                                  VerdictKey(run.id)};
+    if (!run.board.empty()) {
+        args[2] = "9";
+        args.insert(args.end(), {BoardKey(run.board), BestKey(run.board), MarksKey(run.board)});
     }
     args.insert(args.end(), {std::string(Code(reason)), std::to_string(score), run.device, run.id,
                              kGroup, run.ticket});
-    Command(args);
+    if (!run.board.empty())
+        for (const uint64_t mark : marks)
+            args.push_back(std::to_string(mark));
+    return FromCode(Text(Command(args).get()));
 }
 
-std::optional<RunOutcome> RedisStorage::Outcome(const std::string& runId) {
-    const Reply r = Command({"HMGET", RunKey(runId), "state", "reason", "score", "device"});
-    if (r->elements != 4 || Text(r->element[0]) != "done")
+std::optional<long long> RedisStorage::RankOf(const std::string& board,
+                                              const std::string& device) {
+    const Reply r = Command({"EVAL", kRankLua, "2", BoardKey(board), BestKey(board), device});
+    if (r->type != REDIS_REPLY_INTEGER)
         return std::nullopt;
-    RunOutcome outcome{FromCode(Text(r->element[1])), std::atoll(Text(r->element[2]).c_str()), 0};
-    if (outcome.reason == Reason::None) {
-        const Reply rank = Command({"ZREVRANK", BoardKey("all"), Text(r->element[3])});
-        outcome.rank = IsNil(rank.get()) ? 0 : rank->integer + 1;
+    return r->integer + 1;
+}
+
+std::optional<RunStatus> RedisStorage::Status(const std::string& runId) {
+    const Reply r =
+        Command({"HMGET", RunKey(runId), "state", "reason", "score", "device", "board"});
+    if (r->elements != 5 || IsNil(r->element[0]))
+        return std::nullopt;
+    RunStatus status;
+    status.id = runId;
+    if (Text(r->element[0]) != "done")
+        return status;
+    status.reason = FromCode(Text(r->element[1]));
+    status.state = status.reason == Reason::None ? RunState::Accepted : RunState::Refused;
+    status.score = std::atoll(Text(r->element[2]).c_str());
+    if (status.state != RunState::Accepted)
+        return status;
+    const std::string device = Text(r->element[3]);
+    status.allRank = RankOf("all", device).value_or(0);
+    status.rank = status.allRank;
+    if (const std::string board = Text(r->element[4]); !board.empty()) {
+        status.board = board;
+        status.rank = RankOf(board, device).value_or(0);
     }
-    return outcome;
+    return status;
+}
+
+std::optional<RunStatus> RedisStorage::AwaitStatus(const std::string& runId,
+                                                   std::chrono::milliseconds wait) {
+    std::optional<RunStatus> status = Status(runId);
+    if (!status || status->state != RunState::Queued || wait.count() <= 0)
+        return status;
+    // The verdict pushes onto the run's list, which lasts a minute: a wait that begins after it
+    // ends at once. The token goes back for whoever else waits.
+    const std::string key = VerdictKey(runId);
+    const Reply woken = Command({"BLPOP", key, std::to_string(wait.count() / 1000.0)});
+    if (IsNil(woken.get()))
+        return status;
+    Command({"LPUSH", key, "1"});
+    return Status(runId);
 }
 
 RedisStorage::Page RedisStorage::Rows(const std::string& board, const std::string& device,
                                       long long first, long long last) {
-    const Reply r = Command({"EVAL", kRowsScript, "2", BoardKey(board), kBoardsVersion, device,
-                             std::to_string(first), std::to_string(last)});
+    const Reply r = Command({"EVAL", kRowsLua, "3", BoardKey(board), kBoardsVersion,
+                             BestKey(board), device, std::to_string(first), std::to_string(last)});
     Page page;
     if (r->type != REDIS_REPLY_ARRAY || r->elements < 2)
         return page;
@@ -326,7 +460,9 @@ std::optional<std::string> RedisStorage::ReplayAt(const std::string& board, long
         Command({"ZREVRANGE", BoardKey(board), std::to_string(rank - 1), std::to_string(rank - 1)});
     if (at->elements != 1)
         return std::nullopt;
-    const Reply run = Command({"HGET", BestKey(board), Text(at->element[0])});
+    const std::string member = Text(at->element[0]);
+    const Reply run =
+        Command({"HGET", BestKey(board), member.substr(member.find(':') + 1)});
     if (IsNil(run.get()))
         return std::nullopt;
     const Reply replay = Command({"HGET", RunKey(Text(run.get())), "replay"});

@@ -30,13 +30,15 @@ public:
     void SetName(const std::string& id, const std::string& name) override;
     bool RememberSignature(const std::string& signature, long long keepSeconds) override;
     std::string KeepDailySecret(const std::string& made) override;
-    std::optional<std::string> QueueRun(const std::string& device, const std::string& contentHash,
-                                        long long claim, const std::string& replay) override;
+    Offered OfferRun(const NewRun& run, const WaitingCaps& caps) override;
     std::optional<QueuedRun> NextRun(const std::string& consumer,
                                      std::chrono::milliseconds wait) override;
-    void FinishRun(const QueuedRun& run, Reason reason, long long score,
-                   const std::string& daily) override;
-    std::optional<RunOutcome> Outcome(const std::string& runId) override;
+    Reason FinishRun(const QueuedRun& run, Reason reason, long long score,
+                     const std::vector<uint64_t>& marks) override;
+    std::optional<RunStatus> Status(const std::string& runId) override;
+    /// Blocks on the run's verdict list (BLPOP), which the verdict pushes onto.
+    std::optional<RunStatus> AwaitStatus(const std::string& runId,
+                                         std::chrono::milliseconds wait) override;
     std::vector<BoardRow> Top(const std::string& board, int limit) override;
     std::vector<BoardRow> Around(const std::string& board, const std::string& device,
                                  int radius) override;
@@ -54,6 +56,8 @@ private:
     std::vector<Reply> Pipeline(const std::vector<std::vector<std::string>>& commands);
     redisContext* Connect();
     std::optional<QueuedRun> LoadRun(const redisReply* entries);
+    /// A device's rank on a board, from 1; nothing when it has no row there.
+    std::optional<long long> RankOf(const std::string& board, const std::string& device);
     /// Rows of a board and the boards' version they were read at.
     struct Page {
         std::string version;

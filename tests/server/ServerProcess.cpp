@@ -96,7 +96,16 @@ httplib::Result TestDevice::Post(httplib::Client& client, const std::string& pat
 httplib::Result TestDevice::Submit(httplib::Client& client, const std::string& replay,
                                    long long claim, long long time) const {
     const std::string body = nlohmann::json{{"claim", claim}, {"replay", Base64(replay)}}.dump();
-    return Post(client, "/v1/runs", body, time);
+    return Verdict(client, Post(client, "/v1/runs", body, time));
+}
+
+httplib::Result Verdict(httplib::Client& client, httplib::Result answer) {
+    // Each wait ends with the verdict or after 25 s; a run is verified well within a few.
+    for (int i = 0; i < 8 && answer && answer->status == 202; ++i) {
+        const std::string id = nlohmann::json::parse(answer->body)["run"];
+        answer = client.Get(("/v1/runs/" + id + "?wait=25").c_str());
+    }
+    return answer;
 }
 
 RecordedRun RecordRun(const std::string& dir, int frames, long long seed,

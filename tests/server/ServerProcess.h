@@ -56,10 +56,14 @@ struct TestDevice {
     /// Posts `body` to `path` signed at `time` (0: now).
     httplib::Result Post(httplib::Client& client, const std::string& path, const std::string& body,
                          long long time = 0) const;
-    /// Submits `replay` claiming `claim`.
+    /// Submits `replay` claiming `claim`, and waits for its verdict.
     httplib::Result Submit(httplib::Client& client, const std::string& replay, long long claim,
                            long long time = 0) const;
 };
+
+/// The verdict of the run an answer to its submission names: `answer` itself unless it is 202,
+/// else the run's state once it is no longer queued.
+httplib::Result Verdict(httplib::Client& client, httplib::Result answer);
 
 /// A run of the bot recorded by the game: the replay file's bytes and its score.
 struct RecordedRun {
