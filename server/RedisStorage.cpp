@@ -14,6 +14,9 @@ constexpr const char* kGroup = "verifiers";
 constexpr const char* kDailySecret = "orbit:daily-secret";
 /// A run handed to a verifier this long ago without an acknowledgement goes to another.
 constexpr const char* kRetakeAfterMs = "60000";
+constexpr timeval kConnectTimeout{5, 0};
+/// Longer than the verifiers' blocking read of the stream.
+constexpr timeval kCommandTimeout{10, 0};
 
 std::string DeviceKey(const std::string& id) {
     return "orbit:device:" + id;
@@ -71,7 +74,7 @@ end
 /// Offers a run (`Storage::OfferRun`), at once. KEYS: its identity's, its seed's (or ""), the
 /// device's and the address's waiting runs, the stream. ARGV: device, claim, replay, board,
 /// address, the two caps. Gives {refusal} or {"", id}.
-constexpr const char* kOfferScript = R"(
+const RedisScript kOfferScript(R"(
 local function capped()
   return redis.call('SCARD', KEYS[3]) >= tonumber(ARGV[6]) or
          redis.call('SCARD', KEYS[4]) >= tonumber(ARGV[7])
@@ -103,7 +106,7 @@ redis.call('SET', KEYS[1], id)
 if KEYS[2] ~= '' then redis.call('SET', KEYS[2], ARGV[1], 'NX') end
 queue(id)
 return {'', id}
-)";
+)");
 
 /// Bumped by every write that may change what a board shows, in the same script as the write:
 /// the top rows an API process keeps are good while it stands.
@@ -113,7 +116,7 @@ constexpr const char* kBoardsVersion = "orbit:boards:version";
 /// bests, the stream, the boards' version, the run's verdict list, and for a daily run its day's
 /// board, its bests and its marks. ARGV: reason, score, device, run id, group, ticket, then the
 /// marks. Gives the verdict kept.
-constexpr const char* kFinishScript = R"(
+const RedisScript kFinishScript((std::string(kMemberLua) + R"(
 local reason, device, run = ARGV[1], ARGV[3], ARGV[4]
 if reason == '' and #KEYS == 9 then
   for i = 7, #ARGV do
@@ -148,26 +151,26 @@ redis.call('INCR', KEYS[5])
 redis.call('RPUSH', KEYS[6], '1')
 redis.call('EXPIRE', KEYS[6], 60)
 return reason
-)";
+)").c_str());
 
 /// A device's rank (from 0) on a board, or false. KEYS: the board, its bests. ARGV: the device.
-constexpr const char* kRankScript = R"(
+const RedisScript kRankScript((std::string(kMemberLua) + R"(
 local m = memberOf(KEYS[2], KEYS[1], ARGV[1])
 return m and redis.call('ZREVRANK', KEYS[1], m)
-)";
+)").c_str());
 
 /// Renames a device and bumps the boards' version, at once.
-constexpr const char* kRenameScript = R"(
+const RedisScript kRenameScript(R"(
 redis.call('HSET', KEYS[1], 'name', ARGV[1])
 redis.call('INCR', KEYS[2])
 return 1
-)";
+)");
 
 /// Rows of a board with their names, in one round trip: ranks ARGV[2] to ARGV[3] counted from 0,
 /// or, when ARGV[1] names a device, ARGV[2] rows either side of its own. KEYS: the board, the
 /// boards' version, the board's bests. The first rank and the boards' version come first, then
 /// each row's device, score and name.
-constexpr const char* kRowsScript = R"(
+const RedisScript kRowsScript((std::string(kMemberLua) + R"(
 local first, last = tonumber(ARGV[2]), tonumber(ARGV[3])
 if ARGV[1] ~= '' then
   local m = memberOf(KEYS[3], KEYS[1], ARGV[1])
@@ -184,11 +187,7 @@ for i = 1, #rows, 2 do
   out[#out + 1] = redis.call('HGET', 'orbit:device:' .. device, 'name') or ''
 end
 return out
-)";
-
-const std::string kFinishLua = std::string(kMemberLua) + kFinishScript;
-const std::string kRankLua = std::string(kMemberLua) + kRankScript;
-const std::string kRowsLua = std::string(kMemberLua) + kRowsScript;
+)").c_str());
 
 }  // namespace
 
@@ -196,17 +195,26 @@ void RedisStorage::ReplyFree::operator()(redisReply* r) const {
     freeReplyObject(r);
 }
 
-RedisStorage::RedisStorage(const std::string& address) {
+RedisStorage::RedisStorage(const StorageTarget& target) : password_(target.redisPassword) {
+    const std::string& address = target.redis;
     const size_t colon = address.rfind(':');
     if (colon == std::string::npos)
         throw StorageError("--redis takes HOST:PORT");
     host_ = address.substr(0, colon);
     port_ = std::atoi(address.c_str() + colon + 1);
     try {
-        Command({"XGROUP", "CREATE", kStream, kGroup, "0", "MKSTREAM"});
-    } catch (const StorageError& e) {
-        if (std::string(e.what()).find("BUSYGROUP") == std::string::npos)
-            throw;
+        durability_ = ReadDurability();
+        if (!durability_.durable && !target.allowVolatileRedis)
+            throw StorageError(durability_.warning +
+                               "; turn it on (appendonly yes, appendfsync always) or, to run "
+                               "anyway, start with --allow-volatile-redis");
+        if (!durability_.warning.empty())
+            LogWarning(kModule, durability_.warning);
+        MakeGroup();
+    } catch (const StorageError&) {
+        for (redisContext* c : idle_)
+            redisFree(c);
+        throw;
     }
 }
 
@@ -215,14 +223,59 @@ RedisStorage::~RedisStorage() {
         redisFree(c);
 }
 
+Durability RedisStorage::ReadDurability() {
+    const std::vector<Reply> r =
+        Exchange({{"CONFIG", "GET", "appendonly"}, {"CONFIG", "GET", "appendfsync"}});
+    const auto value = [](const Reply& reply) {
+        return reply->type == REDIS_REPLY_ARRAY && reply->elements == 2 ? Text(reply->element[1])
+                                                                        : std::string();
+    };
+    if (r[0]->type == REDIS_REPLY_ERROR)
+        return {false,
+                "cannot tell whether the redis-server keeps an append-only file (CONFIG GET: " +
+                    std::string(r[0]->str, r[0]->len) + ")"};
+    if (value(r[0]) != "yes")
+        return {false,
+                "the redis-server keeps no append-only file (appendonly no): a restart loses "
+                "every acknowledged write"};
+    if (value(r[1]) != "always")
+        return {true, "the redis-server syncs its append-only file with appendfsync " +
+                          value(r[1]) + ": a crash of its machine loses the last writes"};
+    return {};
+}
+
+void RedisStorage::MakeGroup() {
+    const Reply r =
+        std::move(Exchange({{"XGROUP", "CREATE", kStream, kGroup, "0", "MKSTREAM"}})[0]);
+    if (r->type == REDIS_REPLY_ERROR &&
+        std::string_view(r->str, r->len).find("BUSYGROUP") == std::string_view::npos) {
+        const std::string message = "XGROUP CREATE: " + std::string(r->str, r->len);
+        LogError(kModule, message);
+        throw StorageError(message);
+    }
+}
+
 redisContext* RedisStorage::Connect() {
-    redisContext* c = redisConnect(host_.c_str(), port_);
+    redisContext* c = redisConnectWithTimeout(host_.c_str(), port_, kConnectTimeout);
     if (!c || c->err) {
         const std::string message = "cannot reach " + host_ + ":" + std::to_string(port_) + ": " +
                                     (c ? c->errstr : "out of memory");
         redisFree(c);
-        LogLine(kModule, message);
+        LogError(kModule, message);
         throw StorageError(message);
+    }
+    redisSetTimeout(c, kCommandTimeout);
+    if (!password_.empty()) {
+        std::vector<Reply> replies;
+        const bool sent = Send(c, {{"AUTH", password_}}, replies);
+        if (!sent || replies[0]->type == REDIS_REPLY_ERROR) {
+            const std::string message =
+                "cannot sign in to " + host_ + ":" + std::to_string(port_) + ": " +
+                (sent ? std::string(replies[0]->str, replies[0]->len) : std::string(c->errstr));
+            redisFree(c);
+            LogError(kModule, message);
+            throw StorageError(message);
+        }
     }
     return c;
 }
@@ -231,18 +284,8 @@ RedisStorage::Reply RedisStorage::Command(const std::vector<std::string>& args) 
     return std::move(Pipeline({args})[0]);
 }
 
-std::vector<RedisStorage::Reply> RedisStorage::Pipeline(
-    const std::vector<std::vector<std::string>>& commands) {
-    redisContext* c = nullptr;
-    {
-        std::lock_guard lock(mutex_);
-        if (!idle_.empty()) {
-            c = idle_.back();
-            idle_.pop_back();
-        }
-    }
-    if (!c)
-        c = Connect();
+bool RedisStorage::Send(redisContext* c, const std::vector<std::vector<std::string>>& commands,
+                        std::vector<Reply>& replies) {
     for (const std::vector<std::string>& args : commands) {
         std::vector<const char*> argv;
         std::vector<size_t> lengths;
@@ -252,29 +295,83 @@ std::vector<RedisStorage::Reply> RedisStorage::Pipeline(
         }
         redisAppendCommandArgv(c, static_cast<int>(args.size()), argv.data(), lengths.data());
     }
-    std::vector<Reply> replies;
     for (size_t i = 0; i < commands.size(); ++i) {
         void* reply = nullptr;
-        if (redisGetReply(c, &reply) != REDIS_OK) {
-            const std::string message = std::string("connection lost: ") + c->errstr;
-            redisFree(c);
-            LogLine(kModule, message);
-            throw StorageError(message);
-        }
+        if (redisGetReply(c, &reply) != REDIS_OK)
+            return false;
         replies.emplace_back(static_cast<redisReply*>(reply));
     }
-    {
+    return true;
+}
+
+std::vector<RedisStorage::Reply> RedisStorage::Exchange(
+    const std::vector<std::vector<std::string>>& commands) {
+    for (;;) {
+        redisContext* c = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                c = idle_.back();
+                idle_.pop_back();
+            }
+        }
+        const bool pooled = c != nullptr;
+        if (!c)
+            c = Connect();
+        std::vector<Reply> replies;
+        if (Send(c, commands, replies)) {
+            std::lock_guard lock(mutex_);
+            idle_.push_back(c);
+            return replies;
+        }
+        const std::string message = std::string("connection lost: ") + c->errstr;
+        redisFree(c);
+        if (!pooled) {
+            LogError(kModule, message);
+            throw StorageError(message);
+        }
+        // A restarted redis-server leaves every idle connection broken alike: the commands go
+        // once more, on a new one.
+        LogWarning(kModule, message + "; connecting again");
         std::lock_guard lock(mutex_);
-        idle_.push_back(c);
+        for (redisContext* idle : idle_)
+            redisFree(idle);
+        idle_.clear();
     }
+}
+
+std::vector<RedisStorage::Reply> RedisStorage::Pipeline(
+    const std::vector<std::vector<std::string>>& commands) {
+    std::vector<Reply> replies = Exchange(commands);
     for (size_t i = 0; i < replies.size(); ++i)
         if (replies[i]->type == REDIS_REPLY_ERROR) {
             const std::string message(replies[i]->str, replies[i]->len);
-            if (message.find("BUSYGROUP") == std::string::npos)
-                LogLine(kModule, commands[i][0] + ": " + message);
+            LogError(kModule, commands[i][0] + ": " + message);
             throw StorageError(message);
         }
     return replies;
+}
+
+RedisStorage::Reply RedisStorage::Script(const RedisScript& script,
+                                         const std::vector<std::string>& keys,
+                                         const std::vector<std::string>& args) {
+    std::vector<std::string> command{"EVALSHA", script.Sha(), std::to_string(keys.size())};
+    command.insert(command.end(), keys.begin(), keys.end());
+    command.insert(command.end(), args.begin(), args.end());
+    Reply r = std::move(Exchange({command})[0]);
+    if (r->type == REDIS_REPLY_ERROR && std::string_view(r->str, r->len).starts_with("NOSCRIPT")) {
+        // A restarted or flushed redis-server forgets its scripts: EVAL sends it whole and keeps
+        // it.
+        command[0] = "EVAL";
+        command[1] = script.Text();
+        return std::move(Pipeline({command})[0]);
+    }
+    if (r->type == REDIS_REPLY_ERROR) {
+        const std::string message(r->str, r->len);
+        LogError(kModule, "EVALSHA: " + message);
+        throw StorageError(message);
+    }
+    return r;
 }
 
 void RedisStorage::AddDevice(const DeviceRecord& device) {
@@ -289,7 +386,7 @@ std::optional<DeviceRecord> RedisStorage::FindDevice(const std::string& id) {
 }
 
 void RedisStorage::SetName(const std::string& id, const std::string& name) {
-    Command({"EVAL", kRenameScript, "2", DeviceKey(id), kBoardsVersion, name});
+    Script(kRenameScript, {DeviceKey(id), kBoardsVersion}, {name});
 }
 
 bool RedisStorage::RememberSignature(const std::string& signature, long long keepSeconds) {
@@ -306,11 +403,12 @@ std::string RedisStorage::KeepDailySecret(const std::string& made) {
 
 Offered RedisStorage::OfferRun(const NewRun& run, const WaitingCaps& caps) {
     const Reply r =
-        Command({"EVAL", kOfferScript, "5", "orbit:identity:" + run.identity,
-                 run.seed.empty() ? std::string() : "orbit:seed:" + run.seed,
-                 WaitingKey("device", run.device), WaitingKey("address", run.address), kStream,
-                 run.device, std::to_string(run.claim), run.replay, run.board, run.address,
-                 std::to_string(caps.perDevice), std::to_string(caps.perAddress)});
+        Script(kOfferScript,
+               {"orbit:identity:" + run.identity,
+                run.seed.empty() ? std::string() : "orbit:seed:" + run.seed,
+                WaitingKey("device", run.device), WaitingKey("address", run.address), kStream},
+               {run.device, std::to_string(run.claim), run.replay, run.board, run.address,
+                std::to_string(caps.perDevice), std::to_string(caps.perAddress)});
     if (r->type != REDIS_REPLY_ARRAY || r->elements == 0)
         throw StorageError("the run's offer gave no answer");
     const std::string refused = Text(r->element[0]);
@@ -342,10 +440,22 @@ std::optional<QueuedRun> RedisStorage::LoadRun(const redisReply* entries) {
 
 std::optional<QueuedRun> RedisStorage::NextRun(const std::string& consumer,
                                                std::chrono::milliseconds wait) {
-    const Reply stale =
-        Command({"XAUTOCLAIM", kStream, kGroup, consumer, kRetakeAfterMs, "0-0", "COUNT", "1"});
-    if (stale->elements >= 2)
-        if (auto run = LoadRun(stale->element[1]))
+    const std::vector<std::string> stale{"XAUTOCLAIM",   kStream, kGroup,  consumer,
+                                         kRetakeAfterMs, "0-0",   "COUNT", "1"};
+    Reply r = std::move(Exchange({stale})[0]);
+    if (r->type == REDIS_REPLY_ERROR && std::string_view(r->str, r->len).starts_with("NOGROUP")) {
+        // A flushed or restarted-empty redis-server has no group left: nothing would be verified.
+        LogWarning(kModule,
+                   "the consumer group " + std::string(kGroup) + " is gone; making it again");
+        MakeGroup();
+        r = Command(stale);
+    } else if (r->type == REDIS_REPLY_ERROR) {
+        const std::string message(r->str, r->len);
+        LogError(kModule, "XAUTOCLAIM: " + message);
+        throw StorageError(message);
+    }
+    if (r->elements >= 2)
+        if (auto run = LoadRun(r->element[1]))
             return run;
     const Reply fresh = Command({"XREADGROUP", "GROUP", kGroup, consumer, "COUNT", "1", "BLOCK",
                                  std::to_string(wait.count()), "STREAMS", kStream, ">"});
@@ -356,24 +466,21 @@ std::optional<QueuedRun> RedisStorage::NextRun(const std::string& consumer,
 
 Reason RedisStorage::FinishRun(const QueuedRun& run, Reason reason, long long score,
                               const std::vector<uint64_t>& marks) {
-    std::vector<std::string> args{"EVAL",          kFinishLua,     "6",     RunKey(run.id),
-                                  BoardKey("all"), BestKey("all"), kStream, kBoardsVersion,
-                                  VerdictKey(run.id)};
+    std::vector<std::string> keys{RunKey(run.id), BoardKey("all"), BestKey("all"),
+                                  kStream,        kBoardsVersion,  VerdictKey(run.id)};
+    std::vector<std::string> args{std::string(Code(reason)), std::to_string(score), run.device,
+                                  run.id, kGroup, run.ticket};
     if (!run.board.empty()) {
-        args[2] = "9";
-        args.insert(args.end(), {BoardKey(run.board), BestKey(run.board), MarksKey(run.board)});
-    }
-    args.insert(args.end(), {std::string(Code(reason)), std::to_string(score), run.device, run.id,
-                             kGroup, run.ticket});
-    if (!run.board.empty())
+        keys.insert(keys.end(), {BoardKey(run.board), BestKey(run.board), MarksKey(run.board)});
         for (const uint64_t mark : marks)
             args.push_back(std::to_string(mark));
-    return FromCode(Text(Command(args).get()));
+    }
+    return FromCode(Text(Script(kFinishScript, keys, args).get()));
 }
 
 std::optional<long long> RedisStorage::RankOf(const std::string& board,
                                               const std::string& device) {
-    const Reply r = Command({"EVAL", kRankLua, "2", BoardKey(board), BestKey(board), device});
+    const Reply r = Script(kRankScript, {BoardKey(board), BestKey(board)}, {device});
     if (r->type != REDIS_REPLY_INTEGER)
         return std::nullopt;
     return r->integer + 1;
@@ -420,8 +527,8 @@ std::optional<RunStatus> RedisStorage::AwaitStatus(const std::string& runId,
 
 RedisStorage::Page RedisStorage::Rows(const std::string& board, const std::string& device,
                                       long long first, long long last) {
-    const Reply r = Command({"EVAL", kRowsLua, "3", BoardKey(board), kBoardsVersion,
-                             BestKey(board), device, std::to_string(first), std::to_string(last)});
+    const Reply r = Script(kRowsScript, {BoardKey(board), kBoardsVersion, BestKey(board)},
+                           {device, std::to_string(first), std::to_string(last)});
     Page page;
     if (r->type != REDIS_REPLY_ARRAY || r->elements < 2)
         return page;
@@ -469,6 +576,42 @@ std::optional<std::string> RedisStorage::ReplayAt(const std::string& board, long
     if (IsNil(replay.get()))
         return std::nullopt;
     return Text(replay.get());
+}
+
+QueueState RedisStorage::Queue() {
+    const std::vector<Reply> r =
+        Pipeline({{"XINFO", "GROUPS", kStream}, {"XPENDING", kStream, kGroup}, {"TIME"}});
+    std::string delivered = "0-0";
+    long long lag = 0;
+    for (size_t g = 0; g < r[0]->elements; ++g) {
+        const redisReply* group = r[0]->element[g];
+        bool ours = false;
+        for (size_t i = 0; i + 1 < group->elements; i += 2) {
+            const std::string field = Text(group->element[i]);
+            const redisReply* value = group->element[i + 1];
+            if (field == "name")
+                ours = Text(value) == kGroup;
+            else if (field == "last-delivered-id")
+                delivered = Text(value);
+            else if (field == "lag")
+                lag = value->type == REDIS_REPLY_INTEGER ? value->integer : 0;
+        }
+        if (ours)
+            break;
+    }
+    const long long pending = r[1]->elements >= 2 ? r[1]->element[0]->integer : 0;
+    const long long now = std::atoll(Text(r[2]->element[0]).c_str()) * 1000 +
+                          std::atoll(Text(r[2]->element[1]).c_str()) / 1000;
+    // A stream entry's id begins with the milliseconds it was added at.
+    long long oldest = now;
+    if (pending > 0)
+        oldest = std::atoll(Text(r[1]->element[1]).c_str());
+    else if (lag > 0) {
+        const Reply next = Command({"XRANGE", kStream, "(" + delivered, "+", "COUNT", "1"});
+        if (next->elements == 1)
+            oldest = std::atoll(Text(next->element[0]->element[0]).c_str());
+    }
+    return {pending + lag, std::max(0.0, static_cast<double>(now - oldest) / 1000)};
 }
 
 }  // namespace orbit::server

@@ -58,13 +58,27 @@ CREATE TRIGGER IF NOT EXISTS best_uncounted AFTER DELETE ON best BEGIN
 END;
 )";
 
-/// Columns a file made before them lacks: where a run came from and a daily run's board.
-constexpr std::array kRunColumns = {std::pair{"address", "TEXT NOT NULL DEFAULT ''"},
+/// Columns a file made before them lacks: when a run was queued, where it came from and a daily
+/// run's board.
+constexpr std::array kRunColumns = {std::pair{"queued_at", "INTEGER"},
+                                    std::pair{"address", "TEXT NOT NULL DEFAULT ''"},
                                     std::pair{"board", "TEXT NOT NULL DEFAULT ''"}};
 constexpr const char* kWaitingIndexes = R"(
 CREATE INDEX IF NOT EXISTS runs_device ON runs (device, state);
 CREATE INDEX IF NOT EXISTS runs_address ON runs (address, state);
 )";
+
+/// Whether `table` has the column; a file made before it was added lacks it.
+bool HasColumn(sqlite3* db, const char* table, std::string_view column) {
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql = std::string("PRAGMA table_info(") + table + ")";
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    bool found = false;
+    while (!found && sqlite3_step(stmt) == SQLITE_ROW)
+        found = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)) == column;
+    sqlite3_finalize(stmt);
+    return found;
+}
 
 /// A file made before the scores were counted gets its counts once.
 constexpr const char* kCountScores = R"(
@@ -80,17 +94,6 @@ void Execute(sqlite3* db, const char* sql) {
         LogLine(kModule, message);
         throw StorageError(message);
     }
-}
-
-bool HasColumn(sqlite3* db, const char* table, const char* column) {
-    sqlite3_stmt* s = nullptr;
-    const std::string sql = std::string("SELECT 1 FROM pragma_table_info('") + table +
-                            "') WHERE name = '" + column + "'";
-    bool found = false;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK)
-        found = sqlite3_step(s) == SQLITE_ROW;
-    sqlite3_finalize(s);
-    return found;
 }
 
 /// Runs `work` in one transaction that takes the write lock at once, and gives what it gives;
@@ -322,12 +325,13 @@ Offered SqliteStorage::OfferRun(const NewRun& run, const WaitingCaps& caps) {
             if (const Reason r = Capped(db, run, caps); r != Reason::None)
                 return {r, ""};
             Statement(db,
-                      "UPDATE runs SET claim = ?, replay = ?, address = ?, state = 0, reason = "
-                      "NULL, score = NULL, taken_by = NULL, taken_at = NULL WHERE id = ?")
+                      "UPDATE runs SET claim = ?, replay = ?, address = ?, queued_at = ?, state = 0, "
+                      "reason = NULL, score = NULL, taken_by = NULL, taken_at = NULL WHERE id = ?")
                 .Bind(1, run.claim)
                 .BindBlob(2, run.replay)
                 .Bind(3, run.address)
-                .Bind(4, known.Int(0))
+                .Bind(4, UnixNow())
+                .Bind(5, known.Int(0))
                 .Step();
             return {Reason::None, id};
         }
@@ -340,14 +344,15 @@ Offered SqliteStorage::OfferRun(const NewRun& run, const WaitingCaps& caps) {
         if (const Reason r = Capped(db, run, caps); r != Reason::None)
             return {r, ""};
         Statement(db,
-                  "INSERT INTO runs (device, hash, claim, replay, address, board) VALUES (?, ?, ?, "
-                  "?, ?, ?)")
+                  "INSERT INTO runs (device, hash, claim, replay, address, board, queued_at) VALUES "
+                  "(?, ?, ?, ?, ?, ?, ?)")
             .Bind(1, run.device)
             .Bind(2, run.identity)
             .Bind(3, run.claim)
             .BindBlob(4, run.replay)
             .Bind(5, run.address)
             .Bind(6, run.board)
+            .Bind(7, UnixNow())
             .Step();
         const std::string id = std::to_string(sqlite3_last_insert_rowid(db));
         if (!run.seed.empty())
@@ -582,6 +587,15 @@ std::optional<std::string> SqliteStorage::ReplayAt(const std::string& board, lon
     if (!s.Step())
         return std::nullopt;
     return s.Text(0);
+}
+
+QueueState SqliteStorage::Queue() {
+    Lease db(*this);
+    // A run queued before the time was kept counts as queued now.
+    Statement s(db, "SELECT COUNT(*), MIN(COALESCE(queued_at, ?)) FROM runs WHERE state < 2");
+    const long long now = UnixNow();
+    s.Bind(1, now).Step();
+    return {s.Int(0), s.Int(0) ? static_cast<double>(now - s.Int(1)) : 0.0};
 }
 
 }  // namespace orbit::server
