@@ -142,16 +142,16 @@ std::string RunIdentity(const Replay& replay) {
                         : static_cast<uint64_t>(static_cast<uint32_t>(e.intValue)));
     }
     b.Add(static_cast<uint64_t>(replay.frameCount));
-    EachFrame(replay, [&b](uint32_t, const ReplayFrame& frame,
-                           const std::vector<InputEvent>& changes) {
-        b.Add(frame.frameTime);
-        b.Add(static_cast<uint64_t>(frame.clockReads.size()));
-        for (const double read : frame.clockReads)
-            b.Add(std::bit_cast<uint64_t>(read));
-        b.Add(static_cast<uint64_t>(changes.size()));
-        for (const InputEvent& e : changes)
-            AddEvent(b, e);
-    });
+    EachFrame(replay,
+              [&b](uint32_t, const ReplayFrame& frame, const std::vector<InputEvent>& changes) {
+                  b.Add(frame.frameTime);
+                  b.Add(static_cast<uint64_t>(frame.clockReads.size()));
+                  for (const double read : frame.clockReads)
+                      b.Add(std::bit_cast<uint64_t>(read));
+                  b.Add(static_cast<uint64_t>(changes.size()));
+                  for (const InputEvent& e : changes)
+                      AddEvent(b, e);
+              });
     return Hex(Sha256(b.Text()));
 }
 

@@ -2,6 +2,9 @@
 
 #include <hiredis/hiredis.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "server/Log.h"
 
 namespace orbit::server {
@@ -17,6 +20,8 @@ constexpr const char* kRetakeAfterMs = "60000";
 constexpr timeval kConnectTimeout{5, 0};
 /// Longer than the verifiers' blocking read of the stream.
 constexpr timeval kCommandTimeout{10, 0};
+/// The longest a blocking command waits, well within the time-out for a command.
+constexpr std::chrono::milliseconds kLongestBlock{8000};
 
 std::string DeviceKey(const std::string& id) {
     return "orbit:device:" + id;
@@ -151,13 +156,15 @@ redis.call('INCR', KEYS[5])
 redis.call('RPUSH', KEYS[6], '1')
 redis.call('EXPIRE', KEYS[6], 60)
 return reason
-)").c_str());
+)")
+                                    .c_str());
 
 /// A device's rank (from 0) on a board, or false. KEYS: the board, its bests. ARGV: the device.
 const RedisScript kRankScript((std::string(kMemberLua) + R"(
 local m = memberOf(KEYS[2], KEYS[1], ARGV[1])
 return m and redis.call('ZREVRANK', KEYS[1], m)
-)").c_str());
+)")
+                                  .c_str());
 
 /// Renames a device and bumps the boards' version, at once.
 const RedisScript kRenameScript(R"(
@@ -187,7 +194,8 @@ for i = 1, #rows, 2 do
   out[#out + 1] = redis.call('HGET', 'orbit:device:' .. device, 'name') or ''
 end
 return out
-)").c_str());
+)")
+                                  .c_str());
 
 }  // namespace
 
@@ -427,8 +435,7 @@ std::optional<QueuedRun> RedisStorage::LoadRun(const redisReply* entries) {
     QueuedRun run;
     run.ticket = Text(entry->element[0]);
     run.id = Text(entry->element[1]->element[1]);
-    const Reply fields =
-        Command({"HMGET", RunKey(run.id), "device", "claim", "replay", "board"});
+    const Reply fields = Command({"HMGET", RunKey(run.id), "device", "claim", "replay", "board"});
     if (fields->elements != 4 || IsNil(fields->element[0]))
         return std::nullopt;
     run.device = Text(fields->element[0]);
@@ -465,11 +472,11 @@ std::optional<QueuedRun> RedisStorage::NextRun(const std::string& consumer,
 }
 
 Reason RedisStorage::FinishRun(const QueuedRun& run, Reason reason, long long score,
-                              const std::vector<uint64_t>& marks) {
+                               const std::vector<uint64_t>& marks) {
     std::vector<std::string> keys{RunKey(run.id), BoardKey("all"), BestKey("all"),
                                   kStream,        kBoardsVersion,  VerdictKey(run.id)};
-    std::vector<std::string> args{std::string(Code(reason)), std::to_string(score), run.device,
-                                  run.id, kGroup, run.ticket};
+    std::vector<std::string> args{
+        std::string(Code(reason)), std::to_string(score), run.device, run.id, kGroup, run.ticket};
     if (!run.board.empty()) {
         keys.insert(keys.end(), {BoardKey(run.board), BestKey(run.board), MarksKey(run.board)});
         for (const uint64_t mark : marks)
@@ -478,8 +485,7 @@ Reason RedisStorage::FinishRun(const QueuedRun& run, Reason reason, long long sc
     return FromCode(Text(Script(kFinishScript, keys, args).get()));
 }
 
-std::optional<long long> RedisStorage::RankOf(const std::string& board,
-                                              const std::string& device) {
+std::optional<long long> RedisStorage::RankOf(const std::string& board, const std::string& device) {
     const Reply r = Script(kRankScript, {BoardKey(board), BestKey(board)}, {device});
     if (r->type != REDIS_REPLY_INTEGER)
         return std::nullopt;
@@ -516,13 +522,20 @@ std::optional<RunStatus> RedisStorage::AwaitStatus(const std::string& runId,
     if (!status || status->state != RunState::Queued || wait.count() <= 0)
         return status;
     // The verdict pushes onto the run's list, which lasts a minute: a wait that begins after it
-    // ends at once. The token goes back for whoever else waits.
+    // ends at once. The token goes back for whoever else waits. Each block stays within the
+    // connection's time-out for a command.
     const std::string key = VerdictKey(runId);
-    const Reply woken = Command({"BLPOP", key, std::to_string(wait.count() / 1000.0)});
-    if (IsNil(woken.get()))
-        return status;
-    Command({"LPUSH", key, "1"});
-    return Status(runId);
+    const auto until = std::chrono::steady_clock::now() + wait;
+    for (auto left = wait; left.count() > 0;
+         left = std::chrono::duration_cast<std::chrono::milliseconds>(
+             until - std::chrono::steady_clock::now())) {
+        const auto block = std::min(left, kLongestBlock);
+        if (!IsNil(Command({"BLPOP", key, std::to_string(block.count() / 1000.0)}).get())) {
+            Command({"LPUSH", key, "1"});
+            return Status(runId);
+        }
+    }
+    return status;
 }
 
 RedisStorage::Page RedisStorage::Rows(const std::string& board, const std::string& device,
@@ -568,8 +581,7 @@ std::optional<std::string> RedisStorage::ReplayAt(const std::string& board, long
     if (at->elements != 1)
         return std::nullopt;
     const std::string member = Text(at->element[0]);
-    const Reply run =
-        Command({"HGET", BestKey(board), member.substr(member.find(':') + 1)});
+    const Reply run = Command({"HGET", BestKey(board), member.substr(member.find(':') + 1)});
     if (IsNil(run.get()))
         return std::nullopt;
     const Reply replay = Command({"HGET", RunKey(Text(run.get())), "replay"});

@@ -94,11 +94,12 @@ void RunVerifier(Storage& storage, const std::string& consumer, const std::atomi
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
             if (verdict.reason == Reason::Unavailable)
                 continue;
-            const Reason kept = storage.FinishRun(*run, verdict.reason, verdict.score, verdict.marks);
-            LogLine(kModule, "run " + run->id + ": " +
-                                 (kept == Reason::None ? std::string("accepted")
-                                                       : std::string(Code(kept))) +
-                                 ", score " + std::to_string(verdict.score));
+            const Reason kept =
+                storage.FinishRun(*run, verdict.reason, verdict.score, verdict.marks);
+            LogLine(kModule,
+                    "run " + run->id + ": " +
+                        (kept == Reason::None ? std::string("accepted") : std::string(Code(kept))) +
+                        ", score " + std::to_string(verdict.score));
         } catch (const StorageError&) {
             std::this_thread::sleep_for(kWait);
         }

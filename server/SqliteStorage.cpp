@@ -243,8 +243,9 @@ SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
         Execute(db, kSchema);
         for (const auto& [column, type] : kRunColumns)
             if (!HasColumn(db, "runs", column))
-                Execute(db, (std::string("ALTER TABLE runs ADD COLUMN ") + column + " " + type)
-                                .c_str());
+                Execute(
+                    db,
+                    (std::string("ALTER TABLE runs ADD COLUMN ") + column + " " + type).c_str());
         Execute(db, kWaitingIndexes);
         Execute(db, kCountScores);
         return 0;
@@ -324,9 +325,10 @@ Offered SqliteStorage::OfferRun(const NewRun& run, const WaitingCaps& caps) {
                 return {Reason::None, id};
             if (const Reason r = Capped(db, run, caps); r != Reason::None)
                 return {r, ""};
-            Statement(db,
-                      "UPDATE runs SET claim = ?, replay = ?, address = ?, queued_at = ?, state = 0, "
-                      "reason = NULL, score = NULL, taken_by = NULL, taken_at = NULL WHERE id = ?")
+            Statement(
+                db,
+                "UPDATE runs SET claim = ?, replay = ?, address = ?, queued_at = ?, state = 0, "
+                "reason = NULL, score = NULL, taken_by = NULL, taken_at = NULL WHERE id = ?")
                 .Bind(1, run.claim)
                 .BindBlob(2, run.replay)
                 .Bind(3, run.address)
@@ -343,9 +345,10 @@ Offered SqliteStorage::OfferRun(const NewRun& run, const WaitingCaps& caps) {
         }
         if (const Reason r = Capped(db, run, caps); r != Reason::None)
             return {r, ""};
-        Statement(db,
-                  "INSERT INTO runs (device, hash, claim, replay, address, board, queued_at) VALUES "
-                  "(?, ?, ?, ?, ?, ?, ?)")
+        Statement(
+            db,
+            "INSERT INTO runs (device, hash, claim, replay, address, board, queued_at) VALUES "
+            "(?, ?, ?, ?, ?, ?, ?)")
             .Bind(1, run.device)
             .Bind(2, run.identity)
             .Bind(3, run.claim)
@@ -463,7 +466,7 @@ bool SqliteStorage::CopiesADaily(Connection& db, const QueuedRun& run,
 }
 
 std::optional<SqliteStorage::Placed> SqliteStorage::RowOf(Connection& db, const std::string& board,
-                                             const std::string& device) {
+                                                          const std::string& device) {
     // Counting every row above would take a walk of the rank index as long as the rank; the
     // scores are counted in buckets of 256 instead, and only the row's own bucket is walked.
     Statement s(
@@ -571,8 +574,11 @@ std::vector<BoardRow> SqliteStorage::Around(const std::string& board, const std:
         "SELECT b.device, b.score, d.name FROM best b JOIN devices d ON d.id = b.device "
         "WHERE b.board = ?1 AND (b.score < ?2 OR (b.score = ?2 AND (b.run > ?3 OR (b.run = ?3 "
         "AND b.device <= ?4)))) ORDER BY b.score DESC, b.run, b.device DESC LIMIT ?5");
-    below.Bind(1, board).Bind(2, own->score).Bind(3, own->run).Bind(4, device).Bind(5,
-                                                                                  radius + 1LL);
+    below.Bind(1, board)
+        .Bind(2, own->score)
+        .Bind(3, own->run)
+        .Bind(4, device)
+        .Bind(5, radius + 1LL);
     for (long long rank = own->rank; below.Step(); ++rank)
         rows.push_back({rank, below.Text(2), below.Int(1), below.Text(0)});
     return rows;

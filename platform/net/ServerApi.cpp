@@ -63,7 +63,8 @@ std::optional<long long> Whole(const json& object, const char* key) {
 
 /// A run id as the server gives them: decimal digits, so it goes into a path as it is.
 bool IsRunId(const std::string& id) {
-    return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !id.empty() &&
+           std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 /// An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT") as unix seconds.
@@ -205,9 +206,9 @@ SubmitAnswer ParseSubmit(const HttpResponse& response, long long unixTime) {
 }
 
 HttpRequest RunState(const std::string& serverUrl, const std::string& run, int waitSeconds) {
-    return JsonRequest("GET", serverUrl,
-                       "/v1/runs/" + run + "?wait=" + std::to_string(std::clamp(waitSeconds, 0, 25)),
-                       "");
+    return JsonRequest(
+        "GET", serverUrl,
+        "/v1/runs/" + run + "?wait=" + std::to_string(std::clamp(waitSeconds, 0, 25)), "");
 }
 
 HttpRequest Board(const std::string& serverUrl, std::string_view board, int limit,

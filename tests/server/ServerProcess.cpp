@@ -144,6 +144,17 @@ RecordedRun RecordRun(const std::string& dir, int frames, long long seed,
     return run;
 }
 
+RecordedRun RecordDaily(const std::string& dir, const nlohmann::json& challenge, int frames) {
+    const std::string planet = std::to_string(challenge["planet"].get<int>());
+    RecordedRun run =
+        RecordRun(dir, frames, challenge["seed"].get<long long>(), {"--planet", planet});
+    Replay replay = ParseBytes(run.bytes);
+    replay.settings.push_back({"daily", challenge["date"].get<std::string>()});
+    replay.settings.push_back({"daily_planet", planet});
+    run.bytes = ReplayBytes(replay, dir);
+    return run;
+}
+
 std::string ReplayBytes(const Replay& replay, const std::string& dir) {
     const std::string path = dir + "/edited.bin";
     std::string error;

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,9 @@ struct RecordedRun {
 /// Records `frames` frames of the bot with `seed` into `dir`, the game given `extra` options too.
 RecordedRun RecordRun(const std::string& dir, int frames, long long seed,
                       const std::vector<std::string>& extra = {});
+/// A run of the bot of `frames` frames recorded as a daily run of `challenge` (an answer of
+/// GET /v1/daily): from its seed, on its planet, the settings naming both.
+RecordedRun RecordDaily(const std::string& dir, const nlohmann::json& challenge, int frames = 600);
 /// The file's bytes of `replay`.
 std::string ReplayBytes(const Replay& replay, const std::string& dir);
 /// The replay `bytes` hold (they must hold one).
