@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <nlohmann/json.hpp>
@@ -137,8 +138,15 @@ void Api::Install(httplib::Server& server) {
     });
 }
 
+std::string Api::ClientAddress(const httplib::Request& req) const {
+    std::string forwarded;
+    for (size_t i = 0; i < req.get_header_value_count("X-Forwarded-For"); ++i)
+        forwarded += (i ? "," : "") + req.get_header_value("X-Forwarded-For", i);
+    return proxies_.ClientOf(req.remote_addr, forwarded);
+}
+
 bool Api::AddressAllowed(const httplib::Request& req) {
-    return byAddress_.Take(req.remote_addr, Seconds());
+    return byAddress_.Take(ClientAddress(req), Seconds());
 }
 
 Reason Api::Authenticate(const httplib::Request& req, DeviceRecord& device) {
@@ -149,7 +157,8 @@ Reason Api::Authenticate(const httplib::Request& req, DeviceRecord& device) {
         return Reason::Unauthorised;
     std::optional<DeviceRecord> found = storage_.FindDevice(headers->device);
     const long long now = clock_.Now();
-    if (!found || !SignatureHolds(*headers, found->keyHex, req.method, req.target, req.body, now))
+    if (!found ||
+        !SignatureHolds(*headers, found->publicKey, req.method, req.target, req.body, now))
         return Reason::Unauthorised;
     if (!byDevice_.Take(found->id, Seconds()))
         return Reason::RateLimited;
@@ -161,14 +170,14 @@ Reason Api::Authenticate(const httplib::Request& req, DeviceRecord& device) {
 }
 
 void Api::RegisterDevice(const httplib::Request& req, httplib::Response& res) {
-    const Parsed<std::string> name = ParseNameBody(req.body);
-    if (!name.value)
-        return Refuse(res, name.reason);
-    const std::string secret = RandomHex(32);
-    const DeviceRecord device{RandomHex(16), *name.value, SigningKeyHex(secret)};
+    const Parsed<Registration> registration = ParseDeviceBody(req.body);
+    if (!registration.value)
+        return Refuse(res, registration.reason);
+    const DeviceRecord device{RandomHex(16), registration.value->name,
+                              registration.value->publicKey};
     storage_.AddDevice(device);
     LogLine(kModule, "device " + device.id + " registered");
-    Answer(res, 201, {{"device", device.id}, {"secret", secret}});
+    Answer(res, 201, {{"device", device.id}});
 }
 
 void Api::RenameDevice(const httplib::Request& req, httplib::Response& res) {
@@ -203,7 +212,7 @@ void Api::SubmitRun(const httplib::Request& req, httplib::Response& res) {
     }
     // The day's seed is everyone's; any other belongs to the device that sent it first.
     const NewRun offer{device.id,
-                       req.remote_addr,
+                       ClientAddress(req),
                        RunIdentity(replay),
                        daily ? "" : std::to_string(replay.seed),
                        DailyBoardOf(replay),
@@ -224,8 +233,13 @@ void Api::ReadRun(const httplib::Request& req, httplib::Response& res) {
     const std::optional<long long> wait = waitText ? WholeUpTo(*waitText, kMaxWaitSeconds) : 0;
     if (!id || !wait)
         return Refuse(res, Reason::BadRequest);
-    const std::optional<RunStatus> status =
-        storage_.AwaitStatus(std::to_string(*id), std::chrono::seconds(*wait));
+    // A stopping server waits no longer than it drains.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        waitUntil_.load() - std::chrono::steady_clock::now());
+    const std::optional<RunStatus> status = storage_.AwaitStatus(
+        std::to_string(*id),
+        std::max(std::chrono::milliseconds(0),
+                 std::min(std::chrono::milliseconds(std::chrono::seconds(*wait)), left)));
     if (!status)
         return Refuse(res, Reason::BadRequest);
     AnswerStatus(res, *status);

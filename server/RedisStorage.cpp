@@ -20,6 +20,8 @@ constexpr const char* kRetakeAfterMs = "60000";
 constexpr timeval kConnectTimeout{5, 0};
 /// Longer than the verifiers' blocking read of the stream.
 constexpr timeval kCommandTimeout{10, 0};
+/// What a stopping server pushes onto the verdict lists waited on.
+constexpr const char* kEndOfWaits = "end";
 /// The longest a blocking command waits, well within the time-out for a command.
 constexpr std::chrono::milliseconds kLongestBlock{8000};
 
@@ -238,6 +240,9 @@ Durability RedisStorage::ReadDurability() {
         return reply->type == REDIS_REPLY_ARRAY && reply->elements == 2 ? Text(reply->element[1])
                                                                         : std::string();
     };
+    if (r[0]->type == REDIS_REPLY_ERROR && std::string_view(r[0]->str).starts_with("NOAUTH"))
+        throw StorageError("the redis-server at " + host_ + ":" + std::to_string(port_) +
+                           " asks for a password: give it with --redis-password-file");
     if (r[0]->type == REDIS_REPLY_ERROR)
         return {false,
                 "cannot tell whether the redis-server keeps an append-only file (CONFIG GET: " +
@@ -383,12 +388,13 @@ RedisStorage::Reply RedisStorage::Script(const RedisScript& script,
 }
 
 void RedisStorage::AddDevice(const DeviceRecord& device) {
-    Command({"HSET", DeviceKey(device.id), "name", device.name, "key", device.keyHex});
+    Command({"HSET", DeviceKey(device.id), "name", device.name, "public_key", device.publicKey});
 }
 
 std::optional<DeviceRecord> RedisStorage::FindDevice(const std::string& id) {
-    const Reply r = Command({"HMGET", DeviceKey(id), "name", "key"});
-    if (r->elements != 2 || IsNil(r->element[1]))
+    // A device of before has its old "key" and no "public_key": it signs nothing now.
+    const Reply r = Command({"HMGET", DeviceKey(id), "name", "public_key"});
+    if (r->elements != 2 || IsNil(r->element[0]))
         return std::nullopt;
     return DeviceRecord{id, Text(r->element[0]), Text(r->element[1])};
 }
@@ -525,17 +531,49 @@ std::optional<RunStatus> RedisStorage::AwaitStatus(const std::string& runId,
     // ends at once. The token goes back for whoever else waits. Each block stays within the
     // connection's time-out for a command.
     const std::string key = VerdictKey(runId);
-    const auto until = std::chrono::steady_clock::now() + wait;
-    for (auto left = wait; left.count() > 0;
-         left = std::chrono::duration_cast<std::chrono::milliseconds>(
-             until - std::chrono::steady_clock::now())) {
-        const auto block = std::min(left, kLongestBlock);
-        if (!IsNil(Command({"BLPOP", key, std::to_string(block.count() / 1000.0)}).get())) {
-            Command({"LPUSH", key, "1"});
-            return Status(runId);
+    {
+        std::lock_guard lock(waitMutex_);
+        waitedOn_.insert(key);
+    }
+    bool woken = false;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        std::chrono::steady_clock::time_point end;
+        {
+            std::lock_guard lock(waitMutex_);
+            end = std::min(deadline, waitsEnd_);
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (woken || left.count() <= 0)
+            break;
+        const Reply r =
+            Command({"BLPOP", key, std::to_string(std::min(left, kLongestBlock).count() / 1000.0)});
+        // The server stopping pushes "end", which only shortens the wait.
+        woken = !IsNil(r.get()) && r->elements == 2 && Text(r->element[1]) != kEndOfWaits;
+    }
+    {
+        std::lock_guard lock(waitMutex_);
+        waitedOn_.erase(waitedOn_.find(key));
+    }
+    if (!woken)
+        return status;
+    Pipeline({{"LPUSH", key, "1"}, {"EXPIRE", key, "60"}});
+    return Status(runId);
+}
+
+void RedisStorage::EndWaits(std::chrono::steady_clock::time_point until) {
+    std::vector<std::vector<std::string>> pushes;
+    {
+        std::lock_guard lock(waitMutex_);
+        waitsEnd_ = until;
+        for (const std::string& key : waitedOn_) {
+            pushes.push_back({"LPUSH", key, kEndOfWaits});
+            pushes.push_back({"EXPIRE", key, "60"});
         }
     }
-    return status;
+    if (!pushes.empty())
+        Pipeline(pushes);
 }
 
 RedisStorage::Page RedisStorage::Rows(const std::string& board, const std::string& device,

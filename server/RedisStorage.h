@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "server/RedisScript.h"
@@ -43,6 +44,8 @@ public:
     /// Blocks on the run's verdict list (BLPOP), which the verdict pushes onto.
     std::optional<RunStatus> AwaitStatus(const std::string& runId,
                                          std::chrono::milliseconds wait) override;
+    /// Pushes an end onto the lists waited on, so that every block starts again within `until`.
+    void EndWaits(std::chrono::steady_clock::time_point until) override;
     std::vector<BoardRow> Top(const std::string& board, int limit) override;
     std::vector<BoardRow> Around(const std::string& board, const std::string& device,
                                  int radius) override;
@@ -90,6 +93,9 @@ private:
     Durability durability_;
     std::mutex mutex_;
     std::vector<redisContext*> idle_;
+    std::mutex waitMutex_;
+    std::multiset<std::string> waitedOn_;  ///< the verdict lists blocked on now
+    std::chrono::steady_clock::time_point waitsEnd_ = std::chrono::steady_clock::time_point::max();
     std::mutex topsMutex_;
     /// The last top rows read of each board and limit.
     std::map<std::pair<std::string, int>, Page> tops_;

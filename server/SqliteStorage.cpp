@@ -24,7 +24,8 @@ constexpr auto kPollInterval = std::chrono::milliseconds(5);
 enum StoredState { kQueued = 0, kTaken = 1, kDone = 2 };
 
 constexpr const char* kSchema = R"(
-CREATE TABLE IF NOT EXISTS devices (id TEXT PRIMARY KEY, name TEXT NOT NULL, key TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS devices (
+  id TEXT PRIMARY KEY, name TEXT NOT NULL, key TEXT NOT NULL, public_key TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS signatures (signature TEXT PRIMARY KEY, expires INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS signatures_expiry ON signatures (expires);
 CREATE TABLE IF NOT EXISTS runs (
@@ -68,7 +69,7 @@ CREATE INDEX IF NOT EXISTS runs_device ON runs (device, state);
 CREATE INDEX IF NOT EXISTS runs_address ON runs (address, state);
 )";
 
-/// Whether `table` has the column; a file made before it was added lacks it.
+/// Whether `table` has `column`: a file made before it gets it added.
 bool HasColumn(sqlite3* db, const char* table, std::string_view column) {
     sqlite3_stmt* stmt = nullptr;
     const std::string sql = std::string("PRAGMA table_info(") + table + ")";
@@ -247,6 +248,10 @@ SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
                     db,
                     (std::string("ALTER TABLE runs ADD COLUMN ") + column + " " + type).c_str());
         Execute(db, kWaitingIndexes);
+        // Devices of before signed with the key in "key": left without a public key, they sign
+        // nothing now.
+        if (!HasColumn(db, "devices", "public_key"))
+            Execute(db, "ALTER TABLE devices ADD COLUMN public_key TEXT NOT NULL DEFAULT ''");
         Execute(db, kCountScores);
         return 0;
     });
@@ -275,13 +280,13 @@ void SqliteStorage::Give(std::unique_ptr<Connection> db) {
 
 void SqliteStorage::AddDevice(const DeviceRecord& device) {
     Lease db(*this);
-    Statement s(db, "INSERT INTO devices (id, name, key) VALUES (?, ?, ?)");
-    s.Bind(1, device.id).Bind(2, device.name).Bind(3, device.keyHex).Step();
+    Statement s(db, "INSERT INTO devices (id, name, key, public_key) VALUES (?, ?, '', ?)");
+    s.Bind(1, device.id).Bind(2, device.name).Bind(3, device.publicKey).Step();
 }
 
 std::optional<DeviceRecord> SqliteStorage::FindDevice(const std::string& id) {
     Lease db(*this);
-    Statement s(db, "SELECT name, key FROM devices WHERE id = ?");
+    Statement s(db, "SELECT name, public_key FROM devices WHERE id = ?");
     s.Bind(1, id);
     if (!s.Step())
         return std::nullopt;
@@ -525,14 +530,23 @@ std::optional<RunStatus> SqliteStorage::AwaitStatus(const std::string& runId,
     bool woken = false;
     {
         std::unique_lock lock(waitMutex_);
+        const auto deadline = std::chrono::steady_clock::now() + wait;
         if (status && status->state == RunState::Queued)
-            woken = verdicts_.wait_for(lock, wait, [&] { return woken_.contains(runId); });
+            while (!(woken = woken_.contains(runId)) &&
+                   std::chrono::steady_clock::now() < std::min(deadline, waitsEnd_))
+                verdicts_.wait_until(lock, std::min(deadline, waitsEnd_));
         if (--waiters_[runId] == 0) {
             waiters_.erase(runId);
             woken_.erase(runId);
         }
     }
     return woken ? Status(runId) : status;
+}
+
+void SqliteStorage::EndWaits(std::chrono::steady_clock::time_point until) {
+    std::lock_guard lock(waitMutex_);
+    waitsEnd_ = until;
+    verdicts_.notify_all();
 }
 
 std::vector<BoardRow> SqliteStorage::Top(const std::string& board, int limit) {

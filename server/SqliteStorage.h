@@ -37,6 +37,7 @@ public:
     /// seen once `wait` has passed.
     std::optional<RunStatus> AwaitStatus(const std::string& runId,
                                          std::chrono::milliseconds wait) override;
+    void EndWaits(std::chrono::steady_clock::time_point until) override;
     std::vector<BoardRow> Top(const std::string& board, int limit) override;
     std::vector<BoardRow> Around(const std::string& board, const std::string& device,
                                  int radius) override;
@@ -73,6 +74,7 @@ private:
     std::condition_variable verdicts_;
     std::map<std::string, int> waiters_;  ///< how many wait for each run's verdict
     std::set<std::string> woken_;         ///< the runs among them whose verdict came
+    std::chrono::steady_clock::time_point waitsEnd_ = std::chrono::steady_clock::time_point::max();
 };
 
 }  // namespace orbit::server

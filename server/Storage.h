@@ -21,7 +21,9 @@ public:
 struct DeviceRecord {
     std::string id;
     std::string name;
-    std::string keyHex;  ///< the signing key, never the secret
+    /// The Ed25519 public key its requests are checked with, in hex: it signs nothing itself.
+    /// Empty for a device of the older kind, whose key checked a shared secret.
+    std::string publicKey;
 };
 
 struct BoardRow {
@@ -131,6 +133,8 @@ public:
     /// As `Status`, but a queued run's is given once its verdict comes, or `wait` has passed.
     virtual std::optional<RunStatus> AwaitStatus(const std::string& runId,
                                                  std::chrono::milliseconds wait) = 0;
+    /// Ends every wait of `AwaitStatus` by `until` at the latest: the server is stopping.
+    virtual void EndWaits(std::chrono::steady_clock::time_point until) = 0;
 
     virtual std::vector<BoardRow> Top(const std::string& board, int limit) = 0;
     /// Up to `radius` rows either side of `device`'s, its own included; empty when it has none.

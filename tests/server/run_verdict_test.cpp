@@ -108,15 +108,17 @@ TEST_P(RunVerdictTest, RunsWaitingAreCappedByDeviceAndByAddress) {
     for (int d = 0; d < 7; ++d) {
         devices.push_back(TestDevice::Register(client, "D" + std::to_string(d)));
         for (int i = 0; i < 3 && queued < 20; ++i) {
-            const auto res = devices.back().Submit(client, OnSeed(++seed), 1);
+            const auto res = devices.back().Post(client, "/v1/runs", Body(OnSeed(++seed), 1));
             ASSERT_TRUE(res);
             ASSERT_EQ(res->status, 202) << res->body;
             ++queued;
         }
     }
-    EXPECT_EQ(ReasonOf(devices[0].Submit(client, OnSeed(++seed), 1)), "rate_limited")
+    EXPECT_EQ(ReasonOf(devices[0].Post(client, "/v1/runs", Body(OnSeed(++seed), 1))),
+              "rate_limited")
         << "a fourth run of one device";
-    EXPECT_EQ(ReasonOf(devices[6].Submit(client, OnSeed(++seed), 1)), "rate_limited")
+    EXPECT_EQ(ReasonOf(devices[6].Post(client, "/v1/runs", Body(OnSeed(++seed), 1))),
+              "rate_limited")
         << "a twenty-first run of one address";
 }
 
