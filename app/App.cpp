@@ -298,11 +298,11 @@ RunUploads::Finished KeepBest(World& world, DailyBest* kept) {
     };
 }
 
-/// The end of an online headless run: its last run queued, then up to 10 s for the server's
-/// answers still to come.
+/// The end of an online headless run: its last run queued, then as long as one request may take
+/// for the server's answers still to come (a run's verdict is waited for on the server).
 void FinishUploads(RunUploads& uploads, OnlineGameServices& online) {
     uploads.Finish();
-    const auto end = StartClock::now() + std::chrono::seconds(10);
+    const auto end = StartClock::now() + std::chrono::seconds(HttpClient::kTimeoutSeconds);
     for (online.OnFrameEnd(); online.Sending() && StartClock::now() < end; online.OnFrameEnd())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
