@@ -88,7 +88,8 @@ local function capped()
 end
 local function queue(id)
   redis.call('HSET', 'orbit:run:' .. id, 'device', ARGV[1], 'claim', ARGV[2], 'replay', ARGV[3],
-             'board', ARGV[4], 'address', ARGV[5], 'state', 'queued', 'reason', '')
+             'board', ARGV[4], 'address', ARGV[5], 'state', 'queued', 'reason', '', 'hash',
+             KEYS[1])
   redis.call('DEL', 'orbit:verdict:' .. id)
   redis.call('SADD', KEYS[3], id)
   redis.call('SADD', KEYS[4], id)
@@ -118,6 +119,8 @@ return {'', id}
 /// Bumped by every write that may change what a board shows, in the same script as the write:
 /// the top rows an API process keeps are good while it stands.
 constexpr const char* kBoardsVersion = "orbit:boards:version";
+/// What the kept top rows may take: some thousands of boards' tops.
+constexpr size_t kTopCacheBytes = 4 << 20;
 
 /// Records a verdict (`Storage::FinishRun`), at once. KEYS: the run's, the board "all" and its
 /// bests, the stream, the boards' version, the run's verdict list, and for a daily run its day's
@@ -198,6 +201,20 @@ end
 return out
 )")
                                   .c_str());
+
+/// Takes a device's row off one board, only when it is the run ARGV[2]'s unless that is empty,
+/// and bumps the boards' version: at once, so that no verdict lands between.
+const RedisScript kUnrankScript((std::string(kMemberLua) + R"(
+if ARGV[2] ~= '' and redis.call('HGET', KEYS[2], ARGV[1]) ~= ARGV[2] then return 0 end
+local m = memberOf(KEYS[2], KEYS[1], ARGV[1])
+if not m or redis.call('ZREM', KEYS[1], m) == 0 then return 0 end
+redis.call('HDEL', KEYS[2], ARGV[1])
+redis.call('INCR', KEYS[3])
+return 1
+)")
+                                    .c_str());
+
+constexpr std::string_view kBoardPrefix = "orbit:board:";
 
 }  // namespace
 
@@ -393,10 +410,10 @@ void RedisStorage::AddDevice(const DeviceRecord& device) {
 
 std::optional<DeviceRecord> RedisStorage::FindDevice(const std::string& id) {
     // A device of before has its old "key" and no "public_key": it signs nothing now.
-    const Reply r = Command({"HMGET", DeviceKey(id), "name", "public_key"});
-    if (r->elements != 2 || IsNil(r->element[0]))
+    const Reply r = Command({"HMGET", DeviceKey(id), "name", "public_key", "banned"});
+    if (r->elements != 3 || IsNil(r->element[0]))
         return std::nullopt;
-    return DeviceRecord{id, Text(r->element[0]), Text(r->element[1])};
+    return DeviceRecord{id, Text(r->element[0]), Text(r->element[1]), !IsNil(r->element[2])};
 }
 
 void RedisStorage::SetName(const std::string& id, const std::string& name) {
@@ -491,11 +508,12 @@ Reason RedisStorage::FinishRun(const QueuedRun& run, Reason reason, long long sc
     return FromCode(Text(Script(kFinishScript, keys, args).get()));
 }
 
-std::optional<long long> RedisStorage::RankOf(const std::string& board, const std::string& device) {
+std::optional<BoardRow> RedisStorage::RankOf(const std::string& board, const std::string& device) {
     const Reply r = Script(kRankScript, {BoardKey(board), BestKey(board)}, {device});
-    if (r->type != REDIS_REPLY_INTEGER)
+    if (r->type != REDIS_REPLY_ARRAY || r->elements != 2)
         return std::nullopt;
-    return r->integer + 1;
+    return BoardRow{r->element[0]->integer + 1, "", std::atoll(Text(r->element[1]).c_str()),
+                    device};
 }
 
 std::optional<RunStatus> RedisStorage::Status(const std::string& runId) {
@@ -513,11 +531,13 @@ std::optional<RunStatus> RedisStorage::Status(const std::string& runId) {
     if (status.state != RunState::Accepted)
         return status;
     const std::string device = Text(r->element[3]);
-    status.allRank = RankOf("all", device).value_or(0);
+    const auto all = RankOf("all", device);
+    status.allRank = all ? all->rank : 0;
     status.rank = status.allRank;
     if (const std::string board = Text(r->element[4]); !board.empty()) {
         status.board = board;
-        status.rank = RankOf(board, device).value_or(0);
+        const auto own = RankOf(board, device);
+        status.rank = own ? own->rank : 0;
     }
     return status;
 }
@@ -598,13 +618,30 @@ std::vector<BoardRow> RedisStorage::Top(const std::string& board, int limit) {
     const std::pair<std::string, int> key{board, limit};
     {
         std::lock_guard lock(topsMutex_);
-        const auto kept = tops_.find(key);
-        if (kept != tops_.end() && kept->second.version == version)
-            return kept->second.rows;
+        const auto kept = topIndex_.find(key);
+        if (kept != topIndex_.end() && kept->second->page.version == version) {
+            tops_.splice(tops_.begin(), tops_, kept->second);
+            return kept->second->page.rows;
+        }
     }
     Page page = Rows(board, "", 0, limit - 1);
+    size_t bytes = sizeof(KeptTop) + board.size() + page.version.size();
+    for (const BoardRow& row : page.rows)
+        bytes += sizeof row + row.name.size() + row.device.size();
     std::lock_guard lock(topsMutex_);
-    tops_[key] = page;
+    if (const auto kept = topIndex_.find(key); kept != topIndex_.end()) {
+        topBytes_ -= kept->second->bytes;
+        tops_.erase(kept->second);
+        topIndex_.erase(kept);
+    }
+    tops_.push_front({key, page, bytes});
+    topIndex_[key] = tops_.begin();
+    topBytes_ += bytes;
+    while (topBytes_ > kTopCacheBytes) {
+        topBytes_ -= tops_.back().bytes;
+        topIndex_.erase(tops_.back().key);
+        tops_.pop_back();
+    }
     return std::move(page.rows);
 }
 
@@ -662,6 +699,104 @@ QueueState RedisStorage::Queue() {
             oldest = std::atoll(Text(next->element[0]->element[0]).c_str());
     }
     return {pending + lag, std::max(0.0, static_cast<double>(now - oldest) / 1000)};
+}
+
+std::vector<std::string> RedisStorage::Keys(const std::string& pattern) {
+    std::vector<std::string> keys;
+    std::string cursor = "0";
+    do {
+        const Reply r = Command({"SCAN", cursor, "MATCH", pattern, "COUNT", "1000"});
+        cursor = Text(r->element[0]);
+        for (size_t i = 0; i < r->element[1]->elements; ++i)
+            keys.push_back(Text(r->element[1]->element[i]));
+    } while (cursor != "0");
+    return keys;
+}
+
+void RedisStorage::Unrank(const std::string& device, const std::string& run) {
+    for (const std::string& key : Keys(std::string(kBoardPrefix) + "*")) {
+        const std::string board = key.substr(kBoardPrefix.size());
+        Script(kUnrankScript, {key, BestKey(board), kBoardsVersion}, {device, run});
+    }
+}
+
+std::string RedisStorage::BestRunOf(const std::string& board, const std::string& device) {
+    return Text(Command({"HGET", BestKey(board), device}).get());
+}
+
+bool RedisStorage::RemoveRun(const std::string& runId) {
+    const Reply r = Command({"HMGET", RunKey(runId), "device", "hash"});
+    if (r->elements != 2 || IsNil(r->element[0]))
+        return false;
+    Unrank(Text(r->element[0]), runId);
+    Command({"DEL", RunKey(runId)});
+    if (!IsNil(r->element[1]))
+        Command({"DEL", Text(r->element[1])});
+    return true;
+}
+
+bool RedisStorage::BanDevice(const std::string& id) {
+    if (Command({"EXISTS", DeviceKey(id)})->integer == 0)
+        return false;
+    Command({"HSET", DeviceKey(id), "banned", "1"});
+    Unrank(id, "");
+    return true;
+}
+
+std::vector<StoredRun> RedisStorage::RunsOf(const std::string& device, bool remove) {
+    std::vector<StoredRun> runs;
+    for (const std::string& key : Keys("orbit:run:*")) {
+        const Reply r = Command(
+            {"HMGET", key, "device", "state", "reason", "claim", "score", "replay", "hash"});
+        if (r->elements != 7 || Text(r->element[0]) != device)
+            continue;
+        if (remove) {
+            Command({"DEL", key});
+            if (!IsNil(r->element[6]))
+                Command({"DEL", Text(r->element[6])});
+            continue;
+        }
+        runs.push_back({key.substr(std::string_view("orbit:run:").size()), Text(r->element[1]),
+                        Text(r->element[2]), std::atoll(Text(r->element[3]).c_str()),
+                        std::atoll(Text(r->element[4]).c_str()), Text(r->element[5])});
+    }
+    std::sort(runs.begin(), runs.end(), [](const StoredRun& a, const StoredRun& b) {
+        return std::atoll(a.id.c_str()) < std::atoll(b.id.c_str());
+    });
+    return runs;
+}
+
+bool RedisStorage::DeleteDevice(const std::string& id) {
+    if (Command({"EXISTS", DeviceKey(id)})->integer == 0)
+        return false;
+    Unrank(id, "");
+    RunsOf(id, true);
+    Command({"DEL", DeviceKey(id)});
+    return true;
+}
+
+std::optional<DeviceData> RedisStorage::ExportDevice(const std::string& id) {
+    std::optional<DeviceRecord> device = FindDevice(id);
+    if (!device)
+        return std::nullopt;
+    DeviceData data{std::move(*device), RunsOf(id, false), {}};
+    std::vector<std::string> boards;
+    for (const std::string& key : Keys(std::string(kBoardPrefix) + "*"))
+        boards.push_back(key.substr(kBoardPrefix.size()));
+    std::sort(boards.begin(), boards.end());
+    for (const std::string& board : boards) {
+        if (std::optional<BoardRow> row = RankOf(board, id)) {
+            row->name = data.device.name;
+            data.rows.push_back({board, std::move(*row)});
+        }
+    }
+    return data;
+}
+
+void RedisStorage::Backup(const std::string&) {
+    throw StorageError(
+        "a redis-server keeps its own files: back up its append-only file or a snapshot of it "
+        "(BGSAVE), as docs/server.md tells");
 }
 
 }  // namespace orbit::server

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,12 @@ public:
     std::optional<std::string> ReplayAt(const std::string& board, long long rank) override;
     QueueState Queue() override;
     Durability Durable() const override { return durability_; }
+    std::string BestRunOf(const std::string& board, const std::string& device) override;
+    bool RemoveRun(const std::string& runId) override;
+    bool BanDevice(const std::string& id) override;
+    bool DeleteDevice(const std::string& id) override;
+    std::optional<DeviceData> ExportDevice(const std::string& id) override;
+    void Backup(const std::string& path) override;
 
 private:
     struct ReplyFree {
@@ -74,10 +81,16 @@ private:
     /// A new connection, signed in with the password when there is one.
     redisContext* Connect();
     void MakeGroup();
+    /// Every key matching `pattern`, walked with SCAN.
+    std::vector<std::string> Keys(const std::string& pattern);
+    /// Takes `device`'s rows off every board (only those of `run` unless it is empty).
+    void Unrank(const std::string& device, const std::string& run);
+    /// The runs of `device`, or, when `remove`, removes them with their content hashes.
+    std::vector<StoredRun> RunsOf(const std::string& device, bool remove);
     Durability ReadDurability();
     std::optional<QueuedRun> LoadRun(const redisReply* entries);
-    /// A device's rank on a board, from 1; nothing when it has no row there.
-    std::optional<long long> RankOf(const std::string& board, const std::string& device);
+    /// A device's row on a board (its rank from 1, its score; no name); nothing when it has none.
+    std::optional<BoardRow> RankOf(const std::string& board, const std::string& device);
     /// Rows of a board and the boards' version they were read at.
     struct Page {
         std::string version;
@@ -97,8 +110,16 @@ private:
     std::multiset<std::string> waitedOn_;  ///< the verdict lists blocked on now
     std::chrono::steady_clock::time_point waitsEnd_ = std::chrono::steady_clock::time_point::max();
     std::mutex topsMutex_;
-    /// The last top rows read of each board and limit.
-    std::map<std::pair<std::string, int>, Page> tops_;
+    /// The last top rows read of each board and limit, the last read first, within a budget of
+    /// bytes: every date names a board, so clients could ask for as many as they like.
+    struct KeptTop {
+        std::pair<std::string, int> key;
+        Page page;
+        size_t bytes;
+    };
+    std::list<KeptTop> tops_;
+    std::map<std::pair<std::string, int>, std::list<KeptTop>::iterator> topIndex_;
+    size_t topBytes_ = 0;
 };
 
 }  // namespace orbit::server

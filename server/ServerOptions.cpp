@@ -4,6 +4,7 @@
 #include <charconv>
 #include <set>
 
+#include "server/SecretFile.h"
 #include "server/ServerConfig.h"
 
 namespace orbit::server {
@@ -109,6 +110,19 @@ bool Set(ServerOptions& o, const std::string& name, const std::string& v, std::s
             return false;
         }
         (name == "rate-address" ? o.limits.perAddressPerMinute : o.limits.perDevicePerMinute) = *n;
+    } else if (name == "request-deadline" || name == "idle-timeout") {
+        if (!(n = Number(v, 0.05, 3600))) {
+            error = a + " takes seconds, 0.05 to 3600";
+            return false;
+        }
+        (name == "request-deadline" ? o.requestDeadline : o.idleTimeout) = *n;
+    } else if (name == "max-connections-per-address") {
+        const auto cap = WholeNumber(v, 1, 1'000'000);
+        if (!cap) {
+            error = a + " takes a whole number, 1 to 1000000";
+            return false;
+        }
+        o.maxConnectionsPerAddress = static_cast<int>(*cap);
     } else {
         error = "unknown option \"" + a + "\"";
         return false;
@@ -229,8 +243,20 @@ std::optional<ServerOptions> ParseServerOptions(
     return o;
 }
 
+std::optional<StorageTarget> StorageTargetOf(const ServerOptions& o, std::string& error) {
+    StorageTarget target{o.db, o.redis, "", o.allowVolatileRedis};
+    if (!o.redisPasswordFile.empty()) {
+        const auto password = ReadSecretFile("--redis-password-file", o.redisPasswordFile, error);
+        if (!password)
+            return std::nullopt;
+        target.redisPassword = *password;
+    }
+    return target;
+}
+
 std::string ServerUsage() {
     return "usage: orbit-rush-server [options]\n"
+           "       orbit-rush-server admin ... (admin --help: the operator's commands)\n"
            "  --config FILE        read options from this TOML file first (each key an option's\n"
            "                       name); ORBIT_RUSH_SERVER_<NAME> variables go over it, and the\n"
            "                       command line over both\n"
@@ -257,6 +283,10 @@ std::string ServerUsage() {
            "  --node PATH          ... by this Node (node on PATH)\n"
            "  --rate-address N     requests a minute from one address (600)\n"
            "  --rate-device N      signed requests a minute from one device (60)\n"
+           "  --request-deadline S seconds to read a whole request in (10)\n"
+           "  --idle-timeout S     seconds a kept-alive connection waits for its next request (5)\n"
+           "  --max-connections-per-address N\n"
+           "                       connections open at once from one address (256)\n"
            "  --log-file FILE      append the log to this file, opened again on SIGHUP\n"
            "                       (standard error)\n";
 }

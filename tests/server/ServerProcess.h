@@ -53,6 +53,7 @@ public:
     httplib::Client Client() const;
     void Kill() { process_->Kill(); }
     ChildProcess& Process() { return *process_; }
+    int Pid() const { return process_->Pid(); }
 
 private:
     int port_;
@@ -104,6 +105,10 @@ Replay ParseBytes(const std::string& bytes);
 
 /// The whole of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
+
+/// Sends one command (words split at spaces) to the redis-server on the loopback `port`, which
+/// must take it.
+void RedisCommand(int port, const char* command);
 
 /// Waits up to 20 s for the file at `path` to hold `text` (a server writes a request's log line
 /// after its answer); false when it did not.
