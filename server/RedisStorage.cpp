@@ -164,10 +164,11 @@ return reason
 )")
                                     .c_str());
 
-/// A device's rank (from 0) on a board, or false. KEYS: the board, its bests. ARGV: the device.
+/// A device's rank (from 0) and score on a board, or false. KEYS: the board, its bests. ARGV: the
+/// device.
 const RedisScript kRankScript((std::string(kMemberLua) + R"(
 local m = memberOf(KEYS[2], KEYS[1], ARGV[1])
-return m and redis.call('ZREVRANK', KEYS[1], m)
+return m and {redis.call('ZREVRANK', KEYS[1], m), redis.call('ZSCORE', KEYS[1], m)}
 )")
                                   .c_str());
 
