@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <thread>
 
 #include "platform/net/Base64.h"
@@ -21,6 +22,33 @@ constexpr auto kStartTimeout = std::chrono::seconds(20);
 
 void WaitForPort(int port) {
     ASSERT_TRUE(AwaitListener(port, kStartTimeout)) << "nothing listens on port " << port;
+}
+
+bool Loaded(int port) {
+    redisContext* c = redisConnect("127.0.0.1", port);
+    if (!c || c->err) {
+        redisFree(c);
+        return false;
+    }
+    auto* reply = static_cast<redisReply*>(redisCommand(c, "PING"));
+    // A server with a password answers NOAUTH, which is ready too.
+    const bool loaded = reply && !(reply->type == REDIS_REPLY_ERROR &&
+                                   std::string_view(reply->str).starts_with("LOADING"));
+    freeReplyObject(reply);
+    redisFree(c);
+    return loaded;
+}
+
+/// A redis-server listens before it has read its append-only file back, and answers LOADING
+/// until then: a test starts once it answers as a ready server does.
+void WaitForRedis(int port) {
+    WaitForPort(port);
+    const auto until = std::chrono::steady_clock::now() + kStartTimeout;
+    while (!Loaded(port)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until)
+            << "redis on port " << port << " never became ready";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 }  // namespace
@@ -62,7 +90,7 @@ void TestStorage::StartRedis() {
                                   ""};
     args.insert(args.end(), redisOptions_.begin(), redisOptions_.end());
     redis_ = std::make_unique<ChildProcess>(args, dir_ + "/redis.log");
-    WaitForPort(redisPort_);
+    WaitForRedis(redisPort_);
 }
 
 void TestStorage::RestartRedis() {
