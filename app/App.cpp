@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -282,6 +283,12 @@ void PlayGameFrames(World& world, ReplayPlayer& player, int n) {
     }
 }
 
+/// 64 bits from the system's entropy.
+uint64_t EntropySeed() {
+    std::random_device entropy;
+    return static_cast<uint64_t>(entropy()) << 32 | entropy();
+}
+
 /// Hands each run that ended to the player's kept daily bests, when there are some.
 RunUploads::Finished KeepBest(World& world, DailyBest* kept) {
     if (!kept)
@@ -291,11 +298,11 @@ RunUploads::Finished KeepBest(World& world, DailyBest* kept) {
     };
 }
 
-/// The end of an online headless run: its last run queued, then up to 10 s for the server's
-/// answers still to come.
+/// The end of an online headless run: its last run queued, then as long as one request may take
+/// for the server's answers still to come (a run's verdict is waited for on the server).
 void FinishUploads(RunUploads& uploads, OnlineGameServices& online) {
     uploads.Finish();
-    const auto end = StartClock::now() + std::chrono::seconds(10);
+    const auto end = StartClock::now() + std::chrono::seconds(HttpClient::kTimeoutSeconds);
     for (online.OnFrameEnd(); online.Sending() && StartClock::now() < end; online.OnFrameEnd())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
@@ -636,6 +643,9 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     if (options.botRuns > 0)
         return RunBotRuns(options, out, err);
     Options run = options;
+    // Each device its own worlds, unless the seed is given (tests, bots, benchmarks).
+    if (!run.seedGiven)
+        run.seed = EntropySeed();
     const bool fallBack = !run.headless && !HasDisplay() && run.submit.empty();
     if (fallBack) {
         run.headless = true;
