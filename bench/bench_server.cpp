@@ -275,15 +275,18 @@ int main() {
         return 1;
     }
     const std::string redisAddress = "127.0.0.1:" + std::to_string(redisPort);
+    // Reads are what is measured: the append-only file would only slow the filling down.
+    const StorageTarget redisTarget{"", redisAddress, "", true};
     {
         SqliteStorage sqlite((dir / "board.db").string());
         FillBoard(sqlite, kBoardScores);
-        RedisStorage r(redisAddress);
+        RedisStorage r(redisTarget);
         FillBoard(r, kBoardScores);
     }
     const BoardReads readsSqlite =
         BenchBoardReads("SQLite", {"--db", (dir / "board.db").string()}, dir);
-    const BoardReads readsRedis = BenchBoardReads("Redis", {"--redis", redisAddress}, dir);
+    const BoardReads readsRedis =
+        BenchBoardReads("Redis", {"--redis", redisAddress, "--allow-volatile-redis"}, dir);
 
     redisContext* flush = redisConnect("127.0.0.1", redisPort);
     freeReplyObject(redisCommand(flush, "FLUSHALL"));
@@ -293,7 +296,7 @@ int main() {
     BulkFillSqlite(rankDb);
     BulkFillRedis(redisPort);
     SqliteStorage sqlite(rankDb.string());
-    RedisStorage r(redisAddress);
+    RedisStorage r(redisTarget);
     const double rankSqlite = BenchRankLookups("SQLite", sqlite);
     const double rankRedis = BenchRankLookups("Redis", r);
     std::printf(

@@ -14,6 +14,9 @@ constexpr const char* kGroup = "verifiers";
 constexpr const char* kDailySecret = "orbit:daily-secret";
 /// A run handed to a verifier this long ago without an acknowledgement goes to another.
 constexpr const char* kRetakeAfterMs = "60000";
+constexpr timeval kConnectTimeout{5, 0};
+/// Longer than the verifiers' blocking read of the stream.
+constexpr timeval kCommandTimeout{10, 0};
 
 std::string DeviceKey(const std::string& id) {
     return "orbit:device:" + id;
@@ -39,7 +42,7 @@ bool IsNil(const redisReply* r) {
 }
 
 /// Takes a run's content hash, gives it an id, stores it and puts it on the stream, at once.
-constexpr const char* kQueueScript = R"(
+const RedisScript kQueueScript(R"(
 if redis.call('SET', KEYS[1], '', 'NX') == false then return false end
 local id = tostring(redis.call('INCR', 'orbit:runs:next'))
 redis.call('SET', KEYS[1], id)
@@ -47,7 +50,7 @@ redis.call('HSET', 'orbit:run:' .. id, 'device', ARGV[1], 'claim', ARGV[2], 'rep
            'state', 'queued')
 redis.call('XADD', KEYS[2], '*', 'run', id)
 return id
-)";
+)");
 
 /// Bumped by every write that may change what a board shows, in the same script as the write:
 /// the top rows an API process keeps are good while it stands.
@@ -56,7 +59,7 @@ constexpr const char* kBoardsVersion = "orbit:boards:version";
 /// Records a verdict, moves an accepted run onto the board "all" (and its day's, given as the
 /// sixth and seventh keys) where it is its device's best, and acknowledges the stream's entry, at
 /// once.
-constexpr const char* kFinishScript = R"(
+const RedisScript kFinishScript(R"(
 redis.call('HSET', KEYS[1], 'state', 'done', 'reason', ARGV[1], 'score', ARGV[2])
 local function keep(board, best)
   local old = redis.call('ZSCORE', board, ARGV[3])
@@ -72,19 +75,19 @@ end
 if ARGV[6] ~= '' then redis.call('XACK', KEYS[4], ARGV[5], ARGV[6]) end
 redis.call('INCR', KEYS[5])
 return 1
-)";
+)");
 
 /// Renames a device and bumps the boards' version, at once.
-constexpr const char* kRenameScript = R"(
+const RedisScript kRenameScript(R"(
 redis.call('HSET', KEYS[1], 'name', ARGV[1])
 redis.call('INCR', KEYS[2])
 return 1
-)";
+)");
 
 /// Rows of a board with their names, in one round trip: ranks ARGV[2] to ARGV[3] counted from 0,
 /// or, when ARGV[1] names a device, ARGV[2] rows either side of its own. The first rank and the
 /// boards' version come first, then each row's device, score and name.
-constexpr const char* kRowsScript = R"(
+const RedisScript kRowsScript(R"(
 local first, last = tonumber(ARGV[2]), tonumber(ARGV[3])
 if ARGV[1] ~= '' then
   local rank = redis.call('ZREVRANK', KEYS[1], ARGV[1])
@@ -99,7 +102,7 @@ for i = 1, #rows, 2 do
   out[#out + 1] = redis.call('HGET', 'orbit:device:' .. rows[i], 'name') or ''
 end
 return out
-)";
+)");
 
 }  // namespace
 
@@ -107,17 +110,26 @@ void RedisStorage::ReplyFree::operator()(redisReply* r) const {
     freeReplyObject(r);
 }
 
-RedisStorage::RedisStorage(const std::string& address) {
+RedisStorage::RedisStorage(const StorageTarget& target) : password_(target.redisPassword) {
+    const std::string& address = target.redis;
     const size_t colon = address.rfind(':');
     if (colon == std::string::npos)
         throw StorageError("--redis takes HOST:PORT");
     host_ = address.substr(0, colon);
     port_ = std::atoi(address.c_str() + colon + 1);
     try {
-        Command({"XGROUP", "CREATE", kStream, kGroup, "0", "MKSTREAM"});
-    } catch (const StorageError& e) {
-        if (std::string(e.what()).find("BUSYGROUP") == std::string::npos)
-            throw;
+        durability_ = ReadDurability();
+        if (!durability_.durable && !target.allowVolatileRedis)
+            throw StorageError(durability_.warning +
+                               "; turn it on (appendonly yes, appendfsync always) or, to run "
+                               "anyway, start with --allow-volatile-redis");
+        if (!durability_.warning.empty())
+            LogWarning(kModule, durability_.warning);
+        MakeGroup();
+    } catch (const StorageError&) {
+        for (redisContext* c : idle_)
+            redisFree(c);
+        throw;
     }
 }
 
@@ -126,14 +138,59 @@ RedisStorage::~RedisStorage() {
         redisFree(c);
 }
 
+Durability RedisStorage::ReadDurability() {
+    const std::vector<Reply> r =
+        Exchange({{"CONFIG", "GET", "appendonly"}, {"CONFIG", "GET", "appendfsync"}});
+    const auto value = [](const Reply& reply) {
+        return reply->type == REDIS_REPLY_ARRAY && reply->elements == 2 ? Text(reply->element[1])
+                                                                        : std::string();
+    };
+    if (r[0]->type == REDIS_REPLY_ERROR)
+        return {false,
+                "cannot tell whether the redis-server keeps an append-only file (CONFIG GET: " +
+                    std::string(r[0]->str, r[0]->len) + ")"};
+    if (value(r[0]) != "yes")
+        return {false,
+                "the redis-server keeps no append-only file (appendonly no): a restart loses "
+                "every acknowledged write"};
+    if (value(r[1]) != "always")
+        return {true, "the redis-server syncs its append-only file with appendfsync " +
+                          value(r[1]) + ": a crash of its machine loses the last writes"};
+    return {};
+}
+
+void RedisStorage::MakeGroup() {
+    const Reply r =
+        std::move(Exchange({{"XGROUP", "CREATE", kStream, kGroup, "0", "MKSTREAM"}})[0]);
+    if (r->type == REDIS_REPLY_ERROR &&
+        std::string_view(r->str, r->len).find("BUSYGROUP") == std::string_view::npos) {
+        const std::string message = "XGROUP CREATE: " + std::string(r->str, r->len);
+        LogError(kModule, message);
+        throw StorageError(message);
+    }
+}
+
 redisContext* RedisStorage::Connect() {
-    redisContext* c = redisConnect(host_.c_str(), port_);
+    redisContext* c = redisConnectWithTimeout(host_.c_str(), port_, kConnectTimeout);
     if (!c || c->err) {
         const std::string message = "cannot reach " + host_ + ":" + std::to_string(port_) + ": " +
                                     (c ? c->errstr : "out of memory");
         redisFree(c);
-        LogLine(kModule, message);
+        LogError(kModule, message);
         throw StorageError(message);
+    }
+    redisSetTimeout(c, kCommandTimeout);
+    if (!password_.empty()) {
+        std::vector<Reply> replies;
+        const bool sent = Send(c, {{"AUTH", password_}}, replies);
+        if (!sent || replies[0]->type == REDIS_REPLY_ERROR) {
+            const std::string message =
+                "cannot sign in to " + host_ + ":" + std::to_string(port_) + ": " +
+                (sent ? std::string(replies[0]->str, replies[0]->len) : std::string(c->errstr));
+            redisFree(c);
+            LogError(kModule, message);
+            throw StorageError(message);
+        }
     }
     return c;
 }
@@ -142,18 +199,8 @@ RedisStorage::Reply RedisStorage::Command(const std::vector<std::string>& args) 
     return std::move(Pipeline({args})[0]);
 }
 
-std::vector<RedisStorage::Reply> RedisStorage::Pipeline(
-    const std::vector<std::vector<std::string>>& commands) {
-    redisContext* c = nullptr;
-    {
-        std::lock_guard lock(mutex_);
-        if (!idle_.empty()) {
-            c = idle_.back();
-            idle_.pop_back();
-        }
-    }
-    if (!c)
-        c = Connect();
+bool RedisStorage::Send(redisContext* c, const std::vector<std::vector<std::string>>& commands,
+                        std::vector<Reply>& replies) {
     for (const std::vector<std::string>& args : commands) {
         std::vector<const char*> argv;
         std::vector<size_t> lengths;
@@ -163,29 +210,83 @@ std::vector<RedisStorage::Reply> RedisStorage::Pipeline(
         }
         redisAppendCommandArgv(c, static_cast<int>(args.size()), argv.data(), lengths.data());
     }
-    std::vector<Reply> replies;
     for (size_t i = 0; i < commands.size(); ++i) {
         void* reply = nullptr;
-        if (redisGetReply(c, &reply) != REDIS_OK) {
-            const std::string message = std::string("connection lost: ") + c->errstr;
-            redisFree(c);
-            LogLine(kModule, message);
-            throw StorageError(message);
-        }
+        if (redisGetReply(c, &reply) != REDIS_OK)
+            return false;
         replies.emplace_back(static_cast<redisReply*>(reply));
     }
-    {
+    return true;
+}
+
+std::vector<RedisStorage::Reply> RedisStorage::Exchange(
+    const std::vector<std::vector<std::string>>& commands) {
+    for (;;) {
+        redisContext* c = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                c = idle_.back();
+                idle_.pop_back();
+            }
+        }
+        const bool pooled = c != nullptr;
+        if (!c)
+            c = Connect();
+        std::vector<Reply> replies;
+        if (Send(c, commands, replies)) {
+            std::lock_guard lock(mutex_);
+            idle_.push_back(c);
+            return replies;
+        }
+        const std::string message = std::string("connection lost: ") + c->errstr;
+        redisFree(c);
+        if (!pooled) {
+            LogError(kModule, message);
+            throw StorageError(message);
+        }
+        // A restarted redis-server leaves every idle connection broken alike: the commands go
+        // once more, on a new one.
+        LogWarning(kModule, message + "; connecting again");
         std::lock_guard lock(mutex_);
-        idle_.push_back(c);
+        for (redisContext* idle : idle_)
+            redisFree(idle);
+        idle_.clear();
     }
+}
+
+std::vector<RedisStorage::Reply> RedisStorage::Pipeline(
+    const std::vector<std::vector<std::string>>& commands) {
+    std::vector<Reply> replies = Exchange(commands);
     for (size_t i = 0; i < replies.size(); ++i)
         if (replies[i]->type == REDIS_REPLY_ERROR) {
             const std::string message(replies[i]->str, replies[i]->len);
-            if (message.find("BUSYGROUP") == std::string::npos)
-                LogLine(kModule, commands[i][0] + ": " + message);
+            LogError(kModule, commands[i][0] + ": " + message);
             throw StorageError(message);
         }
     return replies;
+}
+
+RedisStorage::Reply RedisStorage::Script(const RedisScript& script,
+                                         const std::vector<std::string>& keys,
+                                         const std::vector<std::string>& args) {
+    std::vector<std::string> command{"EVALSHA", script.Sha(), std::to_string(keys.size())};
+    command.insert(command.end(), keys.begin(), keys.end());
+    command.insert(command.end(), args.begin(), args.end());
+    Reply r = std::move(Exchange({command})[0]);
+    if (r->type == REDIS_REPLY_ERROR && std::string_view(r->str, r->len).starts_with("NOSCRIPT")) {
+        // A restarted or flushed redis-server forgets its scripts: EVAL sends it whole and keeps
+        // it.
+        command[0] = "EVAL";
+        command[1] = script.Text();
+        return std::move(Pipeline({command})[0]);
+    }
+    if (r->type == REDIS_REPLY_ERROR) {
+        const std::string message(r->str, r->len);
+        LogError(kModule, "EVALSHA: " + message);
+        throw StorageError(message);
+    }
+    return r;
 }
 
 void RedisStorage::AddDevice(const DeviceRecord& device) {
@@ -200,7 +301,7 @@ std::optional<DeviceRecord> RedisStorage::FindDevice(const std::string& id) {
 }
 
 void RedisStorage::SetName(const std::string& id, const std::string& name) {
-    Command({"EVAL", kRenameScript, "2", DeviceKey(id), kBoardsVersion, name});
+    Script(kRenameScript, {DeviceKey(id), kBoardsVersion}, {name});
 }
 
 bool RedisStorage::RememberSignature(const std::string& signature, long long keepSeconds) {
@@ -218,8 +319,8 @@ std::string RedisStorage::KeepDailySecret(const std::string& made) {
 std::optional<std::string> RedisStorage::QueueRun(const std::string& device,
                                                   const std::string& contentHash, long long claim,
                                                   const std::string& replay) {
-    const Reply r = Command({"EVAL", kQueueScript, "2", "orbit:runhash:" + contentHash, kStream,
-                             device, std::to_string(claim), replay});
+    const Reply r = Script(kQueueScript, {"orbit:runhash:" + contentHash, kStream},
+                           {device, std::to_string(claim), replay});
     if (IsNil(r.get()))
         return std::nullopt;
     return Text(r.get());
@@ -246,10 +347,22 @@ std::optional<QueuedRun> RedisStorage::LoadRun(const redisReply* entries) {
 
 std::optional<QueuedRun> RedisStorage::NextRun(const std::string& consumer,
                                                std::chrono::milliseconds wait) {
-    const Reply stale =
-        Command({"XAUTOCLAIM", kStream, kGroup, consumer, kRetakeAfterMs, "0-0", "COUNT", "1"});
-    if (stale->elements >= 2)
-        if (auto run = LoadRun(stale->element[1]))
+    const std::vector<std::string> stale{"XAUTOCLAIM",   kStream, kGroup,  consumer,
+                                         kRetakeAfterMs, "0-0",   "COUNT", "1"};
+    Reply r = std::move(Exchange({stale})[0]);
+    if (r->type == REDIS_REPLY_ERROR && std::string_view(r->str, r->len).starts_with("NOGROUP")) {
+        // A flushed or restarted-empty redis-server has no group left: nothing would be verified.
+        LogWarning(kModule,
+                   "the consumer group " + std::string(kGroup) + " is gone; making it again");
+        MakeGroup();
+        r = Command(stale);
+    } else if (r->type == REDIS_REPLY_ERROR) {
+        const std::string message(r->str, r->len);
+        LogError(kModule, "XAUTOCLAIM: " + message);
+        throw StorageError(message);
+    }
+    if (r->elements >= 2)
+        if (auto run = LoadRun(r->element[1]))
             return run;
     const Reply fresh = Command({"XREADGROUP", "GROUP", kGroup, consumer, "COUNT", "1", "BLOCK",
                                  std::to_string(wait.count()), "STREAMS", kStream, ">"});
@@ -260,16 +373,15 @@ std::optional<QueuedRun> RedisStorage::NextRun(const std::string& consumer,
 
 void RedisStorage::FinishRun(const QueuedRun& run, Reason reason, long long score,
                              const std::string& daily) {
-    std::vector<std::string> args{"EVAL",          kFinishScript,  "5",     RunKey(run.id),
-                                  BoardKey("all"), BestKey("all"), kStream, kBoardsVersion};
+    std::vector<std::string> keys{RunKey(run.id), BoardKey("all"), BestKey("all"), kStream,
+                                  kBoardsVersion};
     if (!daily.empty()) {
-        args[2] = "7";
-        args.push_back(BoardKey(daily));
-        args.push_back(BestKey(daily));
+        keys.push_back(BoardKey(daily));
+        keys.push_back(BestKey(daily));
     }
-    args.insert(args.end(), {std::string(Code(reason)), std::to_string(score), run.device, run.id,
-                             kGroup, run.ticket});
-    Command(args);
+    Script(
+        kFinishScript, keys,
+        {std::string(Code(reason)), std::to_string(score), run.device, run.id, kGroup, run.ticket});
 }
 
 std::optional<RunOutcome> RedisStorage::Outcome(const std::string& runId) {
@@ -286,8 +398,8 @@ std::optional<RunOutcome> RedisStorage::Outcome(const std::string& runId) {
 
 RedisStorage::Page RedisStorage::Rows(const std::string& board, const std::string& device,
                                       long long first, long long last) {
-    const Reply r = Command({"EVAL", kRowsScript, "2", BoardKey(board), kBoardsVersion, device,
-                             std::to_string(first), std::to_string(last)});
+    const Reply r = Script(kRowsScript, {BoardKey(board), kBoardsVersion},
+                           {device, std::to_string(first), std::to_string(last)});
     Page page;
     if (r->type != REDIS_REPLY_ARRAY || r->elements < 2)
         return page;
@@ -333,6 +445,42 @@ std::optional<std::string> RedisStorage::ReplayAt(const std::string& board, long
     if (IsNil(replay.get()))
         return std::nullopt;
     return Text(replay.get());
+}
+
+QueueState RedisStorage::Queue() {
+    const std::vector<Reply> r =
+        Pipeline({{"XINFO", "GROUPS", kStream}, {"XPENDING", kStream, kGroup}, {"TIME"}});
+    std::string delivered = "0-0";
+    long long lag = 0;
+    for (size_t g = 0; g < r[0]->elements; ++g) {
+        const redisReply* group = r[0]->element[g];
+        bool ours = false;
+        for (size_t i = 0; i + 1 < group->elements; i += 2) {
+            const std::string field = Text(group->element[i]);
+            const redisReply* value = group->element[i + 1];
+            if (field == "name")
+                ours = Text(value) == kGroup;
+            else if (field == "last-delivered-id")
+                delivered = Text(value);
+            else if (field == "lag")
+                lag = value->type == REDIS_REPLY_INTEGER ? value->integer : 0;
+        }
+        if (ours)
+            break;
+    }
+    const long long pending = r[1]->elements >= 2 ? r[1]->element[0]->integer : 0;
+    const long long now = std::atoll(Text(r[2]->element[0]).c_str()) * 1000 +
+                          std::atoll(Text(r[2]->element[1]).c_str()) / 1000;
+    // A stream entry's id begins with the milliseconds it was added at.
+    long long oldest = now;
+    if (pending > 0)
+        oldest = std::atoll(Text(r[1]->element[1]).c_str());
+    else if (lag > 0) {
+        const Reply next = Command({"XRANGE", kStream, "(" + delivered, "+", "COUNT", "1"});
+        if (next->elements == 1)
+            oldest = std::atoll(Text(next->element[0]->element[0]).c_str());
+    }
+    return {pending + lag, std::max(0.0, static_cast<double>(now - oldest) / 1000)};
 }
 
 }  // namespace orbit::server

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "server/RedisScript.h"
 #include "server/Storage.h"
 
 struct redisContext;
@@ -16,11 +17,14 @@ namespace orbit::server {
 /// each board as a sorted set, the runs to verify as a stream read by one consumer group. Writes
 /// that belong together go in one script, so they land whole. Durable as the Redis server's
 /// append-only file is. Each process keeps the top rows it last read of a board while the boards'
-/// version, bumped by every write that may change them, stands.
+/// version, bumped by every write that may change them, stands. Heals what a restarted or flushed
+/// redis-server breaks: a pooled connection found broken is replaced and its command sent once
+/// more, the consumer group is made again, and a script it no longer has is sent whole.
 class RedisStorage final : public Storage {
 public:
-    /// Connects to `address` ("HOST:PORT").
-    explicit RedisStorage(const std::string& address);
+    /// Connects to `target.redis` ("HOST:PORT") and reads how durable the server is: without an
+    /// append-only file it throws `StorageError` unless `target.allowVolatileRedis`.
+    explicit RedisStorage(const StorageTarget& target);
     ~RedisStorage() override;
     RedisStorage(const RedisStorage&) = delete;
     RedisStorage& operator=(const RedisStorage&) = delete;
@@ -41,6 +45,8 @@ public:
     std::vector<BoardRow> Around(const std::string& board, const std::string& device,
                                  int radius) override;
     std::optional<std::string> ReplayAt(const std::string& board, long long rank) override;
+    QueueState Queue() override;
+    Durability Durable() const override { return durability_; }
 
 private:
     struct ReplyFree {
@@ -52,7 +58,18 @@ private:
     Reply Command(const std::vector<std::string>& args);
     /// Several commands sent at once on one connection, their replies in order.
     std::vector<Reply> Pipeline(const std::vector<std::vector<std::string>>& commands);
+    /// As `Pipeline`, error replies returned rather than thrown.
+    std::vector<Reply> Exchange(const std::vector<std::vector<std::string>>& commands);
+    /// `script` on `keys` and `args`, by its SHA-1 while the server has it.
+    Reply Script(const RedisScript& script, const std::vector<std::string>& keys,
+                 const std::vector<std::string>& args);
+    /// Sends the commands on `c` and reads their replies; false when the connection failed.
+    static bool Send(redisContext* c, const std::vector<std::vector<std::string>>& commands,
+                     std::vector<Reply>& replies);
+    /// A new connection, signed in with the password when there is one.
     redisContext* Connect();
+    void MakeGroup();
+    Durability ReadDurability();
     std::optional<QueuedRun> LoadRun(const redisReply* entries);
     /// Rows of a board and the boards' version they were read at.
     struct Page {
@@ -65,6 +82,8 @@ private:
 
     std::string host_;
     int port_ = 0;
+    std::string password_;
+    Durability durability_;
     std::mutex mutex_;
     std::vector<redisContext*> idle_;
     std::mutex topsMutex_;

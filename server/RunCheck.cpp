@@ -7,6 +7,7 @@
 #include "replay/SavedGameCheck.h"
 #include "server/DailyChallenge.h"
 #include "server/Log.h"
+#include "server/Metrics.h"
 
 namespace orbit::server {
 
@@ -78,7 +79,11 @@ void RunVerifier(Storage& storage, const std::string& consumer, const std::atomi
             const std::optional<QueuedRun> run = storage.NextRun(consumer, kWait);
             if (!run)
                 continue;
+            const auto started = std::chrono::steady_clock::now();
             const RunVerdict verdict = VerifyRun(*run, web);
+            Metrics::Get().Verified(
+                verdict.reason,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
             if (verdict.reason == Reason::Unavailable)
                 continue;
             storage.FinishRun(*run, verdict.reason, verdict.score, verdict.daily);

@@ -36,6 +36,10 @@ std::optional<ServerOptions> ParseServerOptions(const std::vector<std::string>& 
             o.help = true;
             continue;
         }
+        if (a == "--allow-volatile-redis") {
+            o.allowVolatileRedis = true;
+            continue;
+        }
         if (i + 1 >= args.size()) {
             error = a.starts_with("--") ? a + " needs a value" : "unknown argument \"" + a + "\"";
             return std::nullopt;
@@ -114,6 +118,9 @@ std::string ServerUsage() {
            "  --port P             the port (8787)\n"
            "  --db FILE            the SQLite file (orbit-rush-server.db)\n"
            "  --redis HOST:PORT    keep everything in Redis instead\n"
+           "  --allow-volatile-redis\n"
+           "                       run on a redis-server without an append-only file, which\n"
+           "                       loses every acknowledged write when it restarts\n"
            "  --role R             api, verifier or all (all)\n"
            "  --tls-cert FILE      serve HTTPS with this certificate (PEM) ...\n"
            "  --tls-key FILE       ... and this private key (PEM)\n"

@@ -18,6 +18,8 @@ struct ServerOptions {
     int port = 8787;
     std::string db = "orbit-rush-server.db";
     std::string redis;  ///< HOST:PORT; empty: SQLite
+    /// Runs on a redis-server without an append-only file, warning of it.
+    bool allowVolatileRedis = false;
     Role role = Role::All;
     std::string tlsCert;
     std::string tlsKey;

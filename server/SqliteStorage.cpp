@@ -51,6 +51,18 @@ CREATE TRIGGER IF NOT EXISTS best_uncounted AFTER DELETE ON best BEGIN
 END;
 )";
 
+/// A file made before runs kept the time they were queued at gets the column.
+bool HasColumn(sqlite3* db, const char* table, std::string_view column) {
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql = std::string("PRAGMA table_info(") + table + ")";
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    bool found = false;
+    while (!found && sqlite3_step(stmt) == SQLITE_ROW)
+        found = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)) == column;
+    sqlite3_finalize(stmt);
+    return found;
+}
+
 /// A file made before the scores were counted gets its counts once.
 constexpr const char* kCountScores = R"(
 INSERT INTO best_counts SELECT board, score >> 8, COUNT(*) FROM best
@@ -199,6 +211,8 @@ SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
     try {
         Execute(db, kSchema);
         Execute(db, kCountScores);
+        if (!HasColumn(db, "runs", "queued_at"))
+            Execute(db, "ALTER TABLE runs ADD COLUMN queued_at INTEGER");
         Execute(db, "COMMIT");
     } catch (const StorageError&) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -270,8 +284,11 @@ std::optional<std::string> SqliteStorage::QueueRun(const std::string& device,
                                                    const std::string& contentHash, long long claim,
                                                    const std::string& replay) {
     Lease db(*this);
-    Statement s(db, "INSERT OR IGNORE INTO runs (device, hash, claim, replay) VALUES (?, ?, ?, ?)");
-    s.Bind(1, device).Bind(2, contentHash).Bind(3, claim).BindBlob(4, replay).Step();
+    Statement s(db,
+                "INSERT OR IGNORE INTO runs (device, hash, claim, replay, queued_at) VALUES (?, ?, "
+                "?, ?, ?)");
+    s.Bind(1, device).Bind(2, contentHash).Bind(3, claim).BindBlob(4, replay).Bind(5, UnixNow());
+    s.Step();
     if (sqlite3_changes(db) != 1)
         return std::nullopt;
     return std::to_string(sqlite3_last_insert_rowid(db));
@@ -416,6 +433,15 @@ std::optional<std::string> SqliteStorage::ReplayAt(const std::string& board, lon
     if (!s.Step())
         return std::nullopt;
     return s.Text(0);
+}
+
+QueueState SqliteStorage::Queue() {
+    Lease db(*this);
+    // A run queued before the time was kept counts as queued now.
+    Statement s(db, "SELECT COUNT(*), MIN(COALESCE(queued_at, ?)) FROM runs WHERE state < 2");
+    const long long now = UnixNow();
+    s.Bind(1, now).Step();
+    return {s.Int(0), s.Int(0) ? static_cast<double>(now - s.Int(1)) : 0.0};
 }
 
 }  // namespace orbit::server

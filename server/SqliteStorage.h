@@ -35,6 +35,8 @@ public:
     std::vector<BoardRow> Around(const std::string& board, const std::string& device,
                                  int radius) override;
     std::optional<std::string> ReplayAt(const std::string& board, long long rank) override;
+    QueueState Queue() override;
+    Durability Durable() const override { return {}; }
 
 private:
     class Connection;

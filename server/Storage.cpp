@@ -1,14 +1,19 @@
 #include "server/Storage.h"
 
+#include "server/Metrics.h"
 #include "server/RedisStorage.h"
 #include "server/SqliteStorage.h"
 
 namespace orbit::server {
 
-std::unique_ptr<Storage> OpenStorage(const std::string& db, const std::string& redis) {
-    if (!redis.empty())
-        return std::make_unique<RedisStorage>(redis);
-    return std::make_unique<SqliteStorage>(db);
+StorageError::StorageError(const std::string& what) : std::runtime_error(what) {
+    Metrics::Get().StorageFailed();
+}
+
+std::unique_ptr<Storage> OpenStorage(const StorageTarget& target) {
+    if (!target.redis.empty())
+        return std::make_unique<RedisStorage>(target);
+    return std::make_unique<SqliteStorage>(target.db);
 }
 
 }  // namespace orbit::server

@@ -11,10 +11,11 @@
 
 namespace orbit::server {
 
-/// The storage could not do what was asked (its file, its connection); the request fails.
+/// The storage could not do what was asked (its file, its connection); the request fails. Each is
+/// counted in the metrics.
 class StorageError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit StorageError(const std::string& what);
 };
 
 struct DeviceRecord {
@@ -37,6 +38,18 @@ struct QueuedRun {
     long long claim = 0;
     std::string replay;
     std::string ticket;  ///< the queue's own handle of it, to acknowledge it by
+};
+
+/// The runs waiting to be verified: how many, and how long the oldest has waited.
+struct QueueState {
+    long long runs = 0;
+    double oldestSeconds = 0;
+};
+
+/// Whether an acknowledged write survives a crash of the storage; else `warning` says why not.
+struct Durability {
+    bool durable = true;
+    std::string warning;
 };
 
 /// What verifying a run came to; `rank` is its device's on the board once accepted.
@@ -84,10 +97,23 @@ public:
                                          int radius) = 0;
     /// The replay file behind the row at `rank`.
     virtual std::optional<std::string> ReplayAt(const std::string& board, long long rank) = 0;
+
+    /// Asks the storage itself, so it also tells whether it can be reached.
+    virtual QueueState Queue() = 0;
+    virtual Durability Durable() const = 0;
 };
 
-/// The storage the options name: Redis at "HOST:PORT" when `redis` is given, else the SQLite file
-/// `db`. Throws `StorageError` when it cannot be opened.
-std::unique_ptr<Storage> OpenStorage(const std::string& db, const std::string& redis);
+/// Where the storage is and how to reach it.
+struct StorageTarget {
+    std::string db;     ///< the SQLite file, used when `redis` is empty
+    std::string redis;  ///< HOST:PORT
+    std::string redisPassword;
+    /// Runs on a redis-server that keeps no append-only file, warning of it.
+    bool allowVolatileRedis = false;
+};
+
+/// The storage `target` names. Throws `StorageError` when it cannot be opened, or when Redis would
+/// lose acknowledged writes and that is not allowed.
+std::unique_ptr<Storage> OpenStorage(const StorageTarget& target);
 
 }  // namespace orbit::server

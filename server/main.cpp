@@ -9,8 +9,11 @@
 #include "content/CatalogueTemplates.h"
 #include "server/Api.h"
 #include "server/Cors.h"
+#include "server/CountedTaskQueue.h"
 #include "server/DailySecret.h"
+#include "server/Health.h"
 #include "server/Log.h"
+#include "server/RequestLog.h"
 #include "server/RunCheck.h"
 #include "server/ServerOptions.h"
 #include "server/WebVerifier.h"
@@ -90,9 +93,9 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<Storage> storage;
     try {
-        storage = OpenStorage(options->db, options->redis);
+        storage = OpenStorage({options->db, options->redis, "", options->allowVolatileRedis});
     } catch (const StorageError& e) {
-        LogLine(kModule, std::string("cannot open the storage: ") + e.what());
+        LogError(kModule, std::string("cannot open the storage: ") + e.what());
         return 2;
     }
     // The signals are taken by the main thread alone, which stops the others.
@@ -125,6 +128,8 @@ int main(int argc, char** argv) {
             error = "cannot use the TLS certificate and key given";
         } else {
             api.Install(*http);
+            InstallHealth(*http, *storage);
+            LogRequests(*http, [](const httplib::Request& req) { return req.remote_addr; });
             AllowOrigins(*http, options->corsOrigins);
             if (!Listen(*http, options->host, options->port))
                 error = "cannot listen on " + where;
@@ -138,7 +143,7 @@ int main(int argc, char** argv) {
         }
         // Each kept-alive connection holds a thread: enough of them for many clients at once,
         // each kept for many requests rather than the library's five.
-        http->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+        http->new_task_queue = [] { return new CountedTaskQueue(kThreads); };
         http->set_keep_alive_max_count(kRequestsPerConnection);
         LogLine(kModule, "listening on " + where);
         listener = std::thread([&] { http->listen_after_bind(); });

@@ -21,6 +21,8 @@ packages=(
   xvfb xauth
   # the icon is drawn at build time; the run summaries are checked against their schema
   python3 python3-jsonschema
+  # the server tests read its metrics with the Prometheus client library's own parser
+  python3-prometheus-client
 )
 
 # The browser build and its test: Emscripten, the tools that unpack and prepare Debian's sources,

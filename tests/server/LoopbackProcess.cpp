@@ -75,6 +75,26 @@ void ChildProcess::Kill() {
     Stop(SIGKILL);
 }
 
+void ChildProcess::Signal(int signal) {
+    if (pid_ > 0)
+        kill(pid_, signal);
+}
+
+std::optional<int> ChildProcess::Wait(std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (pid_ > 0) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
 void ChildProcess::Stop(int signal) {
     if (pid_ <= 0)
         return;

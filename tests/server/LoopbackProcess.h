@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     void Kill();
+    /// Sends `signal` and leaves the process running.
+    void Signal(int signal);
+    /// Its exit status once it has ended, waiting up to `timeout`; nothing while it runs.
+    std::optional<int> Wait(std::chrono::milliseconds timeout);
 
 private:
     void Stop(int signal);

@@ -33,18 +33,39 @@ std::string StorageName(const ::testing::TestParamInfo<StorageKind>& info) {
     return info.param == StorageKind::Sqlite ? "Sqlite" : "Redis";
 }
 
-TestStorage::TestStorage(StorageKind kind, const std::string& dir) {
+TestStorage::TestStorage(StorageKind kind, const std::string& dir,
+                         const std::vector<std::string>& redisOptions)
+    : dir_(dir), redisOptions_(redisOptions) {
     if (kind == StorageKind::Sqlite) {
         db_ = dir + "/server.db";
         return;
     }
     redisPort_ = FreeLoopbackPort();
-    redis_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"/usr/bin/redis-server", "--bind", "127.0.0.1", "--port",
-                                 std::to_string(redisPort_), "--dir", dir, "--appendonly", "yes",
-                                 "--appendfsync", "always", "--save", ""},
-        dir + "/redis.log");
+    StartRedis();
+}
+
+void TestStorage::StartRedis() {
+    std::vector<std::string> args{"/usr/bin/redis-server",
+                                  "--bind",
+                                  "127.0.0.1",
+                                  "--port",
+                                  std::to_string(redisPort_),
+                                  "--dir",
+                                  dir_,
+                                  "--appendonly",
+                                  "yes",
+                                  "--appendfsync",
+                                  "always",
+                                  "--save",
+                                  ""};
+    args.insert(args.end(), redisOptions_.begin(), redisOptions_.end());
+    redis_ = std::make_unique<ChildProcess>(args, dir_ + "/redis.log");
     WaitForPort(redisPort_);
+}
+
+void TestStorage::RestartRedis() {
+    redis_->Kill();
+    StartRedis();
 }
 
 std::vector<std::string> TestStorage::ServerArgs() const {
@@ -127,6 +148,11 @@ Replay ParseBytes(const std::string& bytes) {
     auto replay = ParseReplay(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), error);
     EXPECT_TRUE(replay) << error;
     return replay ? *replay : Replay{};
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
 std::string ReasonOf(const httplib::Result& result) {

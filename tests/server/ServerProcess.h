@@ -19,16 +19,26 @@ enum class StorageKind { Sqlite, Redis };
 std::string StorageName(const ::testing::TestParamInfo<StorageKind>& info);
 
 /// A storage for servers under test: a SQLite file in `dir`, or a redis-server of its own on a
-/// loopback port, writing every change to its append-only file before it answers.
+/// loopback port, writing every change to its append-only file before it answers (unless
+/// `redisOptions`, given to it after its own, say otherwise).
 class TestStorage {
 public:
-    TestStorage(StorageKind kind, const std::string& dir);
+    TestStorage(StorageKind kind, const std::string& dir,
+                const std::vector<std::string>& redisOptions = {});
     /// The server's options that name this storage.
     std::vector<std::string> ServerArgs() const;
+    int RedisPort() const { return redisPort_; }
+    /// Kills the redis-server and starts it again on its port and files.
+    void RestartRedis();
+    void StopRedis() { redis_.reset(); }
 
 private:
+    void StartRedis();
+
+    std::string dir_;
     std::string db_;
     int redisPort_ = 0;
+    std::vector<std::string> redisOptions_;
     std::unique_ptr<ChildProcess> redis_;
 };
 
@@ -40,6 +50,7 @@ public:
     int Port() const { return port_; }
     httplib::Client Client() const;
     void Kill() { process_->Kill(); }
+    ChildProcess& Process() { return *process_; }
 
 private:
     int port_;
@@ -73,6 +84,9 @@ RecordedRun RecordRun(const std::string& dir, int frames, long long seed,
 std::string ReplayBytes(const Replay& replay, const std::string& dir);
 /// The replay `bytes` hold (they must hold one).
 Replay ParseBytes(const std::string& bytes);
+
+/// The whole of a file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
 
 /// The "reason" of an answer's body.
 std::string ReasonOf(const httplib::Result& result);

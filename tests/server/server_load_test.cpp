@@ -15,11 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 constexpr int kClients = 50;
 constexpr int kRecordingThreads = 6;
 constexpr auto kDeadline = std::chrono::seconds(240);

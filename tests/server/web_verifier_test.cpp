@@ -20,11 +20,6 @@ constexpr const char* kWebBuild = "0.1.0+test.web";
 constexpr const char* kGoodAnswer =
     R"({"verified":true,"best_score":412,"final_hash":"00ff00ff00ff00ff","frames":3600,"error":""})";
 
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 /// A stand-in for orbit-rush-verify.js, run by the real Node: it tells `build`, and for a replay
 /// keeps what it was given (the file's path and bytes, in `dir`), then writes `answer` as it is
 /// and ends with `exitCode`.
@@ -68,9 +63,9 @@ TEST(WebVerifierTest, TellsItsBuildAndReadsTheVerdictOnTheReplayItWasGiven) {
     EXPECT_EQ(check->finalHash, 0x00ff00ff00ff00ffu);
     EXPECT_EQ(check->frames, 3600);
     EXPECT_EQ(check->error, "");
-    EXPECT_EQ(Slurp(dir.Path() + "/seen"), bytes);
+    EXPECT_EQ(ReadFile(dir.Path() + "/seen"), bytes);
     // The temporary file is gone once the module has answered.
-    EXPECT_FALSE(std::filesystem::exists(Slurp(dir.Path() + "/given")));
+    EXPECT_FALSE(std::filesystem::exists(ReadFile(dir.Path() + "/given")));
 }
 
 TEST(WebVerifierTest, AModuleThatFailsOrAnswersOutOfFormGivesNoVerdict) {
