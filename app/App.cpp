@@ -259,10 +259,10 @@ RunUploads::Finished KeepBest(World& world, DailyBest* kept) {
     };
 }
 
-/// Seconds the end of an online headless run waits for the server's answers still to come: a
-/// server that has answered in this session may be verifying the last run, which it answers
-/// once it has played it; one that has answered nothing gets a short wait only.
-constexpr auto kExitWait = std::chrono::seconds(10);
+/// How long the end of an online headless run waits for the server's answers still to come: a
+/// server that has answered in this session may be verifying a run, which it answers once it has
+/// played it, up to a request's own limit; one that has answered nothing gets a short wait only.
+constexpr auto kExitWait = std::chrono::seconds(HttpClient::kTimeoutSeconds);
 constexpr auto kSilentExitWait = std::chrono::seconds(2);
 
 /// The end of an online headless run: its last run queued, then a wait for the server's answers
