@@ -194,7 +194,8 @@ void BulkFillSqlite(const fs::path& db) {
     sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* device = nullptr;
     sqlite3_stmt* best = nullptr;
-    sqlite3_prepare_v2(raw, "INSERT INTO devices VALUES (?, 'Player', '')", -1, &device, nullptr);
+    sqlite3_prepare_v2(raw, "INSERT INTO devices (id, name, key) VALUES (?, 'Player', '')", -1,
+                       &device, nullptr);
     sqlite3_prepare_v2(raw, "INSERT INTO best VALUES ('all', ?, ?, 0)", -1, &best, nullptr);
     std::mt19937 random(7);
     for (int i = 0; i < kRankScores; ++i) {

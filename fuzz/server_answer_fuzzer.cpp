@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/net/ServerApi.h"
+#include "platform/net/Sha256.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Require(row.rank >= 1 && row.score >= 0 && row.name.size() <= 64, "valid rows");
     }
     if (const auto device = server::ParseDevice(response))
-        Require(server::IsValid(*device), "a valid device");
+        Require(IsHex(*device, 32), "a valid device id");
     if (const auto daily = server::ParseDaily(response))
         Require(daily->seed >= 1 && daily->seed <= 0x7fffffff && daily->planet >= 0 &&
                     daily->board == "daily-" + daily->date,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/net/Base64.h"
+#include "platform/net/Sha256.h"
 #include "server/Requests.h"
 
 namespace {
@@ -28,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(run.value->claim >= 0, "a claim is never negative");
     if (const auto name = ParseNameBody(text); name.value)
         Require(ValidName(*name.value) == name.value, "a valid name is valid trimmed");
+    if (const auto device = ParseDeviceBody(text); device.value)
+        Require(ValidName(device.value->name) == device.value->name &&
+                    orbit::IsHex(device.value->publicKey, 64),
+                "a registration of a valid name and a key of its form");
     if (const auto decoded = orbit::FromBase64(text))
         Require(orbit::Base64(*decoded) == text, "accepted base64 encodes back to itself");
 
@@ -38,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const auto query = ParseBoardQuery(a, b, c); query.value)
         Require(query.value->limit >= 1 && query.value->limit <= 100, "a limit within 1..100");
     if (const auto headers = ParseSignedHeaders(a, b, c))
-        Require(IsDeviceId(headers->device) && headers->signature.size() == 64,
+        Require(IsDeviceId(headers->device) && headers->signature.size() == 128,
                 "signed headers of their form");
     if (const auto rank = ParseRank(text))
         Require(*rank >= 1, "a rank from 1");

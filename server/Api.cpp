@@ -97,8 +97,15 @@ void Api::Install(httplib::Server& server) {
     });
 }
 
+std::string Api::ClientAddress(const httplib::Request& req) const {
+    std::string forwarded;
+    for (size_t i = 0; i < req.get_header_value_count("X-Forwarded-For"); ++i)
+        forwarded += (i ? "," : "") + req.get_header_value("X-Forwarded-For", i);
+    return proxies_.ClientOf(req.remote_addr, forwarded);
+}
+
 bool Api::AddressAllowed(const httplib::Request& req) {
-    return byAddress_.Take(req.remote_addr, Seconds());
+    return byAddress_.Take(ClientAddress(req), Seconds());
 }
 
 Reason Api::Authenticate(const httplib::Request& req, DeviceRecord& device) {
@@ -109,7 +116,8 @@ Reason Api::Authenticate(const httplib::Request& req, DeviceRecord& device) {
         return Reason::Unauthorised;
     std::optional<DeviceRecord> found = storage_.FindDevice(headers->device);
     const long long now = clock_.Now();
-    if (!found || !SignatureHolds(*headers, found->keyHex, req.method, req.target, req.body, now))
+    if (!found ||
+        !SignatureHolds(*headers, found->publicKey, req.method, req.target, req.body, now))
         return Reason::Unauthorised;
     if (!byDevice_.Take(found->id, Seconds()))
         return Reason::RateLimited;
@@ -121,14 +129,14 @@ Reason Api::Authenticate(const httplib::Request& req, DeviceRecord& device) {
 }
 
 void Api::RegisterDevice(const httplib::Request& req, httplib::Response& res) {
-    const Parsed<std::string> name = ParseNameBody(req.body);
-    if (!name.value)
-        return Refuse(res, name.reason);
-    const std::string secret = RandomHex(32);
-    const DeviceRecord device{RandomHex(16), *name.value, SigningKeyHex(secret)};
+    const Parsed<Registration> registration = ParseDeviceBody(req.body);
+    if (!registration.value)
+        return Refuse(res, registration.reason);
+    const DeviceRecord device{RandomHex(16), registration.value->name,
+                              registration.value->publicKey};
     storage_.AddDevice(device);
     LogLine(kModule, "device " + device.id + " registered");
-    Answer(res, 201, {{"device", device.id}, {"secret", secret}});
+    Answer(res, 201, {{"device", device.id}});
 }
 
 void Api::RenameDevice(const httplib::Request& req, httplib::Response& res) {
@@ -197,7 +205,7 @@ void Api::ReadDaily(const httplib::Request&, httplib::Response& res) {
 
 std::optional<RunOutcome> Api::AwaitOutcome(const std::string& runId) {
     const auto until = std::chrono::steady_clock::now() + kOutcomeWait;
-    while (std::chrono::steady_clock::now() < until) {
+    while (std::chrono::steady_clock::now() < std::min(until, waitUntil_.load())) {
         if (auto outcome = storage_.Outcome(runId))
             return outcome;
         std::this_thread::sleep_for(kOutcomePoll);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "server/Reason.h"
 #include "server/ServerClock.h"
 #include "server/Storage.h"
+#include "server/TrustedProxies.h"
 
 namespace httplib {
 class Server;
@@ -35,6 +38,12 @@ public:
         DailySecret& dailySecret, int planetCount, const WebVerifier* web = nullptr);
     /// Puts the routes, the body limit and the error answers on `server`.
     void Install(httplib::Server& server);
+    /// Takes the client's address from these proxies' X-Forwarded-For.
+    void TrustProxies(TrustedProxies proxies) { proxies_ = std::move(proxies); }
+    /// Waits for no verdict past `until`: the server is stopping.
+    void StopWaiting(std::chrono::steady_clock::time_point until) { waitUntil_ = until; }
+    /// The address `req` comes from, as the rate limits see it.
+    std::string ClientAddress(const httplib::Request& req) const;
 
 private:
     void RegisterDevice(const httplib::Request& req, httplib::Response& res);
@@ -57,6 +66,9 @@ private:
     DailySecret& dailySecret_;
     int planetCount_;
     const WebVerifier* web_;
+    TrustedProxies proxies_;
+    std::atomic<std::chrono::steady_clock::time_point> waitUntil_{
+        std::chrono::steady_clock::time_point::max()};
     RateLimiter byAddress_;
     RateLimiter byDevice_;
 };

@@ -7,6 +7,7 @@
 #include <openssl/sha.h>
 
 #include <cassert>
+#include <memory>
 #include <vector>
 
 namespace orbit::server {
@@ -60,6 +61,24 @@ std::string HmacSha256(std::string_view key, std::string_view message) {
 
 std::string HmacSha256Hex(std::string_view key, std::string_view message) {
     return Hex(HmacSha256(key, message));
+}
+
+bool Ed25519Verify(std::string_view publicKey, std::string_view message,
+                   std::string_view signature) {
+    if (publicKey.size() != 32 || signature.size() != 64)
+        return false;
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                    reinterpret_cast<const unsigned char*>(publicKey.data()),
+                                    publicKey.size()),
+        EVP_PKEY_free);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    return key && ctx &&
+           EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
+           EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()),
+                            signature.size(),
+                            reinterpret_cast<const unsigned char*>(message.data()),
+                            message.size()) == 1;
 }
 
 std::string RandomHex(size_t bytes) {

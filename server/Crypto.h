@@ -18,6 +18,10 @@ std::string Sha256Hex(std::string_view data);
 std::string HmacSha256(std::string_view key, std::string_view message);
 /// HMAC-SHA256 of `message` under `key`, in hex.
 std::string HmacSha256Hex(std::string_view key, std::string_view message);
+/// Whether `signature` (64 bytes) is the Ed25519 signature of `message` under `publicKey` (32
+/// bytes).
+bool Ed25519Verify(std::string_view publicKey, std::string_view message,
+                   std::string_view signature);
 /// `bytes` random bytes from the system's generator, in hex.
 std::string RandomHex(size_t bytes);
 /// Equal, taking the same time whatever the contents (for secrets and signatures).

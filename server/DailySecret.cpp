@@ -1,10 +1,8 @@
 #include "server/DailySecret.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "server/Crypto.h"
 #include "server/Log.h"
+#include "server/SecretFile.h"
 
 namespace orbit::server {
 
@@ -14,18 +12,8 @@ constexpr size_t kMadeSecretBytes = 32;
 }  // namespace
 
 std::optional<std::string> ReadDailySecretFile(const std::string& path, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    std::string secret(std::istreambuf_iterator<char>(file), {});
-    if (!file.is_open() || file.bad()) {
-        error = "--daily-secret-file: cannot read \"" + path + "\"";
-        return std::nullopt;
-    }
-    // A secret written with an editor or echo ends its line.
-    if (secret.ends_with('\n'))
-        secret.pop_back();
-    if (secret.ends_with('\r'))
-        secret.pop_back();
-    if (secret.size() < kMinDailySecret) {
+    std::optional<std::string> secret = ReadSecretFile("--daily-secret-file", path, error);
+    if (secret && secret->size() < kMinDailySecret) {
         error = "--daily-secret-file: \"" + path + "\" holds fewer than " +
                 std::to_string(kMinDailySecret) + " bytes; a daily secret takes at least that";
         return std::nullopt;

@@ -145,6 +145,9 @@ Durability RedisStorage::ReadDurability() {
         return reply->type == REDIS_REPLY_ARRAY && reply->elements == 2 ? Text(reply->element[1])
                                                                         : std::string();
     };
+    if (r[0]->type == REDIS_REPLY_ERROR && std::string_view(r[0]->str).starts_with("NOAUTH"))
+        throw StorageError("the redis-server at " + host_ + ":" + std::to_string(port_) +
+                           " asks for a password: give it with --redis-password-file");
     if (r[0]->type == REDIS_REPLY_ERROR)
         return {false,
                 "cannot tell whether the redis-server keeps an append-only file (CONFIG GET: " +
@@ -290,12 +293,13 @@ RedisStorage::Reply RedisStorage::Script(const RedisScript& script,
 }
 
 void RedisStorage::AddDevice(const DeviceRecord& device) {
-    Command({"HSET", DeviceKey(device.id), "name", device.name, "key", device.keyHex});
+    Command({"HSET", DeviceKey(device.id), "name", device.name, "public_key", device.publicKey});
 }
 
 std::optional<DeviceRecord> RedisStorage::FindDevice(const std::string& id) {
-    const Reply r = Command({"HMGET", DeviceKey(id), "name", "key"});
-    if (r->elements != 2 || IsNil(r->element[1]))
+    // A device of before has its old "key" and no "public_key": it signs nothing now.
+    const Reply r = Command({"HMGET", DeviceKey(id), "name", "public_key"});
+    if (r->elements != 2 || IsNil(r->element[0]))
         return std::nullopt;
     return DeviceRecord{id, Text(r->element[0]), Text(r->element[1])};
 }

@@ -54,11 +54,34 @@ std::optional<std::string> ValidName(std::string_view raw) {
     return std::string(name);
 }
 
+namespace {
+
+/// The object's "name", a valid display name, trimmed.
+std::optional<std::string> NameIn(const nlohmann::json& json) {
+    const auto name = json.find("name");
+    if (name == json.end() || !name->is_string())
+        return std::nullopt;
+    return ValidName(name->get<std::string>());
+}
+
+}  // namespace
+
 Parsed<std::string> ParseNameBody(std::string_view body) {
     const auto json = Object(body);
-    if (!json || !json->contains("name") || !(*json)["name"].is_string())
+    if (!json)
         return {};
-    return {ValidName((*json)["name"].get<std::string>())};
+    return {NameIn(*json)};
+}
+
+Parsed<Registration> ParseDeviceBody(std::string_view body) {
+    const auto json = Object(body);
+    if (!json)
+        return {};
+    std::optional<std::string> name = NameIn(*json);
+    const auto key = json->find("key");
+    if (!name || key == json->end() || !key->is_string() || !IsHex(key->get<std::string>(), 64))
+        return {};
+    return {Registration{std::move(*name), key->get<std::string>()}};
 }
 
 Parsed<RunSubmission> ParseRunBody(std::string_view body) {
@@ -79,7 +102,7 @@ Parsed<RunSubmission> ParseRunBody(std::string_view body) {
 std::optional<SignedHeaders> ParseSignedHeaders(std::string_view device, std::string_view time,
                                                 std::string_view signature) {
     const auto seconds = WholeNumber(time, 0, 1LL << 40);
-    if (!IsDeviceId(device) || !seconds || !IsHex(signature, 64))
+    if (!IsDeviceId(device) || !seconds || !IsHex(signature, 128))
         return std::nullopt;
     return SignedHeaders{std::string(device), *seconds, std::string(signature)};
 }

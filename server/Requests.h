@@ -23,6 +23,13 @@ std::optional<std::string> ValidName(std::string_view raw);
 /// The body {"name":"..."}: the name, trimmed.
 Parsed<std::string> ParseNameBody(std::string_view body);
 
+struct Registration {
+    std::string name;
+    std::string publicKey;  ///< an Ed25519 public key: 64 lower-case hex digits
+};
+/// The body {"name":"...","key":"..."}: the name, trimmed, and the device's public key.
+Parsed<Registration> ParseDeviceBody(std::string_view body);
+
 struct RunSubmission {
     long long claim = 0;
     std::string replay;  ///< the replay file's bytes

@@ -22,7 +22,8 @@ constexpr auto kPollInterval = std::chrono::milliseconds(5);
 enum RunState { kQueued = 0, kTaken = 1, kDone = 2 };
 
 constexpr const char* kSchema = R"(
-CREATE TABLE IF NOT EXISTS devices (id TEXT PRIMARY KEY, name TEXT NOT NULL, key TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS devices (
+  id TEXT PRIMARY KEY, name TEXT NOT NULL, key TEXT NOT NULL, public_key TEXT NOT NULL DEFAULT '');
 CREATE TABLE IF NOT EXISTS signatures (signature TEXT PRIMARY KEY, expires INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS signatures_expiry ON signatures (expires);
 CREATE TABLE IF NOT EXISTS runs (
@@ -51,7 +52,7 @@ CREATE TRIGGER IF NOT EXISTS best_uncounted AFTER DELETE ON best BEGIN
 END;
 )";
 
-/// A file made before runs kept the time they were queued at gets the column.
+/// Whether `table` has `column`: a file made before it gets it added.
 bool HasColumn(sqlite3* db, const char* table, std::string_view column) {
     sqlite3_stmt* stmt = nullptr;
     const std::string sql = std::string("PRAGMA table_info(") + table + ")";
@@ -210,6 +211,10 @@ SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
     Execute(db, "BEGIN IMMEDIATE");
     try {
         Execute(db, kSchema);
+        // Devices of before signed with the key in "key": left without a public key, they sign
+        // nothing now.
+        if (!HasColumn(db, "devices", "public_key"))
+            Execute(db, "ALTER TABLE devices ADD COLUMN public_key TEXT NOT NULL DEFAULT ''");
         Execute(db, kCountScores);
         if (!HasColumn(db, "runs", "queued_at"))
             Execute(db, "ALTER TABLE runs ADD COLUMN queued_at INTEGER");
@@ -243,13 +248,13 @@ void SqliteStorage::Give(std::unique_ptr<Connection> db) {
 
 void SqliteStorage::AddDevice(const DeviceRecord& device) {
     Lease db(*this);
-    Statement s(db, "INSERT INTO devices (id, name, key) VALUES (?, ?, ?)");
-    s.Bind(1, device.id).Bind(2, device.name).Bind(3, device.keyHex).Step();
+    Statement s(db, "INSERT INTO devices (id, name, key, public_key) VALUES (?, ?, '', ?)");
+    s.Bind(1, device.id).Bind(2, device.name).Bind(3, device.publicKey).Step();
 }
 
 std::optional<DeviceRecord> SqliteStorage::FindDevice(const std::string& id) {
     Lease db(*this);
-    Statement s(db, "SELECT name, key FROM devices WHERE id = ?");
+    Statement s(db, "SELECT name, public_key FROM devices WHERE id = ?");
     s.Bind(1, id);
     if (!s.Step())
         return std::nullopt;

@@ -21,7 +21,9 @@ public:
 struct DeviceRecord {
     std::string id;
     std::string name;
-    std::string keyHex;  ///< the signing key, never the secret
+    /// The Ed25519 public key its requests are checked with, in hex: it signs nothing itself.
+    /// Empty for a device of the older kind, whose key checked a shared secret.
+    std::string publicKey;
 };
 
 struct BoardRow {

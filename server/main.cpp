@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <map>
 #include <thread>
 
 #include "content/CatalogueTemplates.h"
@@ -15,6 +16,7 @@
 #include "server/Log.h"
 #include "server/RequestLog.h"
 #include "server/RunCheck.h"
+#include "server/SecretFile.h"
 #include "server/ServerOptions.h"
 #include "server/WebVerifier.h"
 
@@ -25,6 +27,10 @@ namespace {
 constexpr const char* kModule = "server";
 constexpr size_t kThreads = 256;
 constexpr size_t kRequestsPerConnection = 1000;
+/// How long a stopping server still waits for the verdicts its requests in flight wait for: with
+/// the library's five seconds of an idle kept-alive connection and the run the verifier holds,
+/// well within the ten seconds a service manager gives.
+constexpr auto kDrainTime = std::chrono::seconds(5);
 
 std::unique_ptr<httplib::Server> MakeHttpServer(const ServerOptions& o) {
     if (o.tlsCert.empty())
@@ -49,6 +55,17 @@ bool Listen(httplib::Server& http, const std::string& host, int port) {
     return http.bind_to_port(host.c_str(), port) && ::listen(socket, SOMAXCONN) == 0;
 }
 
+std::map<std::string, std::string> Environment() {
+    std::map<std::string, std::string> variables;
+    for (char** v = environ; *v; ++v) {
+        const std::string_view entry(*v);
+        const size_t equals = entry.find('=');
+        if (equals != std::string_view::npos)
+            variables.emplace(entry.substr(0, equals), entry.substr(equals + 1));
+    }
+    return variables;
+}
+
 std::string ConsumerName() {
     char host[256] = {};
     gethostname(host, sizeof host - 1);
@@ -59,7 +76,7 @@ std::string ConsumerName() {
 
 int main(int argc, char** argv) {
     std::string error;
-    const auto options = ParseServerOptions({argv + 1, argv + argc}, error);
+    const auto options = ParseServerOptions({argv + 1, argv + argc}, Environment(), error);
     if (!options) {
         std::cerr << "orbit-rush-server: " << error << "\n" << ServerUsage();
         return 2;
@@ -67,6 +84,20 @@ int main(int argc, char** argv) {
     if (options->help) {
         std::cout << ServerUsage();
         return 0;
+    }
+    if (!options->logFile.empty() && !OpenLogFile(options->logFile, error)) {
+        std::cerr << "orbit-rush-server: " << error << "\n";
+        return 2;
+    }
+    StorageTarget target{options->db, options->redis, "", options->allowVolatileRedis};
+    if (!options->redisPasswordFile.empty()) {
+        const auto password =
+            ReadSecretFile("--redis-password-file", options->redisPasswordFile, error);
+        if (!password) {
+            LogError(kModule, error);
+            return 2;
+        }
+        target.redisPassword = *password;
     }
     std::string fileSecret;
     if (!options->dailySecretFile.empty()) {
@@ -93,7 +124,7 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<Storage> storage;
     try {
-        storage = OpenStorage({options->db, options->redis, "", options->allowVolatileRedis});
+        storage = OpenStorage(target);
     } catch (const StorageError& e) {
         LogError(kModule, std::string("cannot open the storage: ") + e.what());
         return 2;
@@ -103,6 +134,7 @@ int main(int argc, char** argv) {
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     std::atomic<bool> stop = false;
@@ -120,6 +152,7 @@ int main(int argc, char** argv) {
     const auto planets =
         static_cast<int>(orbit::CatalogueTemplates::Get().catalogue.planets.size());
     Api api(*storage, options->limits, clock, dailySecret, planets, web ? &*web : nullptr);
+    api.TrustProxies(TrustedProxies(options->trustedProxies));
     if (options->role != Role::Verifier) {
         http = MakeHttpServer(*options);
         const std::string where = options->host + ":" + std::to_string(options->port);
@@ -129,7 +162,8 @@ int main(int argc, char** argv) {
         } else {
             api.Install(*http);
             InstallHealth(*http, *storage);
-            LogRequests(*http, [](const httplib::Request& req) { return req.remote_addr; });
+            LogRequests(*http,
+                        [&api](const httplib::Request& req) { return api.ClientAddress(req); });
             AllowOrigins(*http, options->corsOrigins);
             if (!Listen(*http, options->host, options->port))
                 error = "cannot listen on " + where;
@@ -149,14 +183,21 @@ int main(int argc, char** argv) {
         listener = std::thread([&] { http->listen_after_bind(); });
     }
     int signal = 0;
-    sigwait(&signals, &signal);
+    while (sigwait(&signals, &signal) == 0 && signal == SIGHUP) {
+        ReopenLogFile();
+        LogLine(kModule, "the log file opened again");
+    }
+    // New connections are refused at once; the requests in flight are answered, the verifier
+    // still verifying for them, then it stops after the run it holds: the rest stay queued.
     LogLine(kModule, "stopping");
-    stop = true;
+    api.StopWaiting(std::chrono::steady_clock::now() + kDrainTime);
     if (http)
         http->stop();
     if (listener.joinable())
         listener.join();
+    stop = true;
     if (verifier.joinable())
         verifier.join();
+    LogLine(kModule, "stopped");
     return 0;
 }

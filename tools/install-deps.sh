@@ -16,11 +16,15 @@ packages=(
   libgtest-dev libgmock-dev
   # the leaderboard server: TLS and hashes, Redis and its client (openssl makes test certificates)
   libssl-dev redis-server libhiredis-dev openssl
+  # its configuration file (TOML)
+  libtomlplusplus-dev
   # libFuzzer for the fuzz targets (its runtime is only recommended by clang)
   clang libclang-rt-14-dev
   xvfb xauth
   # the icon is drawn at build time; the run summaries are checked against their schema
   python3 python3-jsonschema
+  # the tests sign as a device does, with an Ed25519 key pair of their own
+  python3-cryptography
   # the server tests read its metrics with the Prometheus client library's own parser
   python3-prometheus-client
 )

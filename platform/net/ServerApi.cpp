@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "platform/net/Base64.h"
+#include "platform/net/DeviceSigner.h"
 #include "platform/net/Sha256.h"
 
 namespace orbit::server {
@@ -78,19 +79,22 @@ HttpRequest JsonRequest(const std::string& method, const std::string& serverUrl,
     return r;
 }
 
-void Sign(HttpRequest& request, const std::string& serverUrl, const std::string& path,
-          const Device& device, long long unixTime) {
-    const std::string full = PathOf(serverUrl) + path;
-    request.headers.emplace_back("X-Orbit-Device", device.id);
+SignedRequest ToSign(HttpRequest request, const std::string& serverUrl, const std::string& path,
+                     const std::string& deviceId, long long unixTime) {
+    request.headers.emplace_back("X-Orbit-Device", deviceId);
     request.headers.emplace_back("X-Orbit-Time", std::to_string(unixTime));
-    request.headers.emplace_back("X-Orbit-Signature", Signature(device.secret, request.method, full,
-                                                                unixTime, request.body));
+    std::string text = SignedText(request.method, PathOf(serverUrl) + path, unixTime, request.body);
+    return {std::move(request), std::move(text)};
 }
 
 }  // namespace
 
 bool IsValid(const Device& device) {
-    return IsHex(device.id, 32) && IsHex(device.secret, 64);
+    return IsHex(device.id, 32) && IsHex(device.privateKey, 64);
+}
+
+void AddSignature(SignedRequest& signed_, const std::string& signature) {
+    signed_.request.headers.emplace_back("X-Orbit-Signature", signature);
 }
 
 bool ValidUrl(std::string_view url) {
@@ -109,16 +113,6 @@ bool ValidUrl(std::string_view url) {
     return true;
 }
 
-std::string Signature(std::string_view secret, std::string_view method,
-                      std::string_view pathWithQuery, long long unixTime, std::string_view body) {
-    const Digest key = Sha256(secret);
-    std::string message;
-    message.append(method).append("\n").append(pathWithQuery).append("\n");
-    message.append(std::to_string(unixTime)).append("\n").append(Hex(Sha256(body)));
-    return Hex(HmacSha256(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()),
-                          message));
-}
-
 std::string DisplayName(std::string_view name) {
     constexpr size_t kMaxDisplayName = 24;
     std::string kept;
@@ -133,30 +127,32 @@ std::string DisplayName(std::string_view name) {
     return kept.empty() ? "Player" : kept;
 }
 
-HttpRequest RegisterDevice(const std::string& serverUrl, std::string_view name) {
-    return JsonRequest("POST", serverUrl, "/v1/devices", json{{"name", DisplayName(name)}}.dump());
+HttpRequest RegisterDevice(const std::string& serverUrl, std::string_view name,
+                           std::string_view publicKey) {
+    return JsonRequest("POST", serverUrl, "/v1/devices",
+                       json{{"name", DisplayName(name)}, {"key", publicKey}}.dump());
 }
 
-std::optional<Device> ParseDevice(const HttpResponse& response) {
+std::optional<std::string> ParseDevice(const HttpResponse& response) {
     if (response.status != 201 && response.status != 200)
         return std::nullopt;
     const json body = Object(response);
     if (body.is_null())
         return std::nullopt;
-    Device device{Text(body, "device", 32), Text(body, "secret", 64)};
-    if (!IsValid(device))
+    std::string id = Text(body, "device", 32);
+    if (!IsHex(id, 32))
         return std::nullopt;
-    return device;
+    return id;
 }
 
-HttpRequest SubmitRun(const std::string& serverUrl, long long claim,
-                      std::span<const uint8_t> replay, const Device& device, long long unixTime) {
+SignedRequest SubmitRun(const std::string& serverUrl, long long claim,
+                        std::span<const uint8_t> replay, const std::string& deviceId,
+                        long long unixTime) {
     std::string body = "{\"claim\":" + std::to_string(claim) + ",\"replay\":\"";
     body += Base64(replay);
     body += "\"}";
-    HttpRequest r = JsonRequest("POST", serverUrl, "/v1/runs", std::move(body));
-    Sign(r, serverUrl, "/v1/runs", device, unixTime);
-    return r;
+    return ToSign(JsonRequest("POST", serverUrl, "/v1/runs", std::move(body)), serverUrl,
+                  "/v1/runs", deviceId, unixTime);
 }
 
 SubmitAnswer ParseSubmit(const HttpResponse& response, long long unixTime) {

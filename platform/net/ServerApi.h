@@ -16,14 +16,23 @@ namespace orbit {
 /// wants a signature, and its answers read defensively (they are outside input).
 namespace server {
 
-/// A device registered with the server. The secret signs requests; it is never logged or shown.
+/// A device registered with the server. Its private key signs requests; it is never logged or
+/// shown.
 struct Device {
-    std::string id;      ///< 32 hex digits
-    std::string secret;  ///< 64 hex digits
+    std::string id;          ///< 32 hex digits, from the server
+    std::string privateKey;  ///< 64 hex digits, made on the device (`DeviceKey`)
 };
 
-/// The id and secret have the form the server issues.
+/// The id has the form the server issues and the key the form of a `DeviceKey`'s.
 bool IsValid(const Device& device);
+
+/// A request to sign, and the text its signature covers (`SignedText`).
+struct SignedRequest {
+    HttpRequest request;
+    std::string text;
+};
+/// Puts a signature of the request's text on it.
+void AddSignature(SignedRequest& signed_, const std::string& signature);
 
 /// What became of a submitted run.
 enum class Verdict {
@@ -45,22 +54,19 @@ struct SubmitAnswer {
 /// The server's address: "http://" or "https://", a host, maybe a port and a path; no query.
 bool ValidUrl(std::string_view url);
 
-/// HMAC-SHA-256 over METHOD "\n" PATH_WITH_QUERY "\n" TIME "\n" hex(SHA-256(body)), keyed with
-/// the SHA-256 of the secret's hex text; as hex.
-std::string Signature(std::string_view secret, std::string_view method,
-                      std::string_view pathWithQuery, long long unixTime, std::string_view body);
-
 /// `name` as the server takes a display name: letters, digits, space, "-", "_" and "." only,
 /// trimmed, at most 24 characters; "Player" when nothing is left.
 std::string DisplayName(std::string_view name);
 
-/// Registers a device under `name` (made a display name first).
-HttpRequest RegisterDevice(const std::string& serverUrl, std::string_view name);
-/// The new device, or nothing when the answer is not a valid registration.
-std::optional<Device> ParseDevice(const HttpResponse& response);
+/// Registers a device under `name` (made a display name first) with its public key.
+HttpRequest RegisterDevice(const std::string& serverUrl, std::string_view name,
+                           std::string_view publicKey);
+/// The new device's id, or nothing when the answer is not a valid registration.
+std::optional<std::string> ParseDevice(const HttpResponse& response);
 
-HttpRequest SubmitRun(const std::string& serverUrl, long long claim,
-                      std::span<const uint8_t> replay, const Device& device, long long unixTime);
+SignedRequest SubmitRun(const std::string& serverUrl, long long claim,
+                        std::span<const uint8_t> replay, const std::string& deviceId,
+                        long long unixTime);
 /// `unixTime` is the local clock when the answer came, to tell a refused clock.
 SubmitAnswer ParseSubmit(const HttpResponse& response, long long unixTime);
 

@@ -91,10 +91,6 @@ private:
     uint64_t bits_ = 0;
 };
 
-std::string_view View(const uint8_t* bytes, size_t n) {
-    return {reinterpret_cast<const char*>(bytes), n};
-}
-
 }  // namespace
 
 Digest Sha256(std::string_view data) {
@@ -103,36 +99,11 @@ Digest Sha256(std::string_view data) {
     return state.Finish();
 }
 
-Digest HmacSha256(std::string_view key, std::string_view message) {
-    constexpr size_t kBlock = 64;
-    uint8_t padded[kBlock] = {};
-    if (key.size() > kBlock) {
-        const Digest hashed = Sha256(key);
-        std::memcpy(padded, hashed.data(), hashed.size());
-    } else {
-        std::memcpy(padded, key.data(), key.size());
-    }
-    uint8_t inner[kBlock];
-    uint8_t outer[kBlock];
-    for (size_t i = 0; i < kBlock; ++i) {
-        inner[i] = padded[i] ^ 0x36;
-        outer[i] = padded[i] ^ 0x5c;
-    }
-    Sha256State in;
-    in.Add(View(inner, kBlock));
-    in.Add(message);
-    const Digest innerHash = in.Finish();
-    Sha256State out;
-    out.Add(View(outer, kBlock));
-    out.Add(View(innerHash.data(), innerHash.size()));
-    return out.Finish();
-}
-
-std::string Hex(const Digest& digest) {
+std::string Hex(std::span<const uint8_t> bytes) {
     constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
-    text.reserve(2 * digest.size());
-    for (uint8_t b : digest) {
+    text.reserve(2 * bytes.size());
+    for (uint8_t b : bytes) {
         text += kDigits[b >> 4];
         text += kDigits[b & 15];
     }

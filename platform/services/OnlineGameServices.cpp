@@ -14,17 +14,19 @@ namespace orbit {
 namespace {
 
 constexpr const char* kCreateTables =
-    "CREATE TABLE IF NOT EXISTS online_devices ("
-    " server TEXT PRIMARY KEY NOT NULL, device TEXT NOT NULL, secret TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS online_keys ("
+    " server TEXT PRIMARY KEY NOT NULL, device TEXT NOT NULL, private_key TEXT NOT NULL);"
+    // The secrets of the devices of before, which servers no longer take.
+    "DROP TABLE IF EXISTS online_devices;"
     "CREATE TABLE IF NOT EXISTS online_runs ("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, server TEXT NOT NULL, claim INTEGER NOT NULL,"
     " replay BLOB NOT NULL, attempts INTEGER NOT NULL DEFAULT 0,"
     " next_try INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE IF NOT EXISTS online_settings (name TEXT PRIMARY KEY NOT NULL, value TEXT)";
 constexpr const char* kReadSetting = "SELECT value FROM online_settings WHERE name = ?1";
-constexpr const char* kReadDevice = "SELECT device, secret FROM online_devices WHERE server = ?1";
+constexpr const char* kReadDevice = "SELECT device, private_key FROM online_keys WHERE server = ?1";
 constexpr const char* kSaveDevice =
-    "INSERT OR REPLACE INTO online_devices (server, device, secret) VALUES (?1, ?2, ?3)";
+    "INSERT OR REPLACE INTO online_keys (server, device, private_key) VALUES (?1, ?2, ?3)";
 constexpr const char* kQueue =
     "INSERT INTO online_runs (server, claim, replay) VALUES (?1, ?2, ?3)";
 constexpr const char* kNextRun =
@@ -73,6 +75,7 @@ OnlineGameServices::OnlineGameServices(World& world, std::string serverUrl,
       url_(std::move(serverUrl)),
       path_(databasePath),
       http_(std::move(http)),
+      signer_(DeviceSigner::Make()),
       local_(world, databasePath) {
     local_.Authenticate(nullptr);
     db_ =
@@ -125,30 +128,44 @@ void OnlineGameServices::Authenticate(Done done) {
 
 void OnlineGameServices::Register() {
     registering_ = true;
-    http_->Send(server::RegisterDevice(url_, LocalPlayerName()), [this](HttpResponse response) {
-        registering_ = false;
-        std::optional<server::Device> device = server::ParseDevice(response);
-        if (!device) {
-            world_.GetLog().Warning(
-                "services: cannot register this device with the server: " +
-                (response.status ? "HTTP " + std::to_string(response.status) : response.error));
-        } else if (db_) {
-            SqliteStatement save(db_, kSaveDevice);
-            save.Bind(1, url_);
-            save.Bind(2, device->id);
-            save.Bind(3, device->secret);
-            if (!Write(save))
-                Fail("cannot keep this device's registration");
-            KeepPrivate(path_);
+    signer_->MakeKey([this](std::optional<DeviceKey> key) {
+        if (!key) {
+            world_.GetLog().Warning("services: cannot make this device's key pair");
+            return Registered(std::nullopt);
         }
-        device_ = std::move(device);
-        std::vector<Done> waiting;
-        waiting.swap(signingIn_);
-        Answer([waiting = std::move(waiting), ok = device_.has_value()] {
-            for (const Done& done : waiting)
-                if (done)
-                    done(ok);
-        });
+        http_->Send(server::RegisterDevice(url_, LocalPlayerName(), key->publicKey),
+                    [this, privateKey = key->privateKey](HttpResponse response) {
+                        std::optional<std::string> id = server::ParseDevice(response);
+                        if (!id) {
+                            world_.GetLog().Warning(
+                                "services: cannot register this device with the server: " +
+                                (response.status ? "HTTP " + std::to_string(response.status)
+                                                 : response.error));
+                            return Registered(std::nullopt);
+                        }
+                        Registered(server::Device{*id, privateKey});
+                    });
+    });
+}
+
+void OnlineGameServices::Registered(std::optional<server::Device> device) {
+    registering_ = false;
+    if (device && db_) {
+        SqliteStatement save(db_, kSaveDevice);
+        save.Bind(1, url_);
+        save.Bind(2, device->id);
+        save.Bind(3, device->privateKey);
+        if (!Write(save))
+            Fail("cannot keep this device's registration");
+        KeepPrivate(path_);
+    }
+    device_ = std::move(device);
+    std::vector<Done> waiting;
+    waiting.swap(signingIn_);
+    Answer([waiting = std::move(waiting), ok = device_.has_value()] {
+        for (const Done& done : waiting)
+            if (done)
+                done(ok);
     });
 }
 
@@ -247,16 +264,26 @@ void OnlineGameServices::Send(long long claim, const std::vector<uint8_t>& repla
         done(answer);
         return;
     }
-    http_->Send(server::SubmitRun(url_, claim, replay, *device_, Now() + clockOffset_),
-                [this, done = std::move(done)](HttpResponse response) {
-                    server::SubmitAnswer answer =
-                        server::ParseSubmit(response, Now() + clockOffset_);
-                    if (answer.serverTime)
-                        clockOffset_ = *answer.serverTime - Now();
-                    if (response.status == 0 && answer.message.empty())
-                        answer.message = response.error;
-                    done(answer);
-                });
+    auto request = std::make_shared<server::SignedRequest>(
+        server::SubmitRun(url_, claim, replay, device_->id, Now() + clockOffset_));
+    signer_->Sign(device_->privateKey, request->text,
+                  [this, request, done = std::move(done)](std::optional<std::string> signature) {
+                      if (!signature) {
+                          server::SubmitAnswer answer;
+                          answer.message = "this device cannot sign its runs now";
+                          return done(answer);
+                      }
+                      server::AddSignature(*request, *signature);
+                      http_->Send(std::move(request->request), [this, done](HttpResponse response) {
+                          server::SubmitAnswer answer =
+                              server::ParseSubmit(response, Now() + clockOffset_);
+                          if (answer.serverTime)
+                              clockOffset_ = *answer.serverTime - Now();
+                          if (response.status == 0 && answer.message.empty())
+                              answer.message = response.error;
+                          done(answer);
+                      });
+                  });
 }
 
 int OnlineGameServices::QueuedRuns() const {
@@ -332,6 +359,7 @@ void OnlineGameServices::Settle(long long id, int attempts, const server::Submit
 }
 
 void OnlineGameServices::OnFrameEnd() {
+    signer_->Poll();
     http_->Poll();
     SendNextRun();
     Update();

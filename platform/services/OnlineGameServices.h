@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/DeviceSigner.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/ServerApi.h"
 #include "platform/services/GameServices.h"
@@ -16,9 +17,11 @@ struct sqlite3;
 
 namespace orbit {
 
-/// Game services on the leaderboard server. Sign-in registers this device once; its id and
-/// secret are kept in the saved game (the table "online_devices", never in the key–value store,
-/// so no replay carries them), which from then on only its owner may read. Finished runs wait as
+/// Game services on the leaderboard server. Sign-in makes this device's key pair and registers its
+/// public key once; the id and the private key are kept in the saved game (the table
+/// "online_keys", never in the key–value store, so no replay carries them), which from then on
+/// only its owner may read. A saved game from before, whose device signed with a secret the
+/// server no longer takes, registers afresh. Finished runs wait as
 /// replays in the table "online_runs" until the server has accepted or refused them; a run the
 /// server could not take (no connection, too many requests, a fault of its own) is tried again
 /// later, waiting twice as long each time, across restarts. The network is never waited for:
@@ -55,7 +58,7 @@ public:
     void Authenticate(Done done) override;
     bool IsAuthenticated() const override { return device_.has_value(); }
     std::string LocalUserName() const override;
-    /// The device's id on the server (public; its secret is never shown).
+    /// The device's id on the server (public; its private key is never shown).
     std::string LocalUserId() const override;
     bool IsUnderage() const override { return false; }
 
@@ -94,6 +97,8 @@ public:
 private:
     void LoadScores(Leaderboard& board, Done done) override;
     void Register();
+    /// Registration came to `device`, or to nothing.
+    void Registered(std::optional<server::Device> device);
     void SendNextRun();
     void Send(long long claim, const std::vector<uint8_t>& replay, Submitted done);
     void Settle(long long id, int attempts, const server::SubmitAnswer& answer);
@@ -104,6 +109,7 @@ private:
     std::string url_;
     std::string path_;
     std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<DeviceSigner> signer_;
     sqlite3* db_ = nullptr;
     std::optional<server::Device> device_;
     std::vector<Done> signingIn_;

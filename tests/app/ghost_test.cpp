@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 #include "app/RunSummary.h"
+#include "core/GameManager.h"
 #include "core/Planet.h"
+#include "core/PlayerCollision.h"
+#include "core/PlayerController.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/MeshRenderer.h"
@@ -13,7 +17,10 @@
 #include "replay/GameHooks.h"
 #include "replay/Replay.h"
 #include "replay/ReplayCheck.h"
+#include "services/PowerUpManager.h"
+#include "services/RewardedAdsScript.h"
 #include "tests/support/GameWorld.h"
+#include "tests/support/Process.h"
 #include "tests/support/TestWorld.h"
 
 namespace orbit {
@@ -29,10 +36,24 @@ public:
     int count = 0;
 };
 
+/// The player's run counters, which the state hash leaves out: a ghost's crash or run must not
+/// show in them.
+std::string RunCounters() {
+    return std::to_string(GameManager::runs) + " runs, " +
+           std::to_string(PlayerCollision::crashes) + " crashes, " +
+           std::to_string(RewardedAdsScript::revives) + " revives, " +
+           std::to_string(PlayerController::rocketsFired) + " rockets, " +
+           std::to_string(PowerUpManager::coinsTaken) + " coins, " +
+           std::to_string(PowerUpManager::powerUpsTaken) + " power-ups, score " +
+           std::to_string(Planet::Score);
+}
+
 struct Recorded {
     Replay replay;
     std::string summary;
     std::vector<uint64_t> frameHashes;
+    std::vector<std::string> frameCounters;
+    int ghostPlayed = 0;
     int ghostContacts = 0;
     bool ghostHasBody = false;
     float ghostFadeAtEnd = -1.0f;
@@ -70,9 +91,11 @@ Recorded Record(uint64_t seed, int frames, const Replay* ghost = nullptr, bool d
             world.Frame(kFrame);
             recorder.EndFrame();
             out.frameHashes.push_back(StateHash(world));
+            if (racer)
+                racer->AfterFrame(world, kFrame);
+            out.frameCounters.push_back(RunCounters());
             if (!racer)
                 continue;
-            racer->AfterFrame(world, kFrame);
             // Listen on every copy of the ghost's vehicle, as they are made.
             if (SceneObject* root = racer->Car() ? racer->Car()->Root() : nullptr) {
                 for (SceneObject* part : root->Children())
@@ -91,6 +114,8 @@ Recorded Record(uint64_t seed, int frames, const Replay* ghost = nullptr, bool d
             out.ghostContacts += c->count;
         if (racer && racer->Car())
             out.ghostFadeAtEnd = racer->Car()->Fade();
+        if (racer && racer->Run())
+            out.ghostPlayed = racer->Run()->Played();
         std::ostringstream summary;
         RunSummary(world).Print(summary, frames);
         out.summary = summary.str();
@@ -118,16 +143,41 @@ TEST(GhostTest, TheGhostPlaysItsReplayExactlyToTheEnd) {
     EXPECT_TRUE(run->Parts().empty()) << "a finished ghost shows nothing of its own";
 }
 
+/// The bot's run of seed 10 as the game records it: it crashes, its revive fails, and its next
+/// run starts at frame 535 (the game's summary says 1 run after 534 frames, 2 after 535).
+constexpr int kCrashingRunEnds = 535;
+Replay CrashingRun(const test::TempDir& dir) {
+    const std::string path = dir.Path() + "/crashing.rpl";
+    const test::ProcessResult r =
+        test::RunGameBinary({"--headless", "--bot", "--frames", "900", "--seed", "10", "--ads",
+                             "fail", "--record", path});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.LastLine().find(R"("runs":2,"crashes":1,"revives":0)"), std::string::npos)
+        << r.LastLine();
+    std::string error;
+    std::optional<Replay> replay = LoadReplay(path, error);
+    EXPECT_TRUE(replay) << error;
+    return replay ? *replay : Replay{};
+}
+
 TEST(GhostTest, ARunWithAGhostIsTheRunWithoutOne) {
-    // The ghost's run is shorter, so it also ends and fades out during the player's.
-    const Replay ghost = Record(5, 600).replay;
+    // The ghost's run crashes, is not revived, and moves on to the next run while the player's
+    // goes on: its crash, its failed revive and its next run stay its own.
+    test::TempDir dir;
+    const Replay ghost = CrashingRun(dir);
     const Recorded alone = Record(9, 900);
+    ASSERT_NE(alone.frameCounters.back().find("1 runs, 0 crashes"), std::string::npos)
+        << alone.frameCounters.back();
     // Headless, as the app plays it, the summary too is the same; drawn, the ghost's copies are
     // objects of the world, but not of its run.
     EXPECT_EQ(Record(9, 900, &ghost).summary, alone.summary);
     const Recorded raced = Record(9, 900, &ghost, true);
     EXPECT_EQ(raced.replay.finalHash, alone.replay.finalHash);
     EXPECT_EQ(raced.frameHashes, alone.frameHashes);
+    EXPECT_EQ(raced.frameCounters, alone.frameCounters);
+    EXPECT_EQ(Record(9, 900, &ghost).frameCounters, alone.frameCounters) << "headless";
+    EXPECT_EQ(raced.ghostPlayed, kCrashingRunEnds)
+        << "the ghost did not stop where its replay's next run began";
     const ReplayCheck check = CheckReplay(raced.replay);
     EXPECT_TRUE(check.verified) << "diverged at frame " << check.divergedAt;
     EXPECT_EQ(raced.ghostContacts, 0);
@@ -168,6 +218,40 @@ TEST(GhostTest, AGhostThatComesLateCatchesUpWithTheRun) {
     EXPECT_EQ(late->Run()->Played(), 120);
     EXPECT_EQ(late->Run()->LastHash(), onTime->Run()->LastHash())
         << "the late ghost is not where the one on time is";
+}
+
+// The player's pause screen freezes the world: the ghost waits beside the run, and goes on in
+// step with it after.
+TEST(GhostTest, TheGhostWaitsOutThePlayersPause) {
+    const Replay ghost = Record(9, 300).replay;
+    RunStatics fresh;
+    RunStatics::Scope scope(fresh);
+    double now = 1.7e9;
+    World world(nullptr, 9);
+    world.GetLog().SetEcho(false);
+    world.SetClock(std::make_unique<test::ManualClock>(&now));
+    test::SetUpGame(world);
+    std::string error;
+    std::unique_ptr<Ghost> racer = Ghost::Open(ghost, false, error);
+    ASSERT_TRUE(racer) << error;
+    // No hooks: they would end the freeze at the next frame's input, as the pause screen does.
+    Planet::Score = 0.0f;
+    world.LoadScene("Main");
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            world.Frame(kFrame);
+            racer->AfterFrame(world, kFrame);
+        }
+    };
+    frames(60);
+    ASSERT_TRUE(racer->Run());
+    EXPECT_EQ(racer->Run()->Played(), 60);
+    world.SetFrozen(true);
+    frames(45);
+    EXPECT_EQ(racer->Run()->Played(), 60) << "the ghost raced on during the pause";
+    world.SetFrozen(false);
+    frames(30);
+    EXPECT_EQ(racer->Run()->Played(), 90);
 }
 
 }  // namespace

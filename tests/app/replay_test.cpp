@@ -176,6 +176,17 @@ TEST(ReplayTest, FilesThatCannotBeAReplayAreRefusedWithTheirReason) {
     auto version = bytes;
     version[8] = 7;
     cases.push_back({"another version", version, "format version 7; this build reads version 1"});
+    // A whole file, its checksum right, whose header counts frames it does not hold.
+    for (const int64_t off : {1, -1}) {
+        Replay miscounted = recorded;
+        miscounted.frameCount = static_cast<uint32_t>(recorded.frameCount + off);
+        const std::string other = ::testing::TempDir() + "/orbit-replay-miscounted.rpl";
+        ASSERT_TRUE(SaveReplay(miscounted, other, error)) << error;
+        std::ifstream f(other, std::ios::binary);
+        cases.push_back({off > 0 ? "more frames claimed than held" : "fewer frames claimed",
+                         {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()},
+                         "damaged: it holds 120 frames, its header says"});
+    }
     for (const Case& c : cases) {
         std::string why;
         EXPECT_FALSE(ParseReplay(c.bytes.data(), c.bytes.size(), why)) << c.name;

@@ -7,7 +7,6 @@ documented ones. The server is started on a loopback port and stopped.
 """
 import base64
 import hashlib
-import hmac
 import http.client
 import json
 import os
@@ -19,6 +18,8 @@ import tempfile
 import time
 
 import jsonschema
+from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PrivateKey
+from cryptography.hazmat.primitives.serialization import Encoding, PublicFormat
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -80,14 +81,12 @@ class Api:
         return answer.status, data
 
 
-def signer_for(device, secret):
-    key = hashlib.sha256(secret.encode()).digest()
-
+def signer_for(device, private_key):
     def sign(method, path, body):
         now = str(int(time.time()))
         text = "\n".join([method, path, now, hashlib.sha256(body).hexdigest()]).encode()
         return {"X-Orbit-Device": device, "X-Orbit-Time": now,
-                "X-Orbit-Signature": hmac.new(key, text, hashlib.sha256).hexdigest()}
+                "X-Orbit-Signature": private_key.sign(text).hex()}
     return sign
 
 
@@ -122,15 +121,18 @@ def main(server, game):
             except OSError:
                 time.sleep(0.05)
         api = Api(document, port)
-        status, device = api.call("POST", "/v1/devices", "/v1/devices", {"name": "  Ada "})
+        key = Ed25519PrivateKey.generate()
+        public = key.public_key().public_bytes(Encoding.Raw, PublicFormat.Raw).hex()
+        status, device = api.call("POST", "/v1/devices", "/v1/devices",
+                                  {"name": "  Ada ", "key": public})
         assert status == 201, status
-        sign = signer_for(device["device"], device["secret"])
+        sign = signer_for(device["device"], key)
         status, named = api.call("POST", "/v1/devices/name", "/v1/devices/name", {"name": "Ada L"},
                                  sign)
         assert status == 200 and named["name"] == "Ada L", named
         status, _ = api.call("POST", "/v1/devices/name", "/v1/devices/name", {"name": "Bo"})
         assert status == 401, status
-        status, bad = api.call("POST", "/v1/devices", "/v1/devices", {"name": "<script>"},
+        status, bad = api.call("POST", "/v1/devices", "/v1/devices", {"name": "<script>", "key": public},
                                valid=False)
         assert status == 400 and bad["reason"] == "bad_request", bad
         with open(replay, "rb") as f:

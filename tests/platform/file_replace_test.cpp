@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "tests/platform/file_kinds.h"
 #include "tests/support/Process.h"
@@ -17,7 +18,56 @@ namespace fs = std::filesystem;
 using test::ReadWhole;
 using test::TypeOf;
 
-TEST(ReplaceFileTest, WhatIsNotARegularFileIsRefusedAndLeftAsItIs) {
+TEST(FileReplaceTest, ANewFileReplacesTheOldOneWhole) {
+    test::TempDir dir;
+    const std::string path = dir.Path() + "/best.rpl";
+    std::string error;
+    ASSERT_TRUE(ReplaceFile(path, "first", error)) << error;
+    ASSERT_TRUE(ReplaceFile(path, std::string(100'000, 'b'), error)) << error;
+    EXPECT_EQ(ReadWhole(path), std::string(100'000, 'b'));
+    EXPECT_FALSE(fs::exists(path + ".part"));
+}
+
+// A write the disk has no room for is a failure, however much of it went out: the good file
+// stays as it was and no part of the new one is left beside it.
+TEST(FileReplaceTest, AShortWriteOnAFullDiskFailsAndKeepsTheOldFile) {
+    test::TempDir dir;
+    test::SmallDisk disk(dir.Path());
+    if (!disk.Mounted())
+        GTEST_SKIP() << "this machine does not allow mounting a small tmpfs";
+    const std::string path = dir.Path() + "/best.rpl";
+    std::string error;
+    ASSERT_TRUE(ReplaceFile(path, "the good replay", error)) << error;
+    const auto fails = [&](size_t size) {
+        error.clear();
+        EXPECT_FALSE(ReplaceFile(path, std::string(size, 'n'), error)) << size;
+        EXPECT_NE(error.find(path + ".part"), std::string::npos) << size << ": " << error;
+        EXPECT_EQ(ReadWhole(path), "the good replay") << size;
+        EXPECT_FALSE(fs::exists(path + ".part")) << size;
+    };
+    // Written out as it goes, 4 KiB of it before the disk is full.
+    disk.LeaveFree(4 * 1024);
+    fails(64 * 1024);
+    // Small enough to wait in the stream's buffer: it fails only when it is flushed.
+    std::ofstream(dir.Path() + "/more", std::ios::binary) << std::string(4 * 1024, 'x');
+    fails(512);
+}
+
+// A folder in the file's place, empty or not, is never replaced: refused before anything is
+// written, so no part of the file is left beside it.
+TEST(FileReplaceTest, AFolderInThePlaceOfTheFileIsRefusedAndLeavesNoPartFile) {
+    test::TempDir dir;
+    const std::string path = dir.Path() + "/taken";
+    fs::create_directories(path + "/inside");
+    std::string error;
+    EXPECT_FALSE(ReplaceFile(path, "bytes", error));
+    EXPECT_NE(error.find("\"" + path + "\" is refused: it is a folder"), std::string::npos)
+        << error;
+    EXPECT_FALSE(fs::exists(path + ".part"));
+    EXPECT_TRUE(fs::is_directory(path + "/inside"));
+}
+
+TEST(FileReplaceTest, WhatIsNotARegularFileIsRefusedAndLeftAsItIs) {
     test::TempDir dir;
     std::ofstream(dir.Path() + "/target") << "kept";
     for (const test::FileKind& kind : test::NotRegularFiles(dir.Path() + "/target")) {
@@ -40,25 +90,7 @@ TEST(ReplaceFileTest, WhatIsNotARegularFileIsRefusedAndLeftAsItIs) {
     EXPECT_EQ(ReadWhole(dir.Path() + "/target"), "kept");
 }
 
-TEST(ReplaceFileTest, AFullDiskFailsTheReplacementAndLeavesTheOldFileWhole) {
-    test::TempDir dir;
-    test::SmallDisk disk(dir.Path());
-    if (!disk.Mounted())
-        GTEST_SKIP() << "this machine does not allow mounting a small tmpfs";
-    const std::string path = dir.Path() + "/run.replay";
-    std::string error;
-    ASSERT_TRUE(ReplaceFile(path, "the good run", error)) << error;
-    disk.LeaveFree(16 * 1024);
-    EXPECT_FALSE(ReplaceFile(path, std::string(64 * 1024, 'x'), error));
-    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
-    EXPECT_EQ(ReadWhole(path), "the good run");
-    EXPECT_FALSE(fs::exists(path + ".part"));
-    fs::remove(dir.Path() + "/filler");
-    ASSERT_TRUE(ReplaceFile(path, std::string(64 * 1024, 'x'), error)) << error;
-    EXPECT_EQ(ReadWhole(path).size(), 64u * 1024);
-}
-
-TEST(ReplaceFileTest, APartLeftByAKillIsRemovedAndNothingElseInItsPlaceIsWaitedOn) {
+TEST(FileReplaceTest, APartLeftByAKillIsRemovedAndNothingElseInItsPlaceIsWaitedOn) {
     test::TempDir dir;
     const std::string path = dir.Path() + "/run.replay";
     std::ofstream(path + ".part") << "half a run";

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/net/Base64.h"
+#include "platform/net/DeviceSigner.h"
 #include "platform/net/ServerApi.h"
 #include "platform/net/Sha256.h"
 
@@ -29,24 +31,6 @@ TEST(Sha256Test, StandardVectorsAcrossBlockAndPaddingBoundaries) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Hex(Sha256(c.data)), c.digest) << c.data.size() << " bytes";
-}
-
-TEST(Sha256Test, HmacStandardVectorsIncludingAKeyLongerThanABlock) {
-    struct Case {
-        std::string key;
-        std::string data;
-        const char* mac;
-    };
-    const std::vector<Case> cases = {
-        {std::string(20, '\x0b'), "Hi There",
-         "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
-        {"Jefe", "what do ya want for nothing?",
-         "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
-        {std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
-         "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Hex(HmacSha256(c.key, c.data)), c.mac) << c.data;
 }
 
 TEST(Base64Test, StandardVectors) {
@@ -95,16 +79,17 @@ TEST(ServerApiTest, DisplayNamesKeepOnlyWhatTheServerTakes) {
 }
 
 TEST(ServerApiTest, ARequestUnderAPathPrefixIsSignedOverTheFullPath) {
-    const server::Device device{std::string(32, 'a'), std::string(64, 'b')};
     const std::vector<uint8_t> replay = {1, 2, 3};
-    const HttpRequest r = server::SubmitRun("http://host:1/game/", 42, replay, device, 1000);
-    EXPECT_EQ(r.url, "http://host:1/game/v1/runs");
-    EXPECT_EQ(r.body, "{\"claim\":42,\"replay\":\"AQID\"}");
-    std::string signature;
-    for (const auto& [name, value] : r.headers)
-        if (name == "X-Orbit-Signature")
-            signature = value;
-    EXPECT_EQ(signature, server::Signature(device.secret, "POST", "/game/v1/runs", 1000, r.body));
+    server::SignedRequest r =
+        server::SubmitRun("http://host:1/game/", 42, replay, std::string(32, 'a'), 1000);
+    EXPECT_EQ(r.request.url, "http://host:1/game/v1/runs");
+    EXPECT_EQ(r.request.body, "{\"claim\":42,\"replay\":\"AQID\"}");
+    EXPECT_EQ(r.text, SignedText("POST", "/game/v1/runs", 1000, r.request.body));
+    server::AddSignature(r, "sig");
+    std::map<std::string, std::string> headers(r.request.headers.begin(), r.request.headers.end());
+    EXPECT_EQ(headers["X-Orbit-Device"], std::string(32, 'a'));
+    EXPECT_EQ(headers["X-Orbit-Time"], "1000");
+    EXPECT_EQ(headers["X-Orbit-Signature"], "sig");
 }
 
 TEST(ServerApiTest, SubmitAnswersAreSortedIntoAcceptedFinalAndRetry) {

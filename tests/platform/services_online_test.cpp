@@ -49,19 +49,24 @@ protected:
         return Until([&] { return answer.has_value(); }) && *answer;
     }
 
-    int Sql(const std::string& sql) {
+    /// The first column of the first row `sql` gives, as text; every statement runs.
+    std::string Text(const std::string& sql) {
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
-        int value = -1;
+        std::string value;
         sqlite3_exec(
             db, sql.c_str(),
             [](void* out, int, char** row, char**) {
-                *static_cast<int*>(out) = row[0] ? std::atoi(row[0]) : 0;
+                *static_cast<std::string*>(out) = row[0] ? row[0] : "0";
                 return 0;
             },
             &value, nullptr);
         sqlite3_close(db);
         return value;
+    }
+    int Sql(const std::string& sql) {
+        const std::string value = Text(sql);
+        return value.empty() ? -1 : std::atoi(value.c_str());
     }
 
     static std::vector<uint8_t> Replay(const std::string& text) {
@@ -74,7 +79,7 @@ private:
     test::TempDir temp_;
 };
 
-TEST_F(OnlineGameServicesTest, ADeviceRegistersOnceAndItsSecretStaysOutOfTheStoreAndTheLog) {
+TEST_F(OnlineGameServicesTest, ADeviceRegistersOnceAndItsPrivateKeyStaysOutOfTheStoreAndTheLog) {
     test::LeaderboardServer server;
     StoreOpenResult store = OpenSqliteStore(path, world.GetLog());
     ASSERT_TRUE(store.store);
@@ -88,11 +93,58 @@ TEST_F(OnlineGameServicesTest, ADeviceRegistersOnceAndItsSecretStaysOutOfTheStor
     EXPECT_EQ(Services().LocalUserId(), id);
     EXPECT_EQ(server.Registrations(), 1);
 
-    EXPECT_TRUE(store.store->Entries().empty());  // replays carry the store: no secret there
+    EXPECT_TRUE(store.store->Entries().empty());  // replays carry the store: no key there
     EXPECT_EQ(std::filesystem::status(path).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    for (const LogLine& line : world.GetLog().Lines())
+    const std::string key = Text("SELECT private_key FROM online_keys");
+    EXPECT_EQ(key.size(), 64u);
+    for (const LogLine& line : world.GetLog().Lines()) {
         EXPECT_EQ(line.text.find(id), std::string::npos) << line.text;
+        EXPECT_EQ(line.text.find(key), std::string::npos) << line.text;
+    }
+}
+
+// A saved game from before kept a secret the server gave, which servers no longer take.
+TEST_F(OnlineGameServicesTest, ASavedGameFromBeforeRegistersAKeyPairAndSendsItsQueuedRunsOnce) {
+    test::LeaderboardServer server;
+    {
+        StoreOpenResult store = OpenSqliteStore(path, world.GetLog());
+        ASSERT_TRUE(store.store);
+        store.store->SetInt("Coin", 1234);
+        store.store->SetFloat("HighScore", 987.0f);
+        store.store->SetInt("Reduce motion", 1);
+    }
+    const std::string oldId(32, 'c');
+    Sql("CREATE TABLE online_devices (server TEXT PRIMARY KEY NOT NULL, device TEXT NOT NULL,"
+        " secret TEXT NOT NULL);"
+        "CREATE TABLE online_runs (id INTEGER PRIMARY KEY AUTOINCREMENT, server TEXT NOT NULL,"
+        " claim INTEGER NOT NULL, replay BLOB NOT NULL, attempts INTEGER NOT NULL DEFAULT 0,"
+        " next_try INTEGER NOT NULL DEFAULT 0);"
+        "INSERT INTO online_devices VALUES ('" +
+        server.Url() + "', '" + oldId + "', '" + std::string(64, 'd') +
+        "');"
+        "INSERT INTO online_runs (server, claim, replay) VALUES ('" +
+        server.Url() + "', 10, 'old one'), ('" + server.Url() + "', 20, 'old two')");
+    server.AnswerRuns(422, "mismatch");  // claimed as runs of before claimed
+    Start(server.Url());
+    ASSERT_TRUE(SignIn());
+    EXPECT_EQ(server.Registrations(), 1);
+    EXPECT_NE(Services().LocalUserId(), oldId);
+    EXPECT_EQ(Sql("SELECT count(*) FROM sqlite_master WHERE name = 'online_devices'"), 0);
+    ASSERT_TRUE(Until([&] { return Services().QueuedRuns() == 0 && !Services().Sending(); }));
+    EXPECT_EQ(server.RunRequests(), 2);
+    EXPECT_EQ(server.Unauthorised(), 0) << "sent under the new key";
+    EXPECT_EQ(Services().GetCounts().refused, 2);
+    int lines = 0;
+    for (const LogLine& line : world.GetLog().Lines())
+        lines += line.text.find("refused a run") != std::string::npos;
+    EXPECT_EQ(lines, 2);
+
+    StoreOpenResult store = OpenSqliteStore(path, world.GetLog());
+    ASSERT_TRUE(store.store);
+    EXPECT_EQ(store.store->GetInt("Coin"), 1234);
+    EXPECT_EQ(store.store->GetFloat("HighScore"), 987.0f);
+    EXPECT_EQ(store.store->GetInt("Reduce motion"), 1);
 }
 
 TEST_F(OnlineGameServicesTest, ARunQueuedOfflineSurvivesARestartAndIsAcceptedOnceTheServerIsUp) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,8 +11,10 @@
 
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -475,6 +478,30 @@ TEST_F(KeyValueStoreTest, WritesAfterAFailedGroupedWriteReachOtherConnections) {
     EXPECT_FALSE(reader.store->HasKey("TimeBar-2"));
 }
 
+// A purchase whose first step fails and whose second would land: neither may commit.
+TEST_F(KeyValueStoreTest, AGroupedWriteWhoseEarlierStepFailsLandsNothing) {
+    const std::string path = File("store.db");
+    StoreOpenResult opened = Open(path);
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    KeyValueStore& store = *opened.store;
+    store.SetInt("coins", 100);
+    store.SetInt("Owned-7", 0);
+    ExecSql(path,
+            "CREATE TRIGGER refuse BEFORE INSERT ON entries WHEN NEW.key = 'coins' BEGIN "
+            "SELECT RAISE(ABORT, 'refused'); END");
+    const bool landed = store.Transaction([&] {
+        store.SetInt("coins", 40);
+        store.SetInt("Owned-7", 1);
+    });
+    EXPECT_FALSE(landed);
+    EXPECT_NE(store.LastWriteFailure(), StoreFailure::None);
+    EXPECT_EQ(store.GetInt("Owned-7"), 0) << "the part without its price";
+    StoreOpenResult reader = Open(path);
+    ASSERT_NE(reader.store, nullptr) << reader.error;
+    EXPECT_EQ(reader.store->GetInt("coins"), 100);
+    EXPECT_EQ(reader.store->GetInt("Owned-7"), 0);
+}
+
 TEST_F(KeyValueStoreTest, ATransactionReadsTheFileAndLandsWholeOrNotAtAll) {
     const std::string path = File("store.db");
     MakeStore(path);
@@ -783,6 +810,30 @@ TEST_F(KeyValueStoreTest, SetAsideNameTakesASuffixWhenTheNameIsTaken) {
 struct PlaceCase {
     const char* name;
     std::string (*place)(const std::string& dir);  // makes the place; returns the store path
+    /// What permissions forbid writing; root, whom they do not bind, gets it mounted read-only.
+    const char* locked = nullptr;
+};
+
+/// `path` (a folder or a file) bound over itself read-only for the object's life.
+class ReadOnlyBind {
+public:
+    explicit ReadOnlyBind(const std::string& path) : path_(path) {
+        bound_ = mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        EXPECT_TRUE(bound_) << "cannot bind " << path << ": " << std::strerror(errno);
+        EXPECT_EQ(mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr),
+                  0)
+            << std::strerror(errno);
+    }
+    ~ReadOnlyBind() {
+        if (bound_)
+            umount2(path_.c_str(), MNT_DETACH);
+    }
+    ReadOnlyBind(const ReadOnlyBind&) = delete;
+    ReadOnlyBind& operator=(const ReadOnlyBind&) = delete;
+
+private:
+    std::string path_;
+    bool bound_ = false;
 };
 
 class KeyValueStorePlaceTest : public KeyValueStoreTest,
@@ -790,8 +841,9 @@ class KeyValueStorePlaceTest : public KeyValueStoreTest,
 
 TEST_P(KeyValueStorePlaceTest, UnopenablePlaceGivesNoStoreAndMovesNothing) {
     const std::string path = GetParam().place(dir_);
-    if (path.empty())
-        GTEST_SKIP() << "permissions do not bind this user";
+    std::optional<ReadOnlyBind> readOnly;
+    if (GetParam().locked && geteuid() == 0)
+        readOnly.emplace(dir_ + "/" + GetParam().locked);
     const std::set<std::string> before = Listing(dir_);
 
     StoreOpenResult opened = Open(path);
@@ -821,21 +873,19 @@ INSTANTIATE_TEST_SUITE_P(Places, KeyValueStorePlaceTest,
                                                      }},
                                            PlaceCase{"ReadOnlyFolderWithAStore",
                                                      [](const std::string& dir) {
-                                                         if (geteuid() == 0)
-                                                             return std::string();
                                                          fs::create_directory(dir + "/locked");
                                                          MakeStore(dir + "/locked/store.db");
                                                          chmod((dir + "/locked").c_str(), 0555);
                                                          return dir + "/locked/store.db";
-                                                     }},
+                                                     },
+                                                     "locked"},
                                            PlaceCase{"ReadOnlyFile",
                                                      [](const std::string& dir) {
-                                                         if (geteuid() == 0)
-                                                             return std::string();
                                                          MakeStore(dir + "/store.db");
                                                          chmod((dir + "/store.db").c_str(), 0444);
                                                          return dir + "/store.db";
-                                                     }}),
+                                                     },
+                                                     "store.db"}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // Sets XDG_DATA_HOME and HOME for one test and puts back what was there.

@@ -6,9 +6,10 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "platform/net/Base64.h"
-#include "server/Signature.h"
+#include "platform/net/DeviceSigner.h"
 #include "tests/support/Process.h"
 
 namespace orbit::test {
@@ -21,13 +22,13 @@ void WaitForPort(int port) {
     ASSERT_TRUE(AwaitListener(port, kStartTimeout)) << "nothing listens on port " << port;
 }
 
+}  // namespace
+
 long long Now() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
-
-}  // namespace
 
 std::string StorageName(const ::testing::TestParamInfo<StorageKind>& info) {
     return info.param == StorageKind::Sqlite ? "Sqlite" : "Redis";
@@ -92,21 +93,40 @@ httplib::Client TestServer::Client() const {
     return client;
 }
 
+DeviceKey MakeDeviceKey() {
+    const std::unique_ptr<DeviceSigner> signer = DeviceSigner::Make();
+    std::optional<DeviceKey> key;
+    signer->MakeKey([&](std::optional<DeviceKey> made) { key = std::move(made); });
+    signer->Poll();
+    EXPECT_TRUE(key);
+    return key.value_or(DeviceKey{});
+}
+
+std::string SignText(const std::string& privateKey, const std::string& text) {
+    const std::unique_ptr<DeviceSigner> signer = DeviceSigner::Make();
+    std::string signature;
+    signer->Sign(privateKey, text,
+                 [&](std::optional<std::string> s) { signature = s.value_or(""); });
+    signer->Poll();
+    return signature;
+}
+
 TestDevice TestDevice::Register(httplib::Client& client, const std::string& name) {
+    const DeviceKey key = MakeDeviceKey();
     const auto res =
-        client.Post("/v1/devices", nlohmann::json{{"name", name}}.dump(), "application/json");
+        client.Post("/v1/devices", nlohmann::json{{"name", name}, {"key", key.publicKey}}.dump(),
+                    "application/json");
     EXPECT_TRUE(res && res->status == 201) << (res ? res->body : httplib::to_string(res.error()));
     if (!res || res->status != 201)
         return {};
     const auto body = nlohmann::json::parse(res->body);
-    return {body["device"], body["secret"]};
+    return {body["device"], key.privateKey};
 }
 
 httplib::Result TestDevice::Post(httplib::Client& client, const std::string& path,
                                  const std::string& body, long long time) const {
     time = time ? time : Now();
-    const std::string signature =
-        server::Sign(server::SigningKeyHex(secret), "POST", path, time, body);
+    const std::string signature = SignText(privateKey, SignedText("POST", path, time, body));
     return client.Post(path.c_str(),
                        {{"X-Orbit-Device", id},
                         {"X-Orbit-Time", std::to_string(time)},
@@ -153,6 +173,16 @@ Replay ParseBytes(const std::string& bytes) {
 std::string ReadFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+bool AwaitText(const std::string& path, const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + kStartTimeout;
+    while (ReadFile(path).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 std::string ReasonOf(const httplib::Result& result) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/DeviceSigner.h"
 #include "replay/ReplayFile.h"
 #include "tests/server/LoopbackProcess.h"
 
@@ -57,10 +58,18 @@ private:
     std::unique_ptr<ChildProcess> process_;
 };
 
+/// The machine's clock, unix seconds.
+long long Now();
+
+/// A new Ed25519 key pair, made as the game makes its own.
+DeviceKey MakeDeviceKey();
+/// The signature of `text` under `privateKey`, as the game signs; empty when it cannot sign.
+std::string SignText(const std::string& privateKey, const std::string& text);
+
 /// A registered device and the requests it signs.
 struct TestDevice {
     std::string id;
-    std::string secret;
+    std::string privateKey;
 
     /// Registers a device called `name` on `client`'s server.
     static TestDevice Register(httplib::Client& client, const std::string& name);
@@ -87,6 +96,10 @@ Replay ParseBytes(const std::string& bytes);
 
 /// The whole of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
+
+/// Waits up to 20 s for the file at `path` to hold `text` (a server writes a request's log line
+/// after its answer); false when it did not.
+bool AwaitText(const std::string& path, const std::string& text);
 
 /// The "reason" of an answer's body.
 std::string ReasonOf(const httplib::Result& result);

@@ -59,7 +59,8 @@ void FillSqlite(const std::string& path) {
     sqlite3_busy_timeout(db, 5000);
     for (size_t i = 0; i < kScores.size(); ++i) {
         const std::string id = DeviceId(static_cast<int>(i));
-        Exec(db, "INSERT INTO devices VALUES ('" + id + "', 'P" + std::to_string(i) + "', '')");
+        Exec(db, "INSERT INTO devices (id, name, key) VALUES ('" + id + "', 'P" +
+                     std::to_string(i) + "', '')");
         Exec(db, "INSERT INTO best VALUES ('all', '" + id + "', " + std::to_string(kScores[i]) +
                      ", 0)");
     }

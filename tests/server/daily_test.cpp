@@ -74,22 +74,25 @@ protected:
 TEST_P(DailyTest, TheChallengeHoldsAllDayAndChangesWithTheDayAndTheSecret) {
     const std::string secret = "the first secret of thirty bytes";
     const auto first = Secret("first", secret);
-    const Moment lastSeconds = At(kPi + kDay - 10, first);
-    const json day = lastSeconds.Daily();
-    EXPECT_EQ(day["date"], "2031-03-14");
-    EXPECT_EQ(day["board"], "daily-2031-03-14");
-    EXPECT_EQ(day["ends"], kPi + kDay);
+    // In its last hour: a clock set a few seconds before midnight would pass it while a slow
+    // machine starts the server.
+    const Moment lastHour = At(kPi + kDay - kHour, first);
+    const json day = lastHour.Daily();
+    // The seeds and planets (of the catalogue's 4) worked out apart from this code: the first
+    // four bytes of HMAC-SHA256(secret, "orbit-rush daily " + date), and the fifth modulo 4.
+    ASSERT_EQ(CatalogueTemplates::Get().catalogue.planets.size(), 4u);
+    EXPECT_EQ(day, json({{"date", "2031-03-14"},
+                         {"seed", 1274399753},
+                         {"planet", 2},
+                         {"board", "daily-2031-03-14"},
+                         {"ends", kPi + kDay}}));
     const long long seed = day["seed"];
-    EXPECT_GE(seed, 1);
-    EXPECT_LT(seed, 1LL << 31);
-    const int planet = day["planet"];
-    EXPECT_GE(planet, 0);
-    EXPECT_LT(planet, static_cast<int>(CatalogueTemplates::Get().catalogue.planets.size()));
-    EXPECT_EQ(lastSeconds.Daily(), day) << "the same day, the same challenge";
+    EXPECT_EQ(lastHour.Daily(), day) << "the same day, the same challenge";
 
     const json next = At(kPi + kDay + kHour / 2, first).Daily();
     EXPECT_EQ(next["date"], "2031-03-15");
-    EXPECT_NE(next["seed"], seed);
+    EXPECT_EQ(next["seed"], 2133158587);
+    EXPECT_EQ(next["planet"], 2);
     const json otherSecret =
         At(kPi + kDay / 2, Secret("second", "another secret, as long")).Daily();
     EXPECT_EQ(otherSecret["date"], "2031-03-14");
@@ -123,8 +126,14 @@ TEST_P(DailyTest, OnlyTodaysAndInItsFirstHourYesterdaysRunsAreRankedOnTheirDaysB
     const auto secret = Secret("secret", "sixteen bytes at least");
     const Moment noon = At(kPi + kDay / 2, secret);
     const json today = noon.Daily();
+    EXPECT_EQ(today["seed"], 1645304683);
+    // Yesterday's challenge read at its noon: a clock set seconds before midnight passed it
+    // while a slow machine started the server, and "yesterday's" run was today's.
+    const json yesterday = At(kPi - kDay / 2, secret).Daily();
+    ASSERT_EQ(yesterday["date"], "2031-03-13");
+    EXPECT_EQ(yesterday["seed"], 995070534);
     const RecordedRun todays = RecordDaily(dir_.Path(), today);
-    const RecordedRun yesterdays = RecordDaily(dir_.Path(), At(kPi - 10, secret).Daily());
+    const RecordedRun yesterdays = RecordDaily(dir_.Path(), yesterday);
     auto client = noon.server->Client();
     const TestDevice early = TestDevice::Register(client, "Early");
     const TestDevice late = TestDevice::Register(client, "Late");

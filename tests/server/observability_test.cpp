@@ -63,6 +63,8 @@ protected:
 TEST_P(ObservabilityTest, MetricsCountRequestsVerificationsAndTheQueueInTheTextFormat) {
     TestServer server(storage_, dir_.Path());
     auto client = server.Client();
+    // One connection: each request is counted once answered, before the next is read.
+    client.set_keep_alive(true);
     const TestDevice ada = TestDevice::Register(client, "Ada");
     const auto accepted = ada.Submit(client, run_.bytes, run_.score);
     ASSERT_TRUE(accepted && accepted->status == 200);
@@ -113,7 +115,9 @@ TEST_P(ObservabilityTest, EachEventIsOneLineWithItsTimeLevelComponentAndRequest)
     auto client = server.Client();
     // The path is logged: a line end in it must not start a line of the client's.
     ASSERT_TRUE(client.Get("/v1/boards/a%0A2027-01-01T00:00:00.000Z%20error%20api%20-%20forged"));
-    const auto registered = client.Post("/v1/devices", R"({"name":"Ada"})", "application/json");
+    const auto registered =
+        client.Post("/v1/devices", R"({"name":"Ada","key":")" + MakeDeviceKey().publicKey + "\"}",
+                    "application/json");
     ASSERT_TRUE(registered && registered->status == 201);
     const std::string id = registered->get_header_value("X-Request-Id");
     ASSERT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{16}"))) << id;
@@ -121,6 +125,7 @@ TEST_P(ObservabilityTest, EachEventIsOneLineWithItsTimeLevelComponentAndRequest)
     ASSERT_TRUE(ready && ready->status == 200);
     EXPECT_NE(ready->get_header_value("X-Request-Id"), id);
 
+    ASSERT_TRUE(AwaitText(dir_.Path() + "/server.log", " GET /readyz 200 "));
     const std::regex form(
         R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z (info|warning|error) [a-z]+ ([0-9a-f]{16}|-) .+)");
     std::istringstream log(ReadFile(dir_.Path() + "/server.log"));

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/server/ServerProcess.h"
 #include "tests/support/Process.h"
@@ -36,7 +40,18 @@ TEST_P(OnlineBoardTest, ABotSessionsRunsAreAllAcceptedAndTheBoardRanksThem) {
     ASSERT_EQ(rows.size(), 1u) << res->body;
     EXPECT_EQ(rows[0]["rank"], 1);
     EXPECT_EQ(rows[0]["name"], "Player");
+    // The best of the runs the server accepted, as its verifier logged each.
+    std::ifstream log(dir.Path() + "/server.log");
+    const std::regex accepted(R"(run \d+: accepted, score (\d+))");
+    std::vector<long long> scores;
+    for (std::string line; std::getline(log, line);)
+        if (std::smatch m; std::regex_search(line, m, accepted))
+            scores.push_back(std::stoll(m[1]));
+    ASSERT_EQ(std::to_string(scores.size()), submitted);
+    EXPECT_EQ(rows[0]["score"], *std::max_element(scores.begin(), scores.end()));
     EXPECT_GT(rows[0]["score"].get<long long>(), 0);
+    // The game keeps its best as the panel shows it; the score counts on behind the panel.
+    EXPECT_GE(rows[0]["score"].get<long long>(), std::stoll(Field(summary, "high_score")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Storages, OnlineBoardTest,

@@ -5,6 +5,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <nlohmann/json.hpp>
 
@@ -15,12 +16,6 @@ namespace orbit::test {
 namespace {
 
 using nlohmann::json;
-
-long long Now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 /// A server on each storage, and two recorded runs of the bot shared by every test.
 class ServerTest : public ::testing::TestWithParam<StorageKind> {
@@ -114,6 +109,11 @@ TEST_P(ServerTest, EveryRefusalGivesItsReasonAndStoresNothing) {
     std::string damaged = first_.bytes;
     damaged[damaged.size() / 2] ^= 0x40;
     const std::string small = R"({"claim":1,"replay":"AAAA"})";
+    const std::string key = MakeDeviceKey().publicKey;
+    auto Register = [&](const std::string& name, const std::string& publicKey) {
+        return client.Post("/v1/devices", R"({"name":)" + name + R"(,"key":")" + publicKey + "\"}",
+                           "application/json");
+    };
 
     struct Case {
         Refusal expected;
@@ -166,7 +166,7 @@ TEST_P(ServerTest, EveryRefusalGivesItsReasonAndStoresNothing) {
         {{"a wrong signature", "unauthorised", 401},
          [&] {
              TestDevice forged = device;
-             forged.secret[0] = forged.secret[0] == 'a' ? 'b' : 'a';
+             forged.privateKey = MakeDeviceKey().privateKey;
              return forged.Submit(client, first_.bytes, first_.score);
          }},
         {{"a time outside the window", "unauthorised", 401},
@@ -180,9 +180,14 @@ TEST_P(ServerTest, EveryRefusalGivesItsReasonAndStoresNothing) {
         {{"no signature", "unauthorised", 401},
          [&] { return client.Post("/v1/runs", small, "application/json"); }},
         {{"a bad display name", "bad_request", 400},
-         [&] { return client.Post("/v1/devices", R"({"name":"<script>"})", "application/json"); }},
-        {{"an empty display name", "bad_request", 400},
-         [&] { return client.Post("/v1/devices", R"({"name":"   "})", "application/json"); }},
+         [&] { return Register(R"("<script>")", key); }},
+        {{"an empty display name", "bad_request", 400}, [&] { return Register(R"("   ")", key); }},
+        {{"a registration without a key", "bad_request", 400},
+         [&] { return client.Post("/v1/devices", R"({"name":"Ann"})", "application/json"); }},
+        {{"a key that is not 32 bytes in hex", "bad_request", 400},
+         [&] { return Register(R"("Ann")", key.substr(2)); }},
+        {{"a key in capitals", "bad_request", 400},
+         [&] { return Register(R"("Ann")", std::string(64, 'A')); }},
         {{"a name of 25 characters", "bad_request", 400},
          [&] {
              return device.Post(client, "/v1/devices/name",
@@ -226,16 +231,23 @@ TEST_P(ServerTest, FloodsFromOneDeviceAndFromOneAddressAreRateLimited) {
     Start({"--rate-device", "8", "--rate-address", "40"});
     auto client = server_->Client();
     const TestDevice device = TestDevice::Register(client, "Flood");
-    int limited = 0;
+    // A bucket only fills with time: the requests within its burst pass however slow the
+    // machine; the exact burst is the limiter's own test.
+    auto limitedAfter = [](const std::vector<std::string>& said, size_t burst) {
+        for (size_t i = 0; i < burst; ++i)
+            EXPECT_EQ(said[i], "no reason") << "request " << i << " of the burst of " << burst;
+        return std::count(said.begin() + static_cast<long>(burst), said.end(), "rate_limited");
+    };
+    std::vector<std::string> said;
     for (int i = 0; i < 5; ++i)
-        limited +=
-            ReasonOf(device.Post(client, "/v1/devices/name",
-                                 R"({"name":"F)" + std::to_string(i) + "\"}")) == "rate_limited";
-    EXPECT_GT(limited, 0) << "a device's burst is a quarter of its minute";
-    limited = 0;
+        said.push_back(ReasonOf(
+            device.Post(client, "/v1/devices/name", R"({"name":"F)" + std::to_string(i) + "\"}")));
+    EXPECT_GT(limitedAfter(said, 2), 0) << "a device's burst is a quarter of its minute";
+    // The address has spent 6 of its burst of 10: the registration and the five renames.
+    said.clear();
     for (int i = 0; i < 20; ++i)
-        limited += ReasonOf(client.Get("/v1/boards/all")) == "rate_limited";
-    EXPECT_GT(limited, 0);
+        said.push_back(ReasonOf(client.Get("/v1/boards/all")));
+    EXPECT_GT(limitedAfter(said, 4), 0);
     const auto res = client.Get("/v1/boards/all");
     EXPECT_EQ(res ? res->status : 0, 429);
 }

@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 #include <nlohmann/json.hpp>
@@ -11,6 +10,8 @@
 #include <chrono>
 #include <ctime>
 #include <map>
+
+#include "server/Crypto.h"
 
 namespace orbit::test {
 
@@ -40,17 +41,14 @@ std::string Sha256Hex(const std::string& data) {
     return HexOf(digest, sizeof digest);
 }
 
-std::string ExpectedSignature(const std::string& secret, const std::string& method,
-                              const std::string& path, const std::string& time,
-                              const std::string& body) {
-    unsigned char key[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(secret.data()), secret.size(), key);
+/// Whether `signatureHex` is the device's Ed25519 signature of the request, as the server checks.
+bool SignatureHolds(const std::string& publicKeyHex, const std::string& signatureHex,
+                    const std::string& method, const std::string& path, const std::string& time,
+                    const std::string& body) {
+    const auto key = server::FromHex(publicKeyHex);
+    const auto signature = server::FromHex(signatureHex);
     const std::string message = method + "\n" + path + "\n" + time + "\n" + Sha256Hex(body);
-    unsigned char mac[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), key, sizeof key, reinterpret_cast<const unsigned char*>(message.data()),
-         message.size(), mac, &length);
-    return HexOf(mac, length);
+    return key && signature && server::Ed25519Verify(*key, message, *signature);
 }
 
 std::optional<std::string> DecodeBase64(const std::string& text) {
@@ -178,14 +176,14 @@ int LeaderboardServer::Unauthorised() const {
 void LeaderboardServer::Routes() {
     http_->Post("/v1/devices", [this](const httplib::Request& req, httplib::Response& res) {
         const json body = json::parse(req.body, nullptr, false);
-        if (!body.is_object() || !body.contains("name") || !body["name"].is_string())
+        if (!body.is_object() || !body.contains("name") || !body["name"].is_string() ||
+            !body.contains("key") || !body["key"].is_string())
             return Refuse(res, 400, "bad_request");
         std::lock_guard lock(mutex_);
-        devices_.push_back({RandomHex(16), RandomHex(32), body["name"].get<std::string>()});
+        devices_.push_back(
+            {RandomHex(16), body["key"].get<std::string>(), body["name"].get<std::string>()});
         res.status = 201;
-        res.set_content(
-            json{{"device", devices_.back().id}, {"secret", devices_.back().secret}}.dump(),
-            "application/json");
+        res.set_content(json{{"device", devices_.back().id}}.dump(), "application/json");
     });
     http_->Post("/v1/runs", [this](const httplib::Request& req, httplib::Response& res) {
         std::unique_lock lock(mutex_);
@@ -202,8 +200,8 @@ void LeaderboardServer::Routes() {
                                          [&](const Device& d) { return d.id == id; });
         const bool timely = !time.empty() && std::llabs(std::atoll(time.c_str()) - now) <= 300;
         if (device == devices_.end() || !timely ||
-            req.get_header_value("X-Orbit-Signature") !=
-                ExpectedSignature(device->secret, "POST", req.target, time, req.body)) {
+            !SignatureHolds(device->publicKey, req.get_header_value("X-Orbit-Signature"), "POST",
+                            req.target, time, req.body)) {
             ++unauthorised_;
             return Refuse(res, 401, "unauthorised");
         }

@@ -63,7 +63,7 @@ private:
     int port_ = 0;
     mutable std::mutex mutex_;
     struct Device {
-        std::string id, secret, name;
+        std::string id, publicKey, name;
     };
     std::vector<Device> devices_;
     std::vector<Run> accepted_;

@@ -19,7 +19,6 @@ Chromium's DevTools protocol over a small WebSocket client."""
 
 import base64
 import hashlib
-import hmac
 import http.client
 import http.server
 import json
@@ -46,6 +45,8 @@ SERVERS = [os.environ.get("ORBIT_SERVER", ""), os.path.join(ROOT, "build", "debu
            os.path.join(ROOT, "build", "release", "orbit-rush-server")]
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import web_server  # noqa: E402  (the server the page is served by)
+from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PrivateKey  # noqa: E402
+from cryptography.hazmat.primitives.serialization import Encoding, PublicFormat  # noqa: E402
 
 
 class DevTools:
@@ -411,16 +412,15 @@ def board_server(binary, *options):
 
 
 def request(port, method, path, body=None, device=None):
-    """One request to the leaderboard server, signed for `device` (id, secret) when given: the
-    status and the answer (JSON, or the bytes of a replay)."""
+    """One request to the leaderboard server, signed for `device` (id, Ed25519 private key) when
+    given: the status and the answer (JSON, or the bytes of a replay)."""
     raw = b"" if body is None else json.dumps(body).encode()
     headers = {"Content-Type": "application/json"}
     if device:
         now = str(int(time.time()))
         text = "\n".join([method, path, now, hashlib.sha256(raw).hexdigest()]).encode()
-        key = hashlib.sha256(device[1].encode()).digest()
         headers.update({"X-Orbit-Device": device[0], "X-Orbit-Time": now,
-                        "X-Orbit-Signature": hmac.new(key, text, hashlib.sha256).hexdigest()})
+                        "X-Orbit-Signature": device[1].sign(text).hex()})
     conn = http.client.HTTPConnection("127.0.0.1", port, timeout=150)
     conn.request(method, path, body=raw if body is not None else None, headers=headers)
     answer = conn.getresponse()
@@ -432,10 +432,12 @@ def request(port, method, path, body=None, device=None):
 
 def submit(port, replay, claim):
     """The replay submitted by a device of its own: the status and the reason ("" accepted)."""
-    _, device = request(port, "POST", "/v1/devices", {"name": "Page test"})
+    key = Ed25519PrivateKey.generate()
+    public = key.public_key().public_bytes(Encoding.Raw, PublicFormat.Raw).hex()
+    _, device = request(port, "POST", "/v1/devices", {"name": "Page test", "key": public})
     status, answer = request(port, "POST", "/v1/runs",
                              {"claim": claim, "replay": base64.b64encode(replay).decode()},
-                             (device["device"], device["secret"]))
+                             (device["device"], key))
     return status, answer["reason"]
 
 
