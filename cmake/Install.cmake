@@ -9,6 +9,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/${ORBIT_APP_ID}.desktop
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/${ORBIT_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
+# The leaderboard server's service, a template of extra verifiers, and its user, made on install.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/orbit-rush-server.service
+    ${PROJECT_SOURCE_DIR}/packaging/orbit-rush-server-verifier@.service
+    DESTINATION lib/systemd/system)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/orbit-rush-server.sysusers
+    DESTINATION lib/sysusers.d RENAME orbit-rush-server.conf)
+
 # The icon is drawn by tools/icon.py at build time, as an SVG and at the usual sizes.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(ORBIT_ICON_SIZES 16 24 32 48 64 128 256 512)
@@ -71,5 +78,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-comfortaa")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    "${PROJECT_SOURCE_DIR}/packaging/postinst;${PROJECT_SOURCE_DIR}/packaging/postrm")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

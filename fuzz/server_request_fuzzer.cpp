@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes offered to the server's request parsing, as a body, a query or the
 // signature headers, are either refused or read into values within their limits; base64 that is
-// accepted encodes back to itself.
+// accepted encodes back to itself. The same bytes as a connection's stream are framed the same
+// whether they come at once or a byte at a time, within the head's and the body's bounds.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "platform/net/Base64.h"
 #include "platform/net/Sha256.h"
+#include "server/RequestReader.h"
 #include "server/Requests.h"
 
 namespace {
@@ -17,6 +19,15 @@ void Require(bool condition, const char* what) {
         std::fprintf(stderr, "server request fuzz: %s\n", what);
         std::abort();
     }
+}
+
+/// Frames `text` given in pieces of `piece` bytes.
+orbit::server::RequestReader Framed(const std::string& text, size_t piece) {
+    orbit::server::RequestReader reader(256, 64);
+    for (size_t at = 0; at < text.size() && reader.GetState() == decltype(reader)::State::NeedMore;
+         at += piece)
+        reader.Feed(std::string_view(text).substr(at, piece));
+    return reader;
 }
 
 }  // namespace
@@ -47,5 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "signed headers of their form");
     if (const auto rank = ParseRank(text))
         Require(*rank >= 1, "a rank from 1");
+
+    RequestReader whole = Framed(text, text.size() + 1);
+    RequestReader bytes = Framed(text, 1);
+    Require(whole.GetState() == bytes.GetState(), "framed the same at once and byte by byte");
+    if (whole.GetState() == RequestReader::State::Refused)
+        Require(whole.Refusal() == bytes.Refusal(), "refused for the same reason");
+    if (whole.GetState() == RequestReader::State::Complete) {
+        const std::string request = whole.TakeRequest();
+        Require(request == bytes.TakeRequest(), "the same request at once and byte by byte");
+        const size_t head = request.find("\r\n\r\n");
+        Require(head != std::string::npos && head <= 256 + 32, "a head within its bound");
+        Require(request.size() - head - 4 <= 64, "a body within its bound");
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +21,10 @@ namespace {
 constexpr char kMagic[8] = {'O', 'R', 'B', 'I', 'T', 'R', 'P', 'L'};
 constexpr size_t kMaxString = 4096;
 constexpr size_t kMaxFrameBytes = 256u << 20;
+// Frame records a frame may take on average over a run: a bot run takes about 13 bytes.
+constexpr size_t kMaxBytesPerFrame = 1024;
+// Deflate cannot unpack to more than this many times its size (258 bytes from 2 bits at best).
+constexpr size_t kMaxInflation = 1032;
 // A whole file: its frame records packed (a ten-minute run packs into some kilobytes).
 constexpr size_t kMaxReplayBytes = 64u << 20;
 
@@ -117,6 +122,30 @@ private:
     size_t size_;
     size_t pos_ = 0;
 };
+
+/// Unpacks exactly `size` bytes, growing `out` as they come: memory follows what the stream
+/// really holds, never more than twice it.
+bool Inflate(const uint8_t* packed, size_t packedSize, size_t size, std::vector<uint8_t>& out) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = const_cast<Bytef*>(packed);
+    z.avail_in = static_cast<uInt>(packedSize);
+    out.resize(std::min(size, std::max<size_t>(64u << 10, 4 * packedSize)));
+    int status = Z_OK;
+    uint8_t spare = 0;  // past the declared size: a byte there is one too many
+    while (status == Z_OK && z.total_out <= size) {
+        if (z.total_out == out.size() && out.size() < size)
+            out.resize(std::min(size, 2 * out.size()));
+        const bool full = z.total_out == out.size();
+        z.next_out = full ? &spare : out.data() + z.total_out;
+        z.avail_out = full ? 1 : static_cast<uInt>(out.size() - z.total_out);
+        status = inflate(&z, Z_NO_FLUSH);
+    }
+    const bool whole = status == Z_STREAM_END && z.total_out == size && z.avail_in == 0;
+    inflateEnd(&z);
+    return whole;
+}
 
 }  // namespace
 
@@ -363,16 +392,23 @@ std::optional<Replay> ParseReplay(const uint8_t* data, size_t size, std::string&
     const uint32_t rawSize = r.U32();
     const uint32_t packedSize = r.U32();
     const uint8_t* packed = r.Take(packedSize);
-    if (!r.failed && rawSize <= kMaxFrameBytes) {
-        replay.frames.resize(rawSize);
-        uLongf unpacked = rawSize;
-        if (uncompress(replay.frames.data(), &unpacked, packed, packedSize) != Z_OK ||
-            unpacked != rawSize) {
-            error = "damaged: its frame records do not unpack";
-            return std::nullopt;
-        }
-    } else {
-        r.failed = true;
+    if (r.failed) {
+        error = "truncated or damaged (it ends inside its own records)";
+        return std::nullopt;
+    }
+    // The declared size is believed only as far as the frames and the packed bytes can hold it,
+    // so a few hundred bytes cannot ask for a quarter of a gigabyte.
+    if (rawSize < replay.frameCount || rawSize > kMaxFrameBytes ||
+        rawSize > size_t{replay.frameCount} * kMaxBytesPerFrame ||
+        rawSize > size_t{packedSize} * kMaxInflation) {
+        error = "damaged: " + std::to_string(replay.frameCount) + " frames in " +
+                std::to_string(packedSize) + " packed bytes cannot hold the " +
+                std::to_string(rawSize) + " bytes of frame records it declares";
+        return std::nullopt;
+    }
+    if (!Inflate(packed, packedSize, rawSize, replay.frames)) {
+        error = "damaged: its frame records do not unpack";
+        return std::nullopt;
     }
     const uint32_t hashes = r.U32();
     if (hashes > r.Left() / 12)

@@ -119,7 +119,7 @@ std::string Metrics::Text(const QueueState* queue, const Durability& durability)
     Head(out, "orbit_storage_errors_total", "counter",
          "Storage operations that failed (its file, its connection).");
     Sample(out, "orbit_storage_errors_total", "", static_cast<double>(storageErrors_.load()));
-    Head(out, "orbit_open_connections", "gauge", "HTTP connections open or waiting for a thread.");
+    Head(out, "orbit_open_connections", "gauge", "HTTP connections open.");
     Sample(out, "orbit_open_connections", "", static_cast<double>(connections_.load()));
     Head(out, "orbit_storage_durable", "gauge",
          "1 when an acknowledged write survives a crash of the storage.");

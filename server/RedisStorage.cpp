@@ -55,6 +55,8 @@ return id
 /// Bumped by every write that may change what a board shows, in the same script as the write:
 /// the top rows an API process keeps are good while it stands.
 constexpr const char* kBoardsVersion = "orbit:boards:version";
+/// What the kept top rows may take: some thousands of boards' tops.
+constexpr size_t kTopCacheBytes = 4 << 20;
 
 /// Records a verdict, moves an accepted run onto the board "all" (and its day's, given as the
 /// sixth and seventh keys) where it is its device's best, and acknowledges the stream's entry, at
@@ -422,13 +424,30 @@ std::vector<BoardRow> RedisStorage::Top(const std::string& board, int limit) {
     const std::pair<std::string, int> key{board, limit};
     {
         std::lock_guard lock(topsMutex_);
-        const auto kept = tops_.find(key);
-        if (kept != tops_.end() && kept->second.version == version)
-            return kept->second.rows;
+        const auto kept = topIndex_.find(key);
+        if (kept != topIndex_.end() && kept->second->page.version == version) {
+            tops_.splice(tops_.begin(), tops_, kept->second);
+            return kept->second->page.rows;
+        }
     }
     Page page = Rows(board, "", 0, limit - 1);
+    size_t bytes = sizeof(KeptTop) + board.size() + page.version.size();
+    for (const BoardRow& row : page.rows)
+        bytes += sizeof row + row.name.size() + row.device.size();
     std::lock_guard lock(topsMutex_);
-    tops_[key] = page;
+    if (const auto kept = topIndex_.find(key); kept != topIndex_.end()) {
+        topBytes_ -= kept->second->bytes;
+        tops_.erase(kept->second);
+        topIndex_.erase(kept);
+    }
+    tops_.push_front({key, page, bytes});
+    topIndex_[key] = tops_.begin();
+    topBytes_ += bytes;
+    while (topBytes_ > kTopCacheBytes) {
+        topBytes_ -= tops_.back().bytes;
+        topIndex_.erase(tops_.back().key);
+        tops_.pop_back();
+    }
     return std::move(page.rows);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -87,8 +88,16 @@ private:
     std::mutex mutex_;
     std::vector<redisContext*> idle_;
     std::mutex topsMutex_;
-    /// The last top rows read of each board and limit.
-    std::map<std::pair<std::string, int>, Page> tops_;
+    /// The last top rows read of each board and limit, the last read first, within a budget of
+    /// bytes: every date names a board, so clients could ask for as many as they like.
+    struct KeptTop {
+        std::pair<std::string, int> key;
+        Page page;
+        size_t bytes;
+    };
+    std::list<KeptTop> tops_;
+    std::map<std::pair<std::string, int>, std::list<KeptTop>::iterator> topIndex_;
+    size_t topBytes_ = 0;
 };
 
 }  // namespace orbit::server

@@ -109,6 +109,19 @@ bool Set(ServerOptions& o, const std::string& name, const std::string& v, std::s
             return false;
         }
         (name == "rate-address" ? o.limits.perAddressPerMinute : o.limits.perDevicePerMinute) = *n;
+    } else if (name == "request-deadline" || name == "idle-timeout") {
+        if (!(n = Number(v, 0.05, 3600))) {
+            error = a + " takes seconds, 0.05 to 3600";
+            return false;
+        }
+        (name == "request-deadline" ? o.requestDeadline : o.idleTimeout) = *n;
+    } else if (name == "max-connections-per-address") {
+        const auto cap = WholeNumber(v, 1, 1'000'000);
+        if (!cap) {
+            error = a + " takes a whole number, 1 to 1000000";
+            return false;
+        }
+        o.maxConnectionsPerAddress = static_cast<int>(*cap);
     } else {
         error = "unknown option \"" + a + "\"";
         return false;
@@ -257,6 +270,10 @@ std::string ServerUsage() {
            "  --node PATH          ... by this Node (node on PATH)\n"
            "  --rate-address N     requests a minute from one address (600)\n"
            "  --rate-device N      signed requests a minute from one device (60)\n"
+           "  --request-deadline S seconds to read a whole request in (10)\n"
+           "  --idle-timeout S     seconds a kept-alive connection waits for its next request (5)\n"
+           "  --max-connections-per-address N\n"
+           "                       connections open at once from one address (256)\n"
            "  --log-file FILE      append the log to this file, opened again on SIGHUP\n"
            "                       (standard error)\n";
 }

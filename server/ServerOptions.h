@@ -41,6 +41,10 @@ struct ServerOptions {
     /// The file the log is appended to, opened again on SIGHUP; empty: standard error.
     std::string logFile;
     ApiLimits limits;
+    /// Seconds to read a whole request in; a kept-alive connection's wait for its next one.
+    double requestDeadline = 10;
+    double idleTimeout = 5;
+    int maxConnectionsPerAddress = 256;
 };
 
 /// The options of the configuration file that `--config FILE` (or ORBIT_RUSH_SERVER_CONFIG)

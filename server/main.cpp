@@ -1,5 +1,3 @@
-#include <httplib.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -10,11 +8,12 @@
 #include "content/CatalogueTemplates.h"
 #include "server/Api.h"
 #include "server/Cors.h"
-#include "server/CountedTaskQueue.h"
 #include "server/DailySecret.h"
 #include "server/Health.h"
+#include "server/HttpFront.h"
 #include "server/Log.h"
 #include "server/RequestLog.h"
+#include "server/Routes.h"
 #include "server/RunCheck.h"
 #include "server/SecretFile.h"
 #include "server/ServerOptions.h"
@@ -25,35 +24,9 @@ using namespace orbit::server;
 namespace {
 
 constexpr const char* kModule = "server";
-constexpr size_t kThreads = 256;
-constexpr size_t kRequestsPerConnection = 1000;
-/// How long a stopping server still waits for the verdicts its requests in flight wait for: with
-/// the library's five seconds of an idle kept-alive connection and the run the verifier holds,
-/// well within the ten seconds a service manager gives.
+/// How long a stopping server still waits for the verdicts its requests in flight wait for:
+/// with the run the verifier holds, well within the ten seconds a service manager gives.
 constexpr auto kDrainTime = std::chrono::seconds(5);
-
-std::unique_ptr<httplib::Server> MakeHttpServer(const ServerOptions& o) {
-    if (o.tlsCert.empty())
-        return std::make_unique<httplib::Server>();
-    auto server = std::make_unique<httplib::SSLServer>(o.tlsCert.c_str(), o.tlsKey.c_str());
-    if (!server->is_valid())
-        return nullptr;
-    return server;
-}
-
-/// Binds and listens. The library's queue of connections not yet taken holds 5: a few dozen
-/// clients connecting at once would overflow it, so the socket listens again with a longer one.
-/// An answer goes out as two writes, its head and its body: without TCP_NODELAY, which accepted
-/// sockets inherit, a kept-alive connection's body waits for the client's delayed ack, 40 ms.
-bool Listen(httplib::Server& http, const std::string& host, int port) {
-    http.set_tcp_nodelay(true);
-    int socket = -1;
-    http.set_socket_options([&socket](int s) {
-        httplib::default_socket_options(s);
-        socket = s;
-    });
-    return http.bind_to_port(host.c_str(), port) && ::listen(socket, SOMAXCONN) == 0;
-}
 
 std::map<std::string, std::string> Environment() {
     std::map<std::string, std::string> variables;
@@ -135,6 +108,8 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGHUP);
+    // A client gone while its answer is written is an error of that write, not the end.
+    std::signal(SIGPIPE, SIG_IGN);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     std::atomic<bool> stop = false;
@@ -142,7 +117,8 @@ int main(int argc, char** argv) {
     if (options->role != Role::Api)
         verifier = std::thread(
             [&] { RunVerifier(*storage, ConsumerName(), stop, web ? &*web : nullptr); });
-    std::unique_ptr<httplib::Server> http;
+    Routes routes;
+    std::unique_ptr<HttpFront> front;
     std::thread listener;
     const ServerClock clock(options->clockOffset);
     if (options->clockOffset != 0)
@@ -154,33 +130,27 @@ int main(int argc, char** argv) {
     Api api(*storage, options->limits, clock, dailySecret, planets, web ? &*web : nullptr);
     api.TrustProxies(TrustedProxies(options->trustedProxies));
     if (options->role != Role::Verifier) {
-        http = MakeHttpServer(*options);
-        const std::string where = options->host + ":" + std::to_string(options->port);
-        error.clear();
-        if (!http) {
-            error = "cannot use the TLS certificate and key given";
-        } else {
-            api.Install(*http);
-            InstallHealth(*http, *storage);
-            LogRequests(*http,
-                        [&api](const httplib::Request& req) { return api.ClientAddress(req); });
-            AllowOrigins(*http, options->corsOrigins);
-            if (!Listen(*http, options->host, options->port))
-                error = "cannot listen on " + where;
-        }
-        if (!error.empty()) {
-            LogLine(kModule, error);
+        api.Install(routes);
+        InstallHealth(routes, *storage);
+        LogRequests(routes, [&api](const httplib::Request& req) { return api.ClientAddress(req); });
+        AllowOrigins(routes, options->corsOrigins);
+        // What the answers' Keep-Alive header tells; the front keeps to it.
+        routes.set_keep_alive_timeout(
+            std::max<time_t>(1, static_cast<time_t>(options->idleTimeout)));
+        routes.set_keep_alive_max_count(kRequestsPerConnection);
+        front = std::make_unique<HttpFront>(
+            routes, FrontOptions{options->host, options->port, options->tlsCert, options->tlsKey,
+                                 options->requestDeadline, options->idleTimeout,
+                                 options->maxConnectionsPerAddress, options->limits.maxBody});
+        if (!front->Listen(error)) {
+            LogError(kModule, error);
             stop = true;
             if (verifier.joinable())
                 verifier.join();
             return 2;
         }
-        // Each kept-alive connection holds a thread: enough of them for many clients at once,
-        // each kept for many requests rather than the library's five.
-        http->new_task_queue = [] { return new CountedTaskQueue(kThreads); };
-        http->set_keep_alive_max_count(kRequestsPerConnection);
-        LogLine(kModule, "listening on " + where);
-        listener = std::thread([&] { http->listen_after_bind(); });
+        LogLine(kModule, "listening on " + options->host + ":" + std::to_string(options->port));
+        listener = std::thread([&] { front->Run(); });
     }
     int signal = 0;
     while (sigwait(&signals, &signal) == 0 && signal == SIGHUP) {
@@ -191,8 +161,8 @@ int main(int argc, char** argv) {
     // still verifying for them, then it stops after the run it holds: the rest stay queued.
     LogLine(kModule, "stopping");
     api.StopWaiting(std::chrono::steady_clock::now() + kDrainTime);
-    if (http)
-        http->stop();
+    if (front)
+        front->Stop();
     if (listener.joinable())
         listener.join();
     stop = true;

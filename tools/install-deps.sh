@@ -38,7 +38,7 @@ fi
 
 # The Debian package and its checks.
 if [ "${1:-}" = package ]; then
-  packages+=(dpkg-dev lintian desktop-file-utils appstream)
+  packages+=(dpkg-dev lintian desktop-file-utils appstream systemd)
 fi
 
 missing=()

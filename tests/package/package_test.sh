@@ -48,6 +48,13 @@ $sudo dpkg -i "$deb" >/dev/null
 version=$(PATH="$PATH:/usr/games" orbit-rush --version)
 expected="orbit-rush $(sed -n "s/^project(OrbitRush VERSION \([0-9.]*\).*/\1/p" CMakeLists.txt)"
 [ "$version" = "$expected" ] || fail "orbit-rush --version said \"$version\""
+# The server's units load as systemd reads them (the template through an instance), and its user
+# was made.
+units=/usr/lib/systemd/system
+systemd-analyze verify --man=no "$units/orbit-rush-server.service" \
+  "$units/orbit-rush-server-verifier@1.service" || fail "the server's units do not verify"
+id orbit-rush-server >/dev/null 2>&1 || fail "the package made no orbit-rush-server user"
+echo "package test: the server's units verify and its user is there"
 files=$(dpkg-query -L orbit-rush | grep -E '^/usr/(games|share/orbit-rush)/')
 $sudo dpkg -r orbit-rush >/dev/null
 for f in $files; do

@@ -26,6 +26,7 @@ public:
     void Signal(int signal);
     /// Its exit status once it has ended, waiting up to `timeout`; nothing while it runs.
     std::optional<int> Wait(std::chrono::milliseconds timeout);
+    int Pid() const { return pid_; }
 
 private:
     void Stop(int signal);

@@ -52,6 +52,7 @@ public:
     httplib::Client Client() const;
     void Kill() { process_->Kill(); }
     ChildProcess& Process() { return *process_; }
+    int Pid() const { return process_->Pid(); }
 
 private:
     int port_;
