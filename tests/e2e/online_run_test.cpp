@@ -112,6 +112,13 @@ TEST(OnlineRunTest, SubmitPrintsTheServersAnswerAndSucceedsOnlyWhenAccepted) {
     EXPECT_EQ(Field(own.LastLine(), "rank"), "1");
     ASSERT_EQ(server.Accepted().size(), 1u);
     EXPECT_GT(server.Accepted()[0].claim, 0);
+    // A claim of nothing is a claim, not the replay's own score.
+    const auto nothing = RunGameBinary(
+        {"--server", server.Url(), "--submit", file, "--claim", "0", "--data-dir", data.Path()});
+    EXPECT_EQ(nothing.exitCode, 0) << nothing.err;
+    EXPECT_EQ(Field(nothing.LastLine(), "claim"), "0") << nothing.LastLine();
+    ASSERT_EQ(server.Accepted().size(), 2u);
+    EXPECT_EQ(server.Accepted()[1].claim, 0);
 
     server.AnswerRuns(422, "mismatch");
     const auto refused = RunGameBinary({"--server", server.Url(), "--submit", file, "--claim",

@@ -1,12 +1,16 @@
+#include <sqlite3.h>
+
 #include "meta/StoredKeys.h"
 #include "meta/VehicleController.h"
 #include "meta/turnCar.h"
 #include "platform/input/Input.h"
 #include "platform/render/Animator.h"
 #include "platform/render/Camera.h"
+#include "platform/store/KeyValueStore.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 #include "tests/meta/shop_fixture.h"
+#include "tests/support/Process.h"
 
 namespace orbit {
 namespace {
@@ -16,36 +20,38 @@ namespace {
 class GarageTest : public test::ShopTest {
 protected:
     GarageTest() {
-        world.RegisterScene("Garage", [this](World& w) {
-            SceneObject& cam = w.CreateObject("UI Camera");
-            auto& camera = cam.AddComponent<Camera>();
-            SceneObject& stand = w.CreateObject("Stand");
-            stand.AddComponent<turnCar>().UICam = cam.HandleTo(&camera);
-            SceneObject& holder = stand.AddChild("Car");
-            shop = &w.CreateObject("Shop").AddComponent<VehicleController>();
-            shop->vehicles = vehicles;
-            shop->car = holder.Handle();
-            SceneObject& price = w.CreateObject("Price");
-            shop->priceHolder = price.HandleTo(&price.AddComponent<Text>());
-            SceneObject& coin = w.CreateObject("Coin");
-            shop->Coin = coin.HandleTo(&coin.AddComponent<Text>());
-            SceneObject& buy = w.CreateObject("Buy");
-            buy.AddComponent<RawImage>().color = Vec4(1, 0.7f, 0.2f, 1);
-            shop->buyBtn = buy.Handle();
-            SceneObject& status = w.CreateObject("Status");
-            shop->status = status.HandleTo(&status.AddComponent<Text>());
-            shop->addBtn = w.CreateObject("Fit").Handle();
-            auto notice = [&w](const char* name) {
-                SceneObject& o = w.CreateObject(name);
-                auto& a = o.AddComponent<Animator>();
-                a.AddState("Hidden");
-                a.AddState("Notification In");
-                return o.HandleTo(&a);
-            };
-            shop->success = notice("Success");
-            shop->failure = notice("Failure");
-            shop->addedAnim = notice("Added");
-        });
+        world.RegisterScene("Garage", [this](World& w) { Build(w); });
+    }
+    /// The garage scene, in `w`.
+    void Build(World& w) {
+        SceneObject& cam = w.CreateObject("UI Camera");
+        auto& camera = cam.AddComponent<Camera>();
+        SceneObject& stand = w.CreateObject("Stand");
+        stand.AddComponent<turnCar>().UICam = cam.HandleTo(&camera);
+        SceneObject& holder = stand.AddChild("Car");
+        shop = &w.CreateObject("Shop").AddComponent<VehicleController>();
+        shop->vehicles = vehicles;
+        shop->car = holder.Handle();
+        SceneObject& price = w.CreateObject("Price");
+        shop->priceHolder = price.HandleTo(&price.AddComponent<Text>());
+        SceneObject& coin = w.CreateObject("Coin");
+        shop->Coin = coin.HandleTo(&coin.AddComponent<Text>());
+        SceneObject& buy = w.CreateObject("Buy");
+        buy.AddComponent<RawImage>().color = Vec4(1, 0.7f, 0.2f, 1);
+        shop->buyBtn = buy.Handle();
+        SceneObject& status = w.CreateObject("Status");
+        shop->status = status.HandleTo(&status.AddComponent<Text>());
+        shop->addBtn = w.CreateObject("Fit").Handle();
+        auto notice = [&w](const char* name) {
+            SceneObject& o = w.CreateObject(name);
+            auto& a = o.AddComponent<Animator>();
+            a.AddState("Hidden");
+            a.AddState("Notification In");
+            return o.HandleTo(&a);
+        };
+        shop->success = notice("Success");
+        shop->failure = notice("Failure");
+        shop->addedAnim = notice("Added");
     }
     VehicleController& Open(float coins = 0.0f) {
         if (coins > 0.0f)
@@ -128,6 +134,38 @@ TEST_F(GarageTest, TooFewCoinsChangeNothing) {
     EXPECT_FALSE(Store().HasKey("Vehicle_item_1"));
     EXPECT_EQ(&OnStand(), shown);
     EXPECT_TRUE(Shows("Buy"));
+}
+
+// A purchase the saved game refuses (its second write fails) is undone whole, and the balance
+// shown is the one still stored, not the one the purchase would have left.
+TEST_F(GarageTest, AFailedPurchaseShowsTheBalanceTheSavedGameStillHolds) {
+    test::TempDir dir;
+    const std::string path = dir.Path() + "/orbit-rush.db";
+    Log log;
+    log.SetEcho(false);
+    StoreOpenResult opened = OpenSqliteStore(path, log);
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    World saved(std::move(opened.store));
+    saved.GetLog().SetEcho(false);
+    saved.RegisterScene("Garage", [this](World& w) { Build(w); });
+    saved.Store().SetFloat("Coin", 150.0f);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON entries WHEN NEW.key = "
+                           "'Vehicle_item_1' BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    saved.LoadSceneNow("Garage");
+    saved.Frame(0.02f);
+    shop->nextItem();  // Rig1, 100 coins
+    shop->BuyItem();
+    EXPECT_EQ(shop->Coin->text, "150");
+    EXPECT_EQ(saved.Store().GetFloat("Coin"), 150.0f);
+    EXPECT_FALSE(saved.Store().HasKey("Vehicle_item_1"));
+    EXPECT_TRUE(saved.Find("Failure")->GetComponent<Animator>()->IsInState("Notification In"));
+    EXPECT_TRUE(saved.Find("Buy")) << "still for sale";
 }
 
 TEST_F(GarageTest, AFreeItemCanAlwaysBeBought) {

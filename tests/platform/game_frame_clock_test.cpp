@@ -24,6 +24,8 @@ int Sum(const std::vector<int>& v) {
 }
 
 TEST(GameFrameClockTest, SixtyGameFramesASecondOnEveryDisplay) {
+    EXPECT_EQ(GameFrameClock::kGameFrameTime, 1.0f / 60.0f)
+        << "what a game frame passes to the world";
     struct Case {
         int hz;
         int least;  ///< fewest game frames in one displayed frame
@@ -46,7 +48,7 @@ TEST(GameFrameClockTest, ASlowDisplayOrAStallSlowsTheGameDownInsteadOfBurstingFr
     EXPECT_EQ(Sum(Due(10, 10)), 40) << "a 10 Hz display: four game frames each, not six";
 
     GameFrameClock clock;
-    EXPECT_EQ(clock.Advance(2.0), GameFrameClock::kMaxFramesPerDisplay) << "a stall of 2 s";
+    EXPECT_EQ(clock.Advance(2.0), 4) << "a stall of 2 s: four game frames at most";
     EXPECT_EQ(clock.Advance(1.0 / 60.0), 1) << "the stall's time is not made up later";
     EXPECT_EQ(clock.Advance(0.0), 0);
 }

@@ -41,8 +41,8 @@ TEST_F(SandboxTest, KeysDriveBrakeAndReverseTheCar) {
     In().SetKey(Key::Up, true);
     Seconds(4.0);
     EXPECT_GT(Forward(), 12.0f);
-    EXPECT_GE(car->GearNum(), 1);
-    EXPECT_GE(CarDriver::topGear, 2);
+    EXPECT_EQ(car->GearNum(), 2);
+    EXPECT_EQ(CarDriver::topGear, 3) << "the top gear counts from 1";
     In().SetKey(Key::Up, false);
     In().SetKey(Key::Down, true);
     Seconds(3.0);
@@ -57,10 +57,9 @@ TEST_F(SandboxTest, TheReadoutShowsSpeedGearAndRevs) {
     In().SetTriggers(Vec2(0, 1));
     Seconds(3.0);
     const Text* label = world.Find("Readout")->Child("Text")->GetComponent<Text>();
-    const std::string expected =
-        std::to_string(static_cast<int>(std::lround(car->CurrentSpeed()))) + " mph   gear " +
-        std::to_string(car->GearNum() + 1);
-    EXPECT_EQ(label->text, expected);
+    // The car's state after three seconds of full throttle from rest; gears count from 1.
+    EXPECT_EQ(label->text, "26 mph   gear 2");
+    EXPECT_EQ(car->GearNum(), 1);
     const float width =
         world.Find("Readout")->Child("Revs")->GetComponent<RectTransform>()->sizeDelta.x;
     EXPECT_GT(width, 0.0f);
@@ -82,7 +81,8 @@ TEST_F(SandboxTest, BallsBounceOffTheCarAtLeastAtTheirMinimumSpeed) {
         world.Frame(1.0f / 60);
     ASSERT_GT(CarDriver::ballHits, before);
     world.Frame(1.0f / 60);
-    EXPECT_GE(glm::length(ball.Body()->Velocity()), balls[0]->minVelocity - 0.5f);
+    EXPECT_EQ(balls[0]->minVelocity, 6.0f) << "the sandbox's balls";
+    EXPECT_GE(glm::length(ball.Body()->Velocity()), 5.5f);
 }
 
 TEST_F(SandboxTest, TheMenusSandboxControlOpensItWithoutSpendingABar) {
@@ -92,7 +92,7 @@ TEST_F(SandboxTest, TheMenusSandboxControlOpensItWithoutSpendingABar) {
     Frames(2);
     EXPECT_EQ(world.ActiveSceneName(), "Sandbox");
     EXPECT_NE(world.FindObjectOfType<MultiPlayerController>(), nullptr);
-    EXPECT_EQ(energy::BarsLeft(world.Store()), energy::kMaxBars);
+    EXPECT_EQ(energy::BarsLeft(world.Store()), 5);
 }
 
 TEST_F(SandboxTest, EscapeAndTheMenuControlReturnToTheMenu) {
