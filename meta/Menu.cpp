@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "meta/DailyChallenge.h"
 #include "meta/EnergyBars.h"
@@ -38,24 +40,32 @@ void Menu::Recount() {
     KeyValueStore& store = GetWorld().Store();
     const int n = static_cast<int>(bars.size());
     index = std::clamp(store.GetInt(keys::kBar, n), 0, n);
+    // One commit: a kill half way would leave the count and the slots disagreeing.
+    std::vector<std::string> slots;
+    slots.reserve(static_cast<size_t>(n));
+    std::vector<KeyValueStore::IntEntry> writes;
     int found = 0;
     for (int j = 1; j <= n; ++j) {
         const int32_t now = GetUnixTime();
-        const std::string slot = keys::TimeBar(j);
-        const int32_t stamp = store.GetInt(slot, 0);
+        const std::string& slot = slots.emplace_back(keys::TimeBar(j));
+        int32_t stamp = store.GetInt(slot, 0);
         // A stamp in the future waits from now: kept as it is, it would wait again tomorrow.
-        if (stamp != 0 && SecondsSince(now, stamp) < 0)
-            store.SetInt(slot, now);
-        if (energy::SlotRefilled(store.GetInt(slot, 0), now)) {
+        if (stamp != 0 && SecondsSince(now, stamp) < 0) {
+            stamp = now;
+            writes.push_back({slot, stamp});
+        }
+        if (energy::SlotRefilled(stamp, now)) {
             Paint(static_cast<size_t>(j - 1), energy::kFullColor);
-            store.SetInt(slot, 0);
+            stamp = 0;
+            writes.push_back({slot, stamp});
         }
-        if (store.GetInt(slot, 0) == 0) {
-            ++found;
-            index = found;
-            store.SetInt(keys::kBar, found);
-        }
+        if (stamp == 0)
+            index = ++found;
     }
+    if (found > 0)
+        writes.push_back({keys::kBar, found});
+    if (!writes.empty())
+        store.SetInts(writes);
     for (int i = 0; i < n - index; ++i)
         Paint(static_cast<size_t>(i), energy::kEmptyColor);
 }

@@ -34,7 +34,9 @@ bool PlanetMenu::OnControl(Vec2 screen) {
 void PlanetMenu::OnFrame() {
     World& w = GetWorld();
     const Input& input = w.System<Input>();
-    std::erase_if(onControls_, [&input](int id) { return !input.FindTouch(id); });
+    const auto lifted = [&input](int id) { return !input.FindTouch(id); };
+    std::erase_if(onControls_, lifted);
+    std::erase_if(asked_, lifted);
     for (int i = 0; i < input.TouchCount(); ++i) {
         const Touch& t = input.GetTouch(i);
         if (t.pressedThisFrame && OnControl(t.position - t.deltaPosition))
@@ -51,15 +53,18 @@ void PlanetMenu::OnFrame() {
         return;
     for (int i = 0; i < input.TouchCount(); ++i) {
         const Touch& t = input.GetTouch(i);
-        if (std::find(onControls_.begin(), onControls_.end(), t.id) != onControls_.end())
+        if (std::find(onControls_.begin(), onControls_.end(), t.id) != onControls_.end() ||
+            std::find(asked_.begin(), asked_.end(), t.id) != asked_.end())
             continue;
         const Ray ray = cam->ScreenPointToRay(t.position);
         RayHit hit;
         if (!w.Physics().Raycast(ray.origin, ray.direction, kReach, hit))
             continue;
         if (SceneObject* menuObject = w.Find("Main Camera"))
-            if (Menu* menu = menuObject->GetComponent<Menu>())
+            if (Menu* menu = menuObject->GetComponent<Menu>()) {
+                asked_.push_back(t.id);
                 menu->StartGame();
+            }
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <cassert>
 
-#include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/scene/NavigationAgent.h"
 #include "world/Rocket.h"
@@ -26,7 +25,7 @@ void Enemy::OnFrame() {
     if (agent->RemainingDistance() - attackDistance < 0.01f && now > nextAttackTime) {
         nextAttackTime = now + attackRate;
         if (rocketPrefab)
-            StartRoutine(SpawnRocket());
+            SpawnRocket();
     }
     if (!playerTransform)
         return;
@@ -45,19 +44,16 @@ void Enemy::OnPhysicsStep() {
     rb->MovePosition(rb->Position() + rb->Rotation() * Vec3(0, 0, 1) * moveSpeed * step);
 }
 
-Routine Enemy::SpawnRocket() {
+void Enemy::SpawnRocket() {
     World& w = GetWorld();
     const Vec3 start = firePoint ? firePoint->GetTransform().Position() : GetTransform().Position();
     SceneObject& copy = w.Instantiate(*rocketPrefab, start, Identity());
-    Ref<SceneObject> rocket = copy.Handle();
-    if (auto* r = copy.GetComponent<Rocket>())
-        r->shooter = Object().Handle();
+    auto* rocket = copy.GetComponent<Rocket>();
+    assert(rocket && "an enemy's rocket template carries a rocket");
+    rocket->shooter = Object().Handle();
     if (auto* body = copy.GetComponent<RigidBody>())
         body->AddForce(GetTransform().Forward() * 5000.0f);
-    co_await WaitSeconds{0.2f};
-    if (rocket)
-        if (auto* col = rocket->GetComponent<SphereCollider>())
-            col->SetEnabled(true);
+    rocket->StartTimers(0.2f, 20.0f);
 }
 
 }  // namespace orbit

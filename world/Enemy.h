@@ -9,7 +9,8 @@ class NavigationAgent;
 /// A chasing enemy vehicle: every frame it points its navigation agent at the player and turns
 /// one way or the other by the world x coordinates of the two; every physics step it drives
 /// straight ahead. Its attack clock re-arms while it is within attack distance of the player, and
-/// each re-arm launches a rocket when it has a rocket template.
+/// each re-arm launches a rocket when it has a rocket template; the rocket is solid 0.2 s after
+/// launch and removed after 20 s, like the player's.
 class Enemy : public Behaviour {
 public:
     float attackDistance = 3.0f;
@@ -41,7 +42,9 @@ public:
     float NextAttackTime() const { return nextAttackTime; }
 
 private:
-    Routine SpawnRocket();
+    /// Launches a rocket, whose collider and removal after 20 s are its own timers: the enemy may
+    /// be destroyed before they run out.
+    void SpawnRocket();
 };
 
 }  // namespace orbit

@@ -52,6 +52,16 @@ void Rocket::OnFrame() {
     }
 }
 
+void Rocket::StartTimers(float solidAfter, float lifetime) {
+    CallLater(
+        [this] {
+            if (auto* col = Object().GetComponent<SphereCollider>())
+                col->SetEnabled(true);
+        },
+        solidAfter);
+    GetWorld().Destroy(Object(), lifetime);
+}
+
 void Rocket::OnContact(const Contact&) {
     if (!Enabled())
         return;

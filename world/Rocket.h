@@ -32,6 +32,11 @@ public:
 
     SceneObject* Target() const { return target.Get(); }
 
+    /// The launch's timers, held by the rocket itself so that they outlive a launcher destroyed
+    /// meanwhile (an enemy blown up just after firing): the sphere collider is enabled
+    /// `solidAfter` seconds from now and the rocket removed `lifetime` seconds from now.
+    void StartTimers(float solidAfter, float lifetime);
+
 private:
     void ChooseTarget();
 };

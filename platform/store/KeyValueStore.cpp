@@ -104,6 +104,8 @@ std::string_view Describe(StoreFailure failure) {
             return "there is no permission to write the saved game";
         case StoreFailure::NotAFile:
             return "the saved game is not a regular file";
+        case StoreFailure::BadFolder:
+            return "the data folder cannot hold the saved game";
         case StoreFailure::InUse:
             return "another copy of the game is playing on this saved game";
         case StoreFailure::Other:
@@ -124,6 +126,7 @@ StoreOpenResult OpenSqliteStore(const std::string& path, Log& log) {
         std::string moveError;
         if (!MoveAside(path, aside, moveError)) {
             result.error = finding + " and cannot be moved aside to " + aside + ": " + moveError;
+            result.failure = StoreFailure::Damaged;
             log.Error(result.error);
             return result;
         }
@@ -133,6 +136,8 @@ StoreOpenResult OpenSqliteStore(const std::string& path, Log& log) {
         opened = SqliteStore::Open(path, log);
     }
     if (!opened.store) {
+        result.failure =
+            opened.failure != StoreFailure::None ? opened.failure : StoreFailure::Other;
         result.error = "store: cannot open " + path + ": " + opened.problem;
         log.Error(result.error);
         return result;

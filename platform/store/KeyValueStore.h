@@ -23,6 +23,7 @@ enum class StoreFailure {
     NoPermission,
     InUse,
     NotAFile,
+    BadFolder,
     Other
 };
 
@@ -50,8 +51,11 @@ struct SaveState {
 };
 
 /// The persistent key–value store of 32-bit integers and floats. Every write is durable when the
-/// call returns; a failed write leaves the previous value in place, is logged once per kind of
-/// failure until a write succeeds again, and stands in `LastWriteFailure()` and `Saving()`.
+/// call returns; a failed write leaves the file's previous value in place, is logged once per kind
+/// of failure until a write succeeds again, and stands in `LastWriteFailure()` and `Saving()`. Its
+/// value is kept: reads give it, and the next write that lands writes it too, with every other
+/// value not saved yet. A stored value that cannot be read as kept (of the other type, out of
+/// range, not a finite float) reads as absent and is logged once.
 class KeyValueStore {
 public:
     /// One integer of a write that lands whole or not at all.
@@ -64,7 +68,7 @@ public:
     virtual int32_t GetInt(std::string_view key, int32_t fallback = 0) const = 0;
     virtual void SetInt(std::string_view key, int32_t value) = 0;
     /// Writes every entry in one commit: after a crash or a failure either all of them are stored
-    /// or none is.
+    /// or none is. Entries that did not land are kept as a failed single write is.
     virtual void SetInts(std::span<const IntEntry> entries) = 0;
     /// The stored float, or `fallback` when absent, of the other type, NaN or infinite.
     virtual float GetFloat(std::string_view key, float fallback = 0.0f) const = 0;
@@ -72,7 +76,8 @@ public:
     virtual bool HasKey(std::string_view key) const = 0;
 
     /// Runs `body`, whose reads see what the file holds and whose writes land in one commit,
-    /// whole or not at all: a read-modify-write of stored values. False when it did not land.
+    /// whole or not at all: a read-modify-write of stored values. False when it did not land; its
+    /// writes are then dropped, and reads give the values as they were.
     virtual bool Transaction(const std::function<void()>& body) = 0;
 
     /// The failure of the latest write; `None` when it succeeded.
@@ -97,6 +102,9 @@ struct StoreOpenResult {
     std::string error;                     ///< why it failed; empty on success
     std::string setAside;  ///< where an unusable file was moved, empty when none was
     SetAsideReason reason = SetAsideReason::None;
+    /// Why the store could not be opened, as SQLite and the system named it; `Other` when they
+    /// named nothing more precise, `None` on success.
+    StoreFailure failure = StoreFailure::None;
 };
 
 /// Opens (or creates) the SQLite store at `path`; ":memory:" gives an in-memory store.

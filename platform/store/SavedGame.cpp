@@ -22,29 +22,23 @@ namespace fs = std::filesystem;
 constexpr const char* kFileName = "orbit-rush.db";
 constexpr const char* kInMemory = ":memory:";
 constexpr const char* kLogTag = "store: ";
-// Below this much free space a store that cannot be opened is taken for a full disk: SQLite
-// needs room for its journal and shared memory (32 KiB) beside the file.
-constexpr unsigned long long kRoomNeeded = 64 * 1024;
 constexpr auto kRetryEvery = std::chrono::seconds(2);
 
 using Clock = std::chrono::steady_clock;
 
-/// Why a saved game that could not be opened for writing cannot be written.
-StoreFailure WhyNotWritable(const std::string& folder, const std::string& file) {
-    std::error_code ec;
-    if (fs::exists(file, ec) && !fs::is_regular_file(file, ec))
-        return StoreFailure::NotAFile;
+/// Why a saved game that could not be opened for writing cannot be written: as SQLite and the
+/// system named it, except that SQLite opens a file it may not write read-only without saying why.
+StoreFailure WhyNotWritable(const std::string& folder, const std::string& file,
+                            StoreFailure named) {
+    if (named != StoreFailure::ReadOnly)
+        return named;
     struct statvfs disk {};
-    if (statvfs(folder.c_str(), &disk) == 0) {
-        if ((disk.f_flag & ST_RDONLY) != 0)
-            return StoreFailure::ReadOnly;
-        if (static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < kRoomNeeded)
-            return StoreFailure::DiskFull;
-    }
+    if (statvfs(folder.c_str(), &disk) == 0 && (disk.f_flag & ST_RDONLY) != 0)
+        return StoreFailure::ReadOnly;
     if (access(folder.c_str(), W_OK) != 0 ||
         (access(file.c_str(), F_OK) == 0 && access(file.c_str(), R_OK | W_OK) != 0))
         return StoreFailure::NoPermission;
-    return StoreFailure::DiskError;
+    return StoreFailure::ReadOnly;
 }
 
 /// The saved game in memory while its file cannot be written. Every write goes to memory and is
@@ -250,7 +244,7 @@ SavedGame OpenSavedGame(const std::string& folder, Log& log) {
         saved.tablesPath = path;
         return saved;
     }
-    const StoreFailure why = WhyNotWritable(folder, path);
+    const StoreFailure why = WhyNotWritable(folder, path, opened.failure);
     std::string problem;
     const std::optional<std::vector<StoredEntry>> values =
         SqliteStore::ReadOnly(path, log, problem);

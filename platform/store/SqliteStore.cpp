@@ -7,9 +7,13 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -41,8 +45,11 @@ constexpr const char* kForeign =
     "SELECT count(*) > 0 AND total(name = 'entries') = 0 FROM sqlite_schema "
     "WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'";
 
-// A short lock by another process (the leaderboard, a second copy of the game) waits this long.
-constexpr int kBusyTimeoutMs = 2000;
+// Opening waits this long for a lock by another process (a backup tool reading the file).
+constexpr int kOpenBusyTimeoutMs = 2000;
+// A write waits no longer than this for another program's lock, so the frame goes on: what it
+// could not write is kept and goes into the next commit.
+constexpr int kWriteBusyTimeoutMs = 10;
 
 // Pages the journal may hold before it is written into the file, and the bytes it is cut back to.
 constexpr int kCheckpointPages = 4;
@@ -96,8 +103,32 @@ std::string NotADatabase(const std::string& path) {
     return "";
 }
 
-StoreFailure Classify(int code) {
-    switch (code & 0xff) {
+// SQLite keeps the system's error only for failed I/O and opens; it names the cause best.
+StoreFailure Classify(int code, int systemError) {
+    const int primary = code & 0xff;
+    if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) {
+        switch (systemError) {
+            case ENOSPC:
+            case EDQUOT:
+                return StoreFailure::DiskFull;
+            case EROFS:
+                return StoreFailure::ReadOnly;
+            case EACCES:
+            case EPERM:
+                return StoreFailure::NoPermission;
+            case EIO:
+                return StoreFailure::DiskError;
+            // A folder that is gone, a file on the way, or a place that takes no files (/proc).
+            case ENOENT:
+            case ENOTDIR:
+            case ENAMETOOLONG:
+            case ELOOP:
+                return StoreFailure::BadFolder;
+            default:
+                break;
+        }
+    }
+    switch (primary) {
         case SQLITE_FULL:
             return StoreFailure::DiskFull;
         case SQLITE_IOERR:
@@ -106,14 +137,29 @@ StoreFailure Classify(int code) {
         case SQLITE_LOCKED:
             return StoreFailure::Busy;
         case SQLITE_READONLY:
-        case SQLITE_PERM:
             return StoreFailure::ReadOnly;
+        case SQLITE_PERM:
+            return StoreFailure::NoPermission;
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
             return StoreFailure::Damaged;
         default:
             return StoreFailure::Other;
     }
+}
+
+// SQLite's message with the system's error, when there is one.
+std::string Message(sqlite3* db) {
+    std::string message = sqlite3_errmsg(db);
+    const int primary = sqlite3_extended_errcode(db) & 0xff;
+    const int systemError = sqlite3_system_errno(db);
+    if ((primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && systemError != 0)
+        message += std::string(": ") + std::strerror(systemError);
+    return message;
+}
+
+StoreFailure FailureOf(sqlite3* db) {
+    return Classify(sqlite3_extended_errcode(db), sqlite3_system_errno(db));
 }
 
 // Passive: a reader that holds its snapshot (another program looking at the file) must not stall
@@ -163,11 +209,14 @@ private:
 SqliteStore::Opened SqliteStore::Open(const std::string& path, Log& log) {
     Opened opened;
     opened.problem = NotARegularFile(path);
-    if (!opened.problem.empty())
+    if (!opened.problem.empty()) {
+        opened.failure = StoreFailure::NotAFile;
         return opened;
+    }
     opened.problem = NotADatabase(path);
     if (!opened.problem.empty()) {
         opened.unusable = SetAsideReason::Damaged;
+        opened.failure = StoreFailure::Damaged;
         return opened;
     }
     sqlite3* db = nullptr;
@@ -175,13 +224,16 @@ SqliteStore::Opened SqliteStore::Open(const std::string& path, Log& log) {
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::unique_ptr<SqliteStore> store(new SqliteStore(db, log));
     if (rc != SQLITE_OK) {
-        opened.problem = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        opened.problem = db != nullptr ? Message(db) : sqlite3_errstr(rc);
+        opened.failure = db != nullptr ? FailureOf(db) : Classify(rc, 0);
         return opened;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, kOpenBusyTimeoutMs);
     store->Prepare(opened);
-    if (opened.problem.empty())
-        opened.store = std::move(store);
+    if (!opened.problem.empty())
+        return opened;
+    sqlite3_busy_timeout(db, kWriteBusyTimeoutMs);
+    opened.store = std::move(store);
     return opened;
 }
 
@@ -224,8 +276,9 @@ std::optional<std::vector<StoredEntry>> SqliteStore::ReadOnly(const std::string&
 void SqliteStore::Prepare(Opened& opened) {
     // Any statement may be the first to read the file, and so the first to find it unusable.
     const auto fail = [&] {
-        opened.problem = sqlite3_errmsg(db_);
+        opened.problem = Message(db_);
         opened.unusable = UnusableFile(sqlite3_extended_errcode(db_), opened.problem.c_str());
+        opened.failure = FailureOf(db_);
     };
     // Closing checkpoints the journal into the file and deletes it; an unusable file must be set
     // aside with its journal as found, so that waits until the file has passed the checks.
@@ -234,6 +287,7 @@ void SqliteStore::Prepare(Opened& opened) {
     // problem, not damage, and a store that cannot be written is no store.
     if (sqlite3_db_readonly(db_, "main") == 1) {
         opened.problem = "the file is read-only";
+        opened.failure = StoreFailure::ReadOnly;
         return;
     }
     if (sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -304,8 +358,8 @@ SqliteStore::~SqliteStore() {
 }
 
 int32_t SqliteStore::GetInt(std::string_view key, int32_t fallback) const {
-    int64_t value = 0;
-    return Find(key, value) == Kind::Int ? static_cast<int32_t>(value) : fallback;
+    const Value found = Find(key, Kind::Int);
+    return found.kind == Kind::Int ? static_cast<int32_t>(found.bits) : fallback;
 }
 
 void SqliteStore::SetInt(std::string_view key, int32_t value) {
@@ -313,11 +367,11 @@ void SqliteStore::SetInt(std::string_view key, int32_t value) {
 }
 
 float SqliteStore::GetFloat(std::string_view key, float fallback) const {
-    int64_t value = 0;
-    if (Find(key, value) != Kind::Float)
+    const Value found = Find(key, Kind::Float);
+    if (found.kind != Kind::Float)
         return fallback;
     // NaN would never compare greater nor smaller; neither is a value any reader can use.
-    const float stored = std::bit_cast<float>(static_cast<uint32_t>(value));
+    const float stored = std::bit_cast<float>(static_cast<uint32_t>(found.bits));
     return std::isfinite(stored) ? stored : fallback;
 }
 
@@ -326,9 +380,31 @@ void SqliteStore::SetFloat(std::string_view key, float value) {
 }
 
 bool SqliteStore::HasKey(std::string_view key) const {
-    int64_t value = 0;
-    return Find(key, value) != Kind::None;
+    return Find(key, Kind::None).kind != Kind::None;
 }
+
+namespace {
+
+// Why the row a statement stands on (its type in `column`, its value in the next) cannot be read
+// as the store keeps values; null when it can, with the value in `kind` and `bits`.
+const char* Unreadable(sqlite3_stmt* row, int column, bool& isFloat, int64_t& bits) {
+    const unsigned char* typeText = sqlite3_column_text(row, column);
+    const std::string_view type =
+        typeText != nullptr ? reinterpret_cast<const char*>(typeText) : "";
+    isFloat = type == kFloatName;
+    bits = sqlite3_column_int64(row, column + 1);
+    if (!isFloat && type != kIntName)
+        return "of no kind the store keeps";
+    if (sqlite3_column_type(row, column + 1) != SQLITE_INTEGER)
+        return "not a whole number";
+    if (!isFloat && (bits < INT32_MIN || bits > INT32_MAX))
+        return "beyond a 32-bit integer";
+    if (isFloat && (bits < 0 || bits > UINT32_MAX))
+        return "beyond a 32-bit float";
+    return nullptr;
+}
+
+}  // namespace
 
 std::vector<StoredEntry> SqliteStore::Entries() const {
     std::vector<StoredEntry> entries;
@@ -338,105 +414,157 @@ std::vector<StoredEntry> SqliteStore::Entries() const {
         ReadFailed("every key");
         return entries;
     }
-    while (sqlite3_step(all) == SQLITE_ROW) {
-        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
-        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(all, 1));
-        const int64_t value = sqlite3_column_int64(all, 2);
-        if (!key || !type)
-            continue;
+    const auto add = [&entries](std::string_view key, bool isFloat, int64_t bits) {
         StoredEntry e;
         e.key = key;
-        e.isFloat = std::string_view(type) == kFloatName;
-        if (!e.isFloat && std::string_view(type) != kIntName)
-            continue;
-        if (e.isFloat)
-            e.floatValue = std::bit_cast<float>(static_cast<uint32_t>(value));
+        e.isFloat = isFloat;
+        if (isFloat)
+            e.floatValue = std::bit_cast<float>(static_cast<uint32_t>(bits));
         else
-            e.intValue = static_cast<int32_t>(value);
+            e.intValue = static_cast<int32_t>(bits);
         entries.push_back(std::move(e));
+    };
+    while (sqlite3_step(all) == SQLITE_ROW) {
+        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
+        if (!key || unsaved_.count(std::string_view(key)) != 0)
+            continue;
+        bool isFloat = false;
+        int64_t bits = 0;
+        if (const char* why = Unreadable(all, 1, isFloat, bits))
+            Damaged(key, why);
+        else
+            add(key, isFloat, bits);
     }
     sqlite3_finalize(all);
+    for (const auto& [key, value] : unsaved_)
+        add(key, value.kind == Kind::Float, value.bits);
+    std::sort(entries.begin(), entries.end(),
+              [](const StoredEntry& a, const StoredEntry& b) { return a.key < b.key; });
     return entries;
 }
 
-SqliteStore::Kind SqliteStore::Find(std::string_view key, int64_t& value) const {
+SqliteStore::Value SqliteStore::Find(std::string_view key, Kind wanted) const {
+    const auto own = [&](const Values& values) -> const Value* {
+        const auto it = values.find(key);
+        return it != values.end() ? &it->second : nullptr;
+    };
+    const Value* written = inTransaction_ ? own(transaction_) : nullptr;
+    if (!written)
+        written = own(unsaved_);
+    if (written)
+        return wanted == Kind::None || written->kind == wanted ? *written : Value{};
+
     StatementUse use(get_);
     BindText(get_, 1, key);
     const int rc = sqlite3_step(get_);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         ReadFailed("\"" + std::string(key) + "\"");
-        return Kind::None;
+        return {};
     }
     readFailing_ = false;
     if (rc == SQLITE_DONE)
-        return Kind::None;
-    const unsigned char* typeText = sqlite3_column_text(get_, 0);
-    const std::string_view type =
-        typeText != nullptr ? reinterpret_cast<const char*>(typeText) : "";
-    value = sqlite3_column_int64(get_, 1);
-    return type == kIntName ? Kind::Int : type == kFloatName ? Kind::Float : Kind::None;
+        return {};
+    bool isFloat = false;
+    Value found;
+    const char* why = Unreadable(get_, 0, isFloat, found.bits);
+    found.kind = isFloat ? Kind::Float : Kind::Int;
+    if (!why && wanted != Kind::None && found.kind != wanted)
+        why = isFloat ? "a float where an integer is kept" : "an integer where a float is kept";
+    if (!why && isFloat && !std::isfinite(std::bit_cast<float>(static_cast<uint32_t>(found.bits))))
+        why = "not a finite number";
+    if (why) {
+        Damaged(key, why);
+        return {};
+    }
+    return found;
+}
+
+void SqliteStore::Damaged(std::string_view key, const char* why) const {
+    if (toldDamaged_.emplace(key).second)
+        log_->Warning("store: the value of \"" + std::string(key) + "\" is damaged (" + why +
+                      "); it reads as not set");
 }
 
 void SqliteStore::SetInts(std::span<const IntEntry> entries) {
-    Transaction([&] {
-        for (const IntEntry& e : entries)
-            SetInt(e.key, e.value);
-    });
+    Commit(
+        [&] {
+            for (const IntEntry& e : entries)
+                SetInt(e.key, e.value);
+        },
+        true);
 }
 
 bool SqliteStore::Transaction(const std::function<void()>& body) {
+    return Commit(body, false);
+}
+
+bool SqliteStore::Commit(const std::function<void()>& body, bool keep) {
     assert(!inTransaction_ && "store transactions do not nest");
-    transactionKeys_.clear();
+    transaction_.clear();
     transactionOk_ = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const auto& [key, value] : unsaved_)
+        transactionOk_ = transactionOk_ && Put(key, value);
     inTransaction_ = true;
     body();
     inTransaction_ = false;
-    const bool landed =
-        transactionOk_ && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (landed)
-        WriteSucceeded(transactionKeys_);
-    else if (!transactionKeys_.empty())
-        WriteFailed(transactionKeys_);
+    if (transactionOk_ && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        WriteSucceeded();
+        return true;
+    }
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : transaction_.empty() ? unsaved_ : transaction_)
+        keys.push_back(key);
+    if (keep)
+        for (auto& [key, value] : transaction_)
+            unsaved_.insert_or_assign(key, value);
+    transaction_.clear();
+    if (!keys.empty())
+        WriteFailed(keys);
     else if (sqlite3_get_autocommit(db_) == 0)
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return landed;
+    return false;
 }
 
-void SqliteStore::Write(std::string_view key, Kind kind, int64_t value) {
+void SqliteStore::Write(std::string_view key, Kind kind, int64_t bits) {
+    const Value value{kind, bits};
     if (inTransaction_) {
-        transactionKeys_.emplace_back(key);
+        transaction_.insert_or_assign(std::string(key), value);
         // A failed step may have ended the transaction: later steps must not commit alone.
-        transactionOk_ = transactionOk_ && Put(key, kind, value);
+        transactionOk_ = transactionOk_ && Put(key, value);
         return;
     }
-    const std::vector<std::string> keys{std::string(key)};
-    if (Put(key, kind, value))
-        WriteSucceeded(keys);
-    else
-        WriteFailed(keys);
+    // What could not be written before goes into the same commit.
+    if (!unsaved_.empty()) {
+        Commit([&] { Write(key, kind, bits); }, true);
+        return;
+    }
+    if (Put(key, value)) {
+        WriteSucceeded();
+        return;
+    }
+    unsaved_.insert_or_assign(std::string(key), value);
+    WriteFailed({std::string(key)});
 }
 
-bool SqliteStore::Put(std::string_view key, Kind kind, int64_t value) {
-    assert(kind != Kind::None);
+bool SqliteStore::Put(std::string_view key, Value value) {
+    assert(value.kind != Kind::None);
     StatementUse use(set_);
     BindText(set_, 1, key);
-    BindText(set_, 2, kind == Kind::Int ? kIntName : kFloatName);
-    sqlite3_bind_int64(set_, 3, value);
+    BindText(set_, 2, value.kind == Kind::Int ? kIntName : kFloatName);
+    sqlite3_bind_int64(set_, 3, value.bits);
     return sqlite3_step(set_) == SQLITE_DONE;
 }
 
 void SqliteStore::WriteFailed(const std::vector<std::string>& keys) {
     // Read before the rollback, which sets the connection's error afresh.
-    const int code = sqlite3_extended_errcode(db_);
-    const StoreFailure failure = Classify(code);
+    const StoreFailure failure = FailureOf(db_);
     const unsigned bit = 1u << static_cast<unsigned>(failure);
     if ((loggedFailures_ & bit) == 0)
         log_->Error("store: cannot write " + QuotedList(keys) + ": " +
-                    std::string(Describe(failure)) + " (" + sqlite3_errmsg(db_) + ")");
+                    std::string(Describe(failure)) + " (" + Message(db_) + ")");
     loggedFailures_ |= bit;
     lastWriteFailure_ = failure;
     keptFailure_ = failure;
-    unsaved_.insert(keys.begin(), keys.end());
     // A commit that failed may leave its transaction open; later writes must not join it.
     if (sqlite3_get_autocommit(db_) == 0)
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -458,11 +586,10 @@ void SqliteStore::ReadFailed(const std::string& what) const {
     readFailing_ = true;
 }
 
-void SqliteStore::WriteSucceeded(const std::vector<std::string>& keys) {
+void SqliteStore::WriteSucceeded() {
     loggedFailures_ = 0;
     lastWriteFailure_ = StoreFailure::None;
-    for (const std::string& key : keys)
-        unsaved_.erase(key);
+    unsaved_.clear();
 #ifdef __EMSCRIPTEN__
     // In a browser the file lives in memory until it is copied to persistent storage.
     emscripten_run_script("if (Module.orbitPersist) Module.orbitPersist();");

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -17,8 +19,11 @@ namespace orbit {
 
 /// The key–value store over one SQLite connection: each key is a row holding its type ("int" or
 /// "float") and its value; statements are prepared once and every write commits on its own,
-/// unless made inside `Transaction`. The journal is checkpointed once it holds a few pages and cut
-/// back when it starts afresh, so it stays small on a small disk.
+/// unless made inside `Transaction`. A write that fails (a full disk, another program holding the
+/// file) keeps its value in memory, where reads find it, and goes into the next commit with every
+/// other value still unsaved; a write waits for another program's lock a few milliseconds at most.
+/// The journal is checkpointed once it holds a few pages and cut back when it starts afresh, so it
+/// stays small on a small disk.
 class SqliteStore final : public KeyValueStore {
 public:
     /// Outcome of opening a file: a store, or the problem and whether it lies in the file itself.
@@ -29,6 +34,9 @@ public:
         /// Why the file itself cannot serve as the store (as opposed to a place that cannot be
         /// opened); `None` when it can.
         SetAsideReason unusable = SetAsideReason::None;
+        /// What SQLite and the system said of the failure, as the player is told it; `Other`
+        /// when they named nothing more precise.
+        StoreFailure failure = StoreFailure::None;
     };
 
     /// Opens or creates the database at `path` and checks that it is intact and usable.
@@ -59,19 +67,30 @@ private:
     SqliteStore(sqlite3* db, Log& log) : db_(db), log_(&log) {}
 
     enum class Kind { None, Int, Float };
+    struct Value {
+        Kind kind = Kind::None;
+        int64_t bits = 0;
+    };
+    using Values = std::map<std::string, Value, std::less<>>;
 
     /// Checks and sets up a freshly opened connection; leaves `problem` empty on success.
     void Prepare(Opened& opened);
-    /// The kind of value stored under `key` (None when absent or unreadable), and its value.
-    Kind Find(std::string_view key, int64_t& value) const;
+    /// The value this process last wrote under `key`, or else the file's (kind None when absent
+    /// or damaged); `wanted` is the kind the caller reads, and a damaged value is logged once.
+    Value Find(std::string_view key, Kind wanted) const;
     void Write(std::string_view key, Kind kind, int64_t value);
+    /// One commit of every unsaved value and what `body` writes. On failure the body's values
+    /// join the unsaved ones when `keep` is set, and are dropped otherwise.
+    bool Commit(const std::function<void()>& body, bool keep);
     /// Steps the insert for one row; false when it did not land.
-    bool Put(std::string_view key, Kind kind, int64_t value);
+    bool Put(std::string_view key, Value value);
     /// Notes a failed write of `keys`, ends the transaction it may have left open and, on a
     /// full disk, checkpoints the journal to give its space back.
     void WriteFailed(const std::vector<std::string>& keys);
-    void WriteSucceeded(const std::vector<std::string>& keys);
+    void WriteSucceeded();
     void ReadFailed(const std::string& what) const;
+    /// Says once per key that its stored value cannot be read as it is kept.
+    void Damaged(std::string_view key, const char* why) const;
 
     sqlite3* db_;
     Log* log_;
@@ -83,11 +102,13 @@ private:
     unsigned loggedFailures_ = 0;  // one bit per StoreFailure
     StoreFailure lastWriteFailure_ = StoreFailure::None;
     StoreFailure keptFailure_ = StoreFailure::None;
-    std::set<std::string, std::less<>> unsaved_;
-    // Inside `Transaction`: the keys written so far, and whether every step landed.
+    // Written by this process and not in the file yet: the latest value of each key.
+    Values unsaved_;
+    mutable std::set<std::string, std::less<>> toldDamaged_;
+    // Inside a commit: the values written so far, and whether every step landed.
     bool inTransaction_ = false;
     bool transactionOk_ = false;
-    std::vector<std::string> transactionKeys_;
+    Values transaction_;
 };
 
 }  // namespace orbit

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +13,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "platform/loop/Log.h"
@@ -114,29 +120,63 @@ TEST(SavedGameTest, ANaNOrInfiniteBestScoreReadsAsNoneAndTheSummaryStaysJson) {
     }
 }
 
+/// The process holding an flock on the file with this device and inode, as /proc/locks lists it
+/// ("1: FLOCK  ADVISORY  WRITE 2437 fe:00:10953240 0 EOF"); 0 when none does.
+pid_t FlockHolder(const struct stat& file) {
+    char id[64];
+    std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(file.st_dev), minor(file.st_dev),
+                  static_cast<unsigned long long>(file.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        fields >> number >> kind >> mode >> access >> pid >> where;
+        if (kind == "FLOCK" && where == id)
+            return static_cast<pid_t>(std::stol(pid));
+    }
+    return 0;
+}
+
 // Two copies on one folder: the second is told it plays on a fresh game in memory, the first
-// keeps every coin it took.
+// keeps every coin it took. The first is held still once it holds the saved game, so that the two
+// overlap however fast the machine is.
 TEST(SavedGameTest, TwoCopiesOnOneFolderLoseNoCoinWithoutAWord) {
     TempDir data;
+    const std::string lockFile = data.Path() + "/orbit-rush.db.lock";
+    std::ofstream(lockFile).close();
+    struct stat lock {};
+    ASSERT_EQ(stat(lockFile.c_str(), &lock), 0);
     const auto play = [&](const char* seed) {
         return RunGameBinary({"--headless", "--bot", "--scene", "Menu 1", "--frames", "6000",
                               "--seed", seed, "--data-dir", data.Path()});
     };
     test::ProcessResult copies[2];
-    std::thread first([&] { copies[0] = play("1"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    std::thread second([&] { copies[1] = play("9"); });
+    std::atomic<bool> firstDone{false};
+    std::thread first([&] {
+        copies[0] = play("1");
+        firstDone = true;
+    });
+    pid_t holder = 0;
+    while (holder == 0 && !firstDone) {
+        holder = FlockHolder(lock);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (holder != 0)
+        kill(holder, SIGSTOP);
+    copies[1] = play("9");
+    if (holder != 0)
+        kill(holder, SIGCONT);
     first.join();
-    second.join();
+    ASSERT_NE(holder, 0) << "the first copy never held the saved game: " << copies[0].err;
 
-    // Whichever took the saved game first plays on it; the other is told, and saves nothing.
+    // The first plays on the saved game; the second is told, and saves nothing.
     const std::string told = "another copy of the game is playing on " + data.Path();
-    const bool firstHeld = copies[0].err.find(told) == std::string::npos;
-    const test::ProcessResult& held = copies[firstHeld ? 0 : 1];
-    const test::ProcessResult& other = copies[firstHeld ? 1 : 0];
+    const test::ProcessResult& held = copies[0];
+    const test::ProcessResult& other = copies[1];
     ASSERT_EQ(held.exitCode, 0) << held.err;
     ASSERT_EQ(other.exitCode, 0) << other.err;
-    EXPECT_NE(other.err.find(told), std::string::npos) << "the copies did not overlap";
+    EXPECT_NE(other.err.find(told), std::string::npos) << other.err;
     EXPECT_EQ(held.err.find(told), std::string::npos) << held.err;
     EXPECT_EQ(Field(held.LastLine(), "saved"), "true") << held.LastLine();
     EXPECT_EQ(Field(other.LastLine(), "saved"), "false") << other.LastLine();

@@ -1,4 +1,9 @@
 #include "meta/Menu.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "meta/BarCountdown.h"
 #include "meta/EnergyBars.h"
 #include "meta/PlanetMenu.h"
@@ -17,6 +22,8 @@
 #include "platform/ui/Text.h"
 #include "services/AudioManager.h"
 #include "services/SettingController.h"
+#include "tests/platform/store_faults.h"
+#include "tests/support/Process.h"
 #include "tests/support/TestWorld.h"
 
 namespace orbit {
@@ -34,7 +41,7 @@ protected:
     }
     void Build(World& w) {
         auto& audio = w.CreateObject("AudioManager").AddComponent<AudioManager>();
-        for (const char* name : {"MainTheme", "Click"}) {
+        for (const char* name : {"MainTheme", "Click", "NoEnergy"}) {
             if (!withClick && std::string(name) == "Click")
                 continue;
             Sound s;
@@ -52,8 +59,9 @@ protected:
         Animator& animator = cam.AddComponent<Animator>();
         animator.AddState("Idle");
         menu->animator = cam.HandleTo(&animator);
+        SceneObject& row = w.CreateObject("Bars");
         for (int i = 0; i < 5; ++i) {
-            SceneObject& bar = w.CreateObject("Bar");
+            SceneObject& bar = w.CreateObject("Bar", &row);
             bar.AddComponent<RawImage>();
             menu->bars.push_back(bar.Handle());
         }
@@ -81,9 +89,19 @@ protected:
         AudioManager::instance->Stop("Click");
     }
     bool Started() const { return menu->animator->GetBool("Start"); }
-    bool Clicked() {
-        AudioManager* audio = AudioManager::instance.Get();
-        return audio && audio->sounds.size() > 1 && audio->sounds[1].source->IsPlaying();
+    bool Clicked() { return Playing("Click"); }
+    bool Playing(std::string_view name) {
+        if (AudioManager* audio = AudioManager::instance.Get())
+            for (const Sound& s : audio->sounds)
+                if (s.name == name)
+                    return s.source->IsPlaying();
+        return false;
+    }
+    /// Spends every bar, now.
+    void NoBarLeft() {
+        world.Store().SetInt("Bar", 0);
+        for (int slot = 1; slot <= 5; ++slot)
+            world.Store().SetInt("TimeBar-" + std::to_string(slot), static_cast<int32_t>(now));
     }
     void Tap(Vec2 at, int id = 1) {
         world.System<Input>().InjectTouch(id, at, TouchPhase::Began);
@@ -146,6 +164,70 @@ TEST_F(MenuTest, OnlyATouchOnTheSceneStartsAndNotWhileTheSettingsAreOpen) {
     world.System<Input>().InjectTouch(2, kOnPlanet, TouchPhase::Began);
     Frames(1);
     EXPECT_TRUE(Started());
+}
+
+// A finger held on the planet with no bar left is refused once: the sound plays through and the
+// bars shake, instead of both starting afresh every frame; the next touch is refused again.
+TEST_F(MenuTest, AFingerHeldWithoutEnergyIsRefusedOncePerTouch) {
+    NoBarLeft();
+    Load();
+    const Transform& row = world.Find("Bars")->GetTransform();
+    Input& input = world.System<Input>();
+    for (int touch = 1; touch <= 2; ++touch) {
+        SCOPED_TRACE(testing::Message() << "touch " << touch);
+        input.InjectTouch(touch, kOnPlanet, TouchPhase::Began);
+        Frames(6);
+        EXPECT_TRUE(Playing("NoEnergy"));
+        EXPECT_NE(row.LocalRotation(), Identity()) << "the bars shake";
+        Frames(30);  // the half-second sound is over, the finger still down
+        EXPECT_FALSE(Playing("NoEnergy")) << "played once, not restarted every frame";
+        EXPECT_EQ(row.LocalRotation(), Identity());
+        EXPECT_FALSE(Started());
+        input.InjectTouch(touch, kOnPlanet, TouchPhase::Ended);
+        Frames(1);
+    }
+}
+
+// The recount is one commit: a kill right after it became durable finds the count and the slots
+// agreeing, where a commit per slot left a count of 0 beside a refilled slot.
+TEST_F(MenuTest, TheRecountOfTheBarsLandsInOneCommit) {
+    test::TempDir dir;
+    const std::string path = dir.Path() + "/orbit-rush.db";
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        test::FaultyDisk disk;
+        Log startUp;
+        startUp.SetEcho(false);
+        StoreOpenResult opened = OpenSqliteStore(path, startUp);
+        if (!opened.store)
+            _exit(10);
+        World w(std::move(opened.store));
+        w.GetLog().SetEcho(false);
+        w.SetClock(std::make_unique<test::ManualClock>(&now));
+        w.SetSystem(std::make_unique<AudioSystem>(w, AudioBackend::Silent));
+        w.RegisterScene("Menu 1", [this](World& built) { Build(built); });
+        w.LoadSceneNow("Menu 1");
+        w.Run(1, 1.0f / 60);
+        // Every bar spent three hours ago: all of them are back.
+        w.Store().SetInt("Bar", 0);
+        for (int slot = 1; slot <= 5; ++slot)
+            w.Store().SetInt("TimeBar-" + std::to_string(slot),
+                             static_cast<int32_t>(now) - 3 * 3600);
+        disk.KillAfterJournalSyncs(1);
+        menu->RecountShown();
+        _exit(11);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    Log log;
+    log.SetEcho(false);
+    StoreOpenResult stored = OpenSqliteStore(path, log);
+    ASSERT_NE(stored.store, nullptr) << stored.error;
+    EXPECT_EQ(stored.store->GetInt("Bar"), 5);
+    for (int slot = 1; slot <= 5; ++slot)
+        EXPECT_EQ(stored.store->GetInt("TimeBar-" + std::to_string(slot)), 0) << slot;
 }
 
 TEST_F(MenuTest, QuitLogsBeforeItClicksAndAsksToQuit) {

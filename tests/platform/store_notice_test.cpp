@@ -40,7 +40,7 @@ protected:
     }();
 };
 
-TEST_F(SaveNoticeTest, AFailedWriteIsShownWithTheValuesNotSavedUntilEachIsWrittenAgain) {
+TEST_F(SaveNoticeTest, AFailedWriteIsShownWithTheValuesNotSavedUntilAWriteLands) {
     world.Frame(0.02f);
     EXPECT_EQ(Shown(), nullptr);
 
@@ -65,20 +65,13 @@ TEST_F(SaveNoticeTest, AFailedWriteIsShownWithTheValuesNotSavedUntilEachIsWritte
               "Your progress could not be saved: the disk could not be written (2 values not "
               "saved)");
 
-    // A later good write saves its own value, not the best score lost before it.
+    // The next good write saves every value not saved before it.
     disk.FailWrites(0);
     world.Store().SetInt("Bar", 4);
     world.Frame(0.02f);
-    ASSERT_NE(Shown(), nullptr);
-    EXPECT_EQ(Shown()->text,
-              "Your progress could not be saved: the disk could not be written (1 value not "
-              "saved)");
-    EXPECT_EQ(world.Store().GetInt("Bar"), 4);
-    EXPECT_FALSE(world.Store().Saving().Saved());
-
-    world.Store().SetFloat("HighScore", 500.0f);
-    world.Frame(0.02f);
     EXPECT_EQ(Shown(), nullptr);
+    EXPECT_EQ(world.Store().Saving().unsaved, 0);
+    EXPECT_EQ(world.Store().GetFloat("HighScore"), 500.0f);
     EXPECT_FALSE(world.Store().Saving().Saved()) << "once a write failed, the run was not saved";
 }
 

@@ -75,6 +75,22 @@ TEST_F(SavedGameFileTest, AFifoInPlaceOfTheFileIsRefusedWithoutWaiting) {
     EXPECT_TRUE(fs::is_fifo(dir_ + "/orbit-rush.db"));
 }
 
+// The cause is named from what SQLite and the system said: a place that takes no files is no full
+// disk.
+TEST_F(SavedGameFileTest, AFolderThatCannotHoldTheFileIsNamedAsSuch) {
+    std::ofstream(dir_ + "/plain") << "not a folder";
+    for (const std::string& folder : {std::string("/proc"), dir_ + "/plain"}) {
+        SavedGame saved = OpenSavedGame(folder, log_);
+        ASSERT_NE(saved.store, nullptr) << folder;
+        EXPECT_EQ(saved.store->Saving().failure, StoreFailure::BadFolder) << folder;
+        EXPECT_NE(saved.notice.find("progress will not be saved: the data folder cannot hold the "
+                                    "saved game"),
+                  std::string::npos)
+            << saved.notice;
+        EXPECT_EQ(saved.notice.find("the disk is full"), std::string::npos) << saved.notice;
+    }
+}
+
 TEST_F(SavedGameFileTest, AFullDiskPlaysOnTheStoredValuesAndSavesThemOnceThereIsRoom) {
     test::SmallDisk disk(dir_);
     if (!disk.Mounted())

@@ -13,6 +13,7 @@
 #include <bit>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -21,6 +22,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
@@ -194,6 +196,53 @@ TEST_F(KeyValueStoreTest, NaNAndInfiniteFloatsReadAsTheFallback) {
     EXPECT_EQ(Errors(), 0);
 }
 
+// Values an edit of the file or a damaged disk left: each reads as absent (a key binding never as
+// another key) and is told once, by key and what is wrong with it.
+TEST_F(KeyValueStoreTest, ADamagedValueReadsAsAbsentAndIsToldOnce) {
+    const std::string path = File("store.db");
+    MakeStore(path);
+    ExecSql(path,
+            "INSERT INTO entries VALUES ('Coin', 'int', 40);"
+            "INSERT INTO entries VALUES ('HighScore', 'float', 'lots');"
+            "INSERT INTO entries VALUES ('Planet', 'int', 2.5);"
+            "INSERT INTO entries VALUES ('KeyFire', 'int', 4294967299);"
+            "INSERT INTO entries VALUES ('1Radial', 'float', 4294967296);");
+    struct Case {
+        const char* key;
+        bool isFloat;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"Coin", true, "an integer where a float is kept"},
+        {"HighScore", true, "not a whole number"},
+        {"Planet", false, "not a whole number"},
+        {"KeyFire", false, "beyond a 32-bit integer"},
+        {"1Radial", true, "beyond a 32-bit float"},
+    };
+    StoreOpenResult opened = Open(path);
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    KeyValueStore& store = *opened.store;
+    for (const Case& c : cases) {
+        for (int read = 0; read < 2; ++read) {
+            if (c.isFloat)
+                EXPECT_EQ(store.GetFloat(c.key, 7.0f), 7.0f) << c.key;
+            else
+                EXPECT_EQ(store.GetInt(c.key, -1), -1) << c.key;
+        }
+        EXPECT_EQ(log_.Count(LogLevel::Warning, "store: the value of \"" + std::string(c.key) +
+                                                    "\" is damaged (" + c.why + ")"),
+                  1)
+            << c.key;
+    }
+    EXPECT_EQ(store.GetInt("coins"), 250);
+    std::set<std::string> listed;
+    for (const StoredEntry& e : store.Entries())
+        listed.insert(e.key);
+    EXPECT_EQ(listed, (std::set<std::string>{"Coin", "coins", "volume"}))
+        << "a snapshot holds what reads as stored";
+    EXPECT_EQ(log_.Count(LogLevel::Warning, "is damaged"), static_cast<int>(std::size(cases)));
+}
+
 TEST_F(KeyValueStoreTest, AbsentKeysGiveTheFallback) {
     StoreOpenResult opened = Open(File("store.db"));
     ASSERT_NE(opened.store, nullptr) << opened.error;
@@ -261,8 +310,9 @@ TEST_F(KeyValueStoreTest, WriteSurvivesAKillRightAfterItReturns) {
     EXPECT_EQ(reopened.store->GetFloat("volume"), 0.35f);
 }
 
-// Every write fails (as on a full disk) while the process may not grow any file.
-TEST_F(KeyValueStoreTest, FailedWritesKeepTheOldValueAndAreLoggedOncePerOutage) {
+// Every write fails (as on a full disk) while the process may not grow any file: the process goes
+// on with what it wrote, and the first write that lands writes all of it.
+TEST_F(KeyValueStoreTest, FailedWritesAreLoggedOncePerOutageAndLandWithTheNextWrite) {
     const std::string path = File("store.db");
     MakeStore(path);
     const pid_t child = fork();
@@ -287,22 +337,22 @@ TEST_F(KeyValueStoreTest, FailedWritesKeepTheOldValueAndAreLoggedOncePerOutage) 
         for (int i = 0; i < 5; ++i)
             store.SetInt("coins", 900 + i);
         store.SetFloat("volume", 0.9f);
-        if (store.GetInt("coins") != 250 || store.GetFloat("volume") != 0.5f)
+        if (store.GetInt("coins") != 904 || store.GetFloat("volume") != 0.9f)
             _exit(11);
-        if (errors() != 1)
+        if (errors() != 1 || store.Saving().unsaved != 2)
             _exit(12);
         if (childLog.Count(LogLevel::Error, "\"coins\"") != 1)
             _exit(13);
 
         limitFiles(RLIM_INFINITY);
         store.SetInt("coins", 300);
-        if (store.GetInt("coins") != 300 || errors() != 1)
+        if (store.GetInt("coins") != 300 || errors() != 1 || store.Saving().unsaved != 0)
             _exit(14);
 
         limitFiles(0);
         store.SetInt("coins", 999);
         store.SetInt("coins", 998);
-        if (store.GetInt("coins") != 300 || errors() != 2)
+        if (store.GetInt("coins") != 998 || errors() != 2)
             _exit(15);
         _exit(0);
     }
@@ -314,7 +364,7 @@ TEST_F(KeyValueStoreTest, FailedWritesKeepTheOldValueAndAreLoggedOncePerOutage) 
     StoreOpenResult reopened = Open(path);
     ASSERT_NE(reopened.store, nullptr) << reopened.error;
     EXPECT_EQ(reopened.store->GetInt("coins"), 300);
-    EXPECT_EQ(reopened.store->GetFloat("volume"), 0.5f);
+    EXPECT_EQ(reopened.store->GetFloat("volume"), 0.9f) << "saved with the write that landed";
 }
 
 // The first finding of SQLite's own check of the file, read directly.
@@ -351,37 +401,53 @@ struct FailureCase {
 class KeyValueStoreFailureTest : public KeyValueStoreTest,
                                  public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(KeyValueStoreFailureTest, AFailedWriteIsNamedLoggedOnceAndKeepsTheOldValue) {
+// Coins taken while the disk fails are added to the balance the game goes on with, not to the
+// one in the file, and are all in the file once a write lands.
+TEST_P(KeyValueStoreFailureTest, AFailedWriteIsNamedLoggedOnceAndLandsWithTheNextWrite) {
     const FailureCase& c = GetParam();
     test::FaultyDisk disk;
-    StoreOpenResult opened = Open(File("store.db"));
+    const std::string path = File("store.db");
+    StoreOpenResult opened = Open(path);
     ASSERT_NE(opened.store, nullptr) << opened.error;
     KeyValueStore& store = *opened.store;
     store.SetInt("Bar", 5);
-    store.SetFloat("HighScore", 120.0f);
+    store.SetFloat("Coin", 20.0f);
     EXPECT_EQ(store.LastWriteFailure(), StoreFailure::None);
+    const auto takeACoin = [&] { store.SetFloat("Coin", store.GetFloat("Coin") + 1.0f); };
+    const auto inTheFile = [&](const char* key) {
+        const std::string sql =
+            std::string("SELECT ifnull((SELECT value FROM entries WHERE key = '") + key +
+            "'), 'absent')";
+        return Check(path, sql.c_str());
+    };
 
     disk.FailWrites(c.code);
-    store.SetInt("Bar", 4);
-    store.SetFloat("HighScore", 900.0f);
-    const KeyValueStore::IntEntry spend[] = {{"Bar", 3}, {"TimeBar-2", 1767225600}};
+    takeACoin();
+    takeACoin();
+    const KeyValueStore::IntEntry spend[] = {{"Bar", 4}, {"TimeBar-1", 1767225600}};
     store.SetInts(spend);
     EXPECT_EQ(store.LastWriteFailure(), c.failure);
-    EXPECT_EQ(store.GetInt("Bar"), 5);
-    EXPECT_EQ(store.GetFloat("HighScore"), 120.0f);
-    EXPECT_FALSE(store.HasKey("TimeBar-2"));
+    EXPECT_EQ(store.GetFloat("Coin"), 22.0f);
+    EXPECT_EQ(store.GetInt("Bar"), 4);
+    EXPECT_EQ(store.Saving().unsaved, 3);
+    EXPECT_EQ(inTheFile("Bar"), "5") << "the file keeps what it held";
+    EXPECT_EQ(inTheFile("TimeBar-1"), "absent");
     ASSERT_EQ(Errors(), 1);
     const std::string& line = log_.Lines().back().text;
-    EXPECT_EQ(line.rfind("store: cannot write \"Bar\": ", 0), 0u) << line;
+    EXPECT_EQ(line.rfind("store: cannot write \"Coin\": ", 0), 0u) << line;
     EXPECT_NE(line.find(std::string(Describe(c.failure))), std::string::npos) << line;
     EXPECT_NE(line.find(c.sqliteSays), std::string::npos) << line;
 
     disk.FailWrites(0);
-    store.SetInts(spend);
+    takeACoin();
     EXPECT_EQ(store.LastWriteFailure(), StoreFailure::None);
-    EXPECT_EQ(store.GetInt("Bar"), 3);
-    EXPECT_EQ(store.GetInt("TimeBar-2"), 1767225600);
+    EXPECT_EQ(store.Saving().unsaved, 0);
     EXPECT_EQ(Errors(), 1);
+    StoreOpenResult reader = Open(path);
+    ASSERT_NE(reader.store, nullptr) << reader.error;
+    EXPECT_EQ(reader.store->GetFloat("Coin"), 23.0f) << "no coin lost";
+    EXPECT_EQ(reader.store->GetInt("Bar"), 4);
+    EXPECT_EQ(reader.store->GetInt("TimeBar-1"), 1767225600);
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, KeyValueStoreFailureTest,
@@ -414,28 +480,52 @@ TEST_F(KeyValueStoreTest, EachKindOfFailureIsLoggedOnceUntilAWriteSucceeds) {
     EXPECT_EQ(Errors(), 4);
 }
 
-// Another process (a second copy of the game, a backup tool) holding the file for a moment.
-TEST_F(KeyValueStoreTest, AShortLockByAnotherConnectionIsWaitedFor) {
+// Another program (a backup tool, an editor of the file) holding SQLite's write lock: the game's
+// writes do not wait for it to let go, and what they could not write lands with the first write
+// after it has.
+TEST_F(KeyValueStoreTest, AnotherProgramsWriteLockHoldsNoWriteAndLosesNoValue) {
     const std::string path = File("store.db");
     StoreOpenResult opened = Open(path);
     ASSERT_NE(opened.store, nullptr) << opened.error;
+    KeyValueStore& store = *opened.store;
+    store.SetFloat("Coin", 10.0f);
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    std::atomic<bool> released{false};
+    // Let go once the writes are done, or well before a write would have given up waiting (2 s).
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool written = false;
+    std::atomic<bool> letGo{false};
     std::thread holder([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        released = true;
+        std::unique_lock lock(mutex);
+        cv.wait_for(lock, std::chrono::milliseconds(1500), [&] { return written; });
+        letGo = true;
         sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     });
-    opened.store->SetInt("Bar", 4);
-    const bool waited = released;
+    for (int i = 0; i < 3; ++i)
+        store.SetFloat("Coin", store.GetFloat("Coin") + 1.0f);
+    const bool waited = letGo;
+    {
+        std::lock_guard lock(mutex);
+        written = true;
+    }
+    cv.notify_one();
     holder.join();
     sqlite3_close(other);
-    EXPECT_TRUE(waited);
-    EXPECT_EQ(opened.store->LastWriteFailure(), StoreFailure::None);
-    EXPECT_EQ(opened.store->GetInt("Bar"), 4);
-    EXPECT_EQ(Errors(), 0);
+    EXPECT_FALSE(waited) << "a write waited for the other program's lock";
+    EXPECT_EQ(store.LastWriteFailure(), StoreFailure::Busy);
+    EXPECT_EQ(store.GetFloat("Coin"), 13.0f);
+    EXPECT_EQ(store.Saving().unsaved, 1);
+    EXPECT_EQ(log_.Count(LogLevel::Error, "another program is holding the saved game"), 1);
+
+    store.SetInt("Bar", 4);
+    EXPECT_EQ(store.LastWriteFailure(), StoreFailure::None);
+    EXPECT_EQ(store.Saving().unsaved, 0);
+    StoreOpenResult reader = Open(path);
+    ASSERT_NE(reader.store, nullptr) << reader.error;
+    EXPECT_EQ(reader.store->GetFloat("Coin"), 13.0f);
+    EXPECT_EQ(reader.store->GetInt("Bar"), 4);
 }
 
 // A grouped write that fails half way leaves its transaction open: the writes after it must still
@@ -475,7 +565,7 @@ TEST_F(KeyValueStoreTest, WritesAfterAFailedGroupedWriteReachOtherConnections) {
     ASSERT_NE(reader.store, nullptr) << reader.error;
     EXPECT_EQ(reader.store->GetInt("coins"), 7);
     EXPECT_EQ(reader.store->GetInt("Bar"), 2);
-    EXPECT_FALSE(reader.store->HasKey("TimeBar-2"));
+    EXPECT_EQ(reader.store->GetInt("TimeBar-2"), 1767225600) << "kept, and written since";
 }
 
 // A purchase whose first step fails and whose second would land: neither may commit.
@@ -542,7 +632,7 @@ TEST_F(KeyValueStoreTest, ATransactionReadsTheFileAndLandsWholeOrNotAtAll) {
     disk.FailWrites(0);
     EXPECT_EQ(failing.store->GetInt("coins"), 725);
     EXPECT_EQ(failing.store->GetInt("part"), 1);
-    EXPECT_EQ(failing.store->Saving().unsaved, 2);
+    EXPECT_EQ(failing.store->Saving().unsaved, 0) << "a transaction that did not land is dropped";
     EXPECT_EQ(failing.store->Saving().failure, StoreFailure::DiskFull);
     EXPECT_TRUE(store.Saving().Saved());
 }

@@ -13,8 +13,13 @@ int FreeLoopbackPort();
 /// Waits up to `timeout` for something to listen on the loopback `port`; false when nothing did.
 bool AwaitListener(int port, std::chrono::milliseconds timeout);
 
-/// A child process started with `args`, its output appended to `log`; stopped with SIGTERM (or
-/// killed) with the object.
+/// Waits up to `timeout` for nothing to listen on the loopback `port` any more; false when
+/// something still does.
+bool AwaitNoListener(int port, std::chrono::milliseconds timeout);
+
+/// A child process started with `args`, its output appended to `log`, leading a process group of
+/// its own; stopped with SIGTERM (or killed) with the object, with what it started. It also ends
+/// with the test process, however that ends: at exit, on a fatal signal, or killed.
 class ChildProcess {
 public:
     ChildProcess(const std::vector<std::string>& args, const std::string& log);

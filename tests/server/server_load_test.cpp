@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -117,26 +122,88 @@ TEST_P(ServerLoadTest, FiftyClientsAtOnceAreEachAcceptedAndRankedConsistently) {
     ExpectOnBoard(acked);
 }
 
+// Each submitter submits runs of its own, one after another, until the server stops answering:
+// the kill comes while they are all at work, whatever the machine's speed. What fails once the
+// server is killed is expected; before it, nothing may.
 TEST_P(ServerLoadTest, AServerKilledUnderLoadLosesNoAcknowledgedScore) {
     constexpr int kSubmitters = 16;
+    constexpr int kRounds = kClients / kSubmitters;  // a run is never submitted twice
     server_ = std::make_unique<TestServer>(storage_, dir_.Path(), unlimited_);
+    std::vector<TestDevice> devices;
+    {
+        auto client = server_->Client();
+        for (int n = 0; n < kSubmitters * kRounds; ++n)
+            devices.push_back(TestDevice::Register(client, "Load " + std::to_string(n)));
+    }
     Acknowledged acked;
-    std::thread load([&] { Submit(kSubmitters, acked); });
-    const auto until = std::chrono::steady_clock::now() + kDeadline;
-    for (;;) {
-        {
-            std::lock_guard lock(acked.mutex);
-            if (acked.scores.size() >= 4 || std::chrono::steady_clock::now() > until)
-                break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::condition_variable ackedMore;
+    std::atomic<bool> killed = false;
+    std::atomic<int> cutOff = 0;
+    std::vector<std::thread> submitters;
+    for (int i = 0; i < kSubmitters; ++i)
+        submitters.emplace_back([&, i] {
+            auto client = server_->Client();
+            for (int n = i; n < kSubmitters * kRounds; n += kSubmitters) {
+                const RecordedRun& run = (*recorded_)[n];
+                const auto res = devices[n].Submit(client, run.bytes, run.score);
+                if (!res || res->status != 200) {
+                    EXPECT_TRUE(killed) << (res ? res->body : "no answer");
+                    ++cutOff;
+                    return;
+                }
+                std::lock_guard lock(acked.mutex);
+                acked.scores[devices[n].id] = json::parse(res->body)["score"];
+                ackedMore.notify_one();
+            }
+        });
+    {
+        std::unique_lock lock(acked.mutex);
+        ackedMore.wait_for(lock, kDeadline, [&] { return acked.scores.size() >= 4; });
+        killed = true;
     }
     server_->Kill();
-    load.join();
+    for (std::thread& t : submitters)
+        t.join();
     EXPECT_GE(acked.scores.size(), 4u);
-    EXPECT_LT(acked.scores.size(), static_cast<size_t>(kSubmitters)) << "killed before the end";
+    EXPECT_GT(cutOff, 0) << "killed before the load was over";
     server_ = std::make_unique<TestServer>(storage_, dir_.Path(), unlimited_);
     ExpectOnBoard(acked);
+}
+
+// A server test that dies half way, by an assertion that aborts or killed by the test runner, takes
+// the redis-server and the orbit-rush-server it started with it.
+TEST(ServerProcessTest, TheServersATestStartedEndWithIt) {
+    for (const int death : {SIGABRT, SIGKILL}) {
+        SCOPED_TRACE(testing::Message() << "signal " << death);
+        TempDir dir;
+        int ports[2] = {};
+        int channel[2];
+        ASSERT_EQ(pipe(channel), 0);
+        const pid_t test = fork();
+        ASSERT_NE(test, -1);
+        if (test == 0) {
+            close(channel[0]);
+            const TestStorage storage(StorageKind::Redis, dir.Path());
+            const TestServer server(storage, dir.Path());
+            const std::string redis = storage.ServerArgs().back();
+            const int started[2] = {server.Port(), std::stoi(redis.substr(redis.rfind(':') + 1))};
+            if (write(channel[1], started, sizeof started) != sizeof started)
+                _exit(1);
+            if (death == SIGABRT)
+                std::abort();
+            kill(getpid(), SIGKILL);
+        }
+        close(channel[1]);
+        const bool told = read(channel[0], ports, sizeof ports) == sizeof ports;
+        close(channel[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(test, &status, 0), test);
+        ASSERT_TRUE(told);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == death) << status;
+        for (const int port : ports)
+            EXPECT_TRUE(AwaitNoListener(port, std::chrono::seconds(20)))
+                << "something still listens on " << port;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Storages, ServerLoadTest,

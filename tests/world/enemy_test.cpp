@@ -159,6 +159,30 @@ TEST_F(EnemyTest, EachReArmLaunchesARocketFromTheFirePointWhenItHasOne) {
     EXPECT_TRUE(r.GetComponent<SphereCollider>()->Enabled());
 }
 
+// A rocket's timers are its own: fired just before its enemy is blown up, it still turns solid
+// 0.2 s after launch, and it is removed 20 s after launch like the player's.
+TEST_F(EnemyTest, ARocketOutlivesItsEnemyAndIsGoneTwentySecondsAfterLaunch) {
+    Park();
+    enemy->rocketPrefab = &Library::Get().rocket;
+    player.GetTransform().SetPosition(Vec3(0, 0, 2));
+    while (world.FindAllWithTag("Rocket").empty())
+        world.Frame(1.0f / 60);
+    const double launched = world.GetTime().time;
+    const Ref<SceneObject> rocket = world.FindAllWithTag("Rocket").front()->Handle();
+    world.Destroy(enemyObject);
+    world.Frame(1.0f / 60);
+    ASSERT_FALSE(world.FindObjectOfType<Enemy>());
+    ASSERT_TRUE(rocket);
+    EXPECT_FALSE(rocket->GetComponent<SphereCollider>()->Enabled());
+    Seconds(0.2);
+    ASSERT_TRUE(rocket);
+    EXPECT_TRUE(rocket->GetComponent<SphereCollider>()->Enabled());
+    Seconds(launched + 19.9 - world.GetTime().time);
+    EXPECT_TRUE(rocket) << "alive until its 20 s are out";
+    Seconds(0.2);
+    EXPECT_FALSE(rocket) << "removed 20 s after launch";
+}
+
 /// The game's Main scene: the enemy as the content places it.
 class EnemyInMainTest : public test::WorldTest {
 protected:
