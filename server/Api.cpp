@@ -154,6 +154,8 @@ void Api::SubmitRun(const httplib::Request& req, httplib::Response& res) {
     DeviceRecord device;
     if (const Reason r = Authenticate(req, device); r != Reason::None)
         return Refuse(res, r);
+    if (device.banned)
+        return Refuse(res, Reason::Banned);
     const Parsed<RunSubmission> run = ParseRunBody(req.body);
     if (!run.value)
         return Refuse(res, run.reason);

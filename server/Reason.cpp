@@ -33,6 +33,7 @@ constexpr std::array kTable = {
     Entry{Reason::BadRequest, "bad_request", 400, "The request is not one the server understands."},
     Entry{Reason::Unavailable, "unavailable", 503,
           "The server cannot answer now; the run stays queued."},
+    Entry{Reason::Banned, "banned", 403, "This device may not submit runs."},
 };
 
 const Entry& Find(Reason reason) {

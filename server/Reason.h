@@ -20,6 +20,7 @@ enum class Reason {
     TooLarge,
     BadRequest,
     Unavailable,
+    Banned,
 };
 
 /// The code the answer's "reason" holds: "build", "too_long"; empty for `None`.

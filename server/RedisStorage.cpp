@@ -2,6 +2,8 @@
 
 #include <hiredis/hiredis.h>
 
+#include <algorithm>
+
 #include "server/Log.h"
 
 namespace orbit::server {
@@ -47,7 +49,7 @@ if redis.call('SET', KEYS[1], '', 'NX') == false then return false end
 local id = tostring(redis.call('INCR', 'orbit:runs:next'))
 redis.call('SET', KEYS[1], id)
 redis.call('HSET', 'orbit:run:' .. id, 'device', ARGV[1], 'claim', ARGV[2], 'replay', ARGV[3],
-           'state', 'queued')
+           'state', 'queued', 'hash', KEYS[1])
 redis.call('XADD', KEYS[2], '*', 'run', id)
 return id
 )");
@@ -105,6 +107,18 @@ for i = 1, #rows, 2 do
 end
 return out
 )");
+
+/// Takes a device's row off one board, only when it is the run ARGV[2]'s unless that is empty,
+/// and bumps the boards' version: at once, so that no verdict lands between.
+const RedisScript kUnrankScript(R"(
+if ARGV[2] ~= '' and redis.call('HGET', KEYS[2], ARGV[1]) ~= ARGV[2] then return 0 end
+if redis.call('ZREM', KEYS[1], ARGV[1]) == 0 then return 0 end
+redis.call('HDEL', KEYS[2], ARGV[1])
+redis.call('INCR', KEYS[3])
+return 1
+)");
+
+constexpr std::string_view kBoardPrefix = "orbit:board:";
 
 }  // namespace
 
@@ -300,10 +314,10 @@ void RedisStorage::AddDevice(const DeviceRecord& device) {
 
 std::optional<DeviceRecord> RedisStorage::FindDevice(const std::string& id) {
     // A device of before has its old "key" and no "public_key": it signs nothing now.
-    const Reply r = Command({"HMGET", DeviceKey(id), "name", "public_key"});
-    if (r->elements != 2 || IsNil(r->element[0]))
+    const Reply r = Command({"HMGET", DeviceKey(id), "name", "public_key", "banned"});
+    if (r->elements != 3 || IsNil(r->element[0]))
         return std::nullopt;
-    return DeviceRecord{id, Text(r->element[0]), Text(r->element[1])};
+    return DeviceRecord{id, Text(r->element[0]), Text(r->element[1]), !IsNil(r->element[2])};
 }
 
 void RedisStorage::SetName(const std::string& id, const std::string& name) {
@@ -504,6 +518,106 @@ QueueState RedisStorage::Queue() {
             oldest = std::atoll(Text(next->element[0]->element[0]).c_str());
     }
     return {pending + lag, std::max(0.0, static_cast<double>(now - oldest) / 1000)};
+}
+
+std::vector<std::string> RedisStorage::Keys(const std::string& pattern) {
+    std::vector<std::string> keys;
+    std::string cursor = "0";
+    do {
+        const Reply r = Command({"SCAN", cursor, "MATCH", pattern, "COUNT", "1000"});
+        cursor = Text(r->element[0]);
+        for (size_t i = 0; i < r->element[1]->elements; ++i)
+            keys.push_back(Text(r->element[1]->element[i]));
+    } while (cursor != "0");
+    return keys;
+}
+
+void RedisStorage::Unrank(const std::string& device, const std::string& run) {
+    for (const std::string& key : Keys(std::string(kBoardPrefix) + "*")) {
+        const std::string board = key.substr(kBoardPrefix.size());
+        Script(kUnrankScript, {key, BestKey(board), kBoardsVersion}, {device, run});
+    }
+}
+
+std::string RedisStorage::BestRunOf(const std::string& board, const std::string& device) {
+    return Text(Command({"HGET", BestKey(board), device}).get());
+}
+
+bool RedisStorage::RemoveRun(const std::string& runId) {
+    const Reply r = Command({"HMGET", RunKey(runId), "device", "hash"});
+    if (r->elements != 2 || IsNil(r->element[0]))
+        return false;
+    Unrank(Text(r->element[0]), runId);
+    Command({"DEL", RunKey(runId)});
+    if (!IsNil(r->element[1]))
+        Command({"DEL", Text(r->element[1])});
+    return true;
+}
+
+bool RedisStorage::BanDevice(const std::string& id) {
+    if (Command({"EXISTS", DeviceKey(id)})->integer == 0)
+        return false;
+    Command({"HSET", DeviceKey(id), "banned", "1"});
+    Unrank(id, "");
+    return true;
+}
+
+std::vector<StoredRun> RedisStorage::RunsOf(const std::string& device, bool remove) {
+    std::vector<StoredRun> runs;
+    for (const std::string& key : Keys("orbit:run:*")) {
+        const Reply r = Command(
+            {"HMGET", key, "device", "state", "reason", "claim", "score", "replay", "hash"});
+        if (r->elements != 7 || Text(r->element[0]) != device)
+            continue;
+        if (remove) {
+            Command({"DEL", key});
+            if (!IsNil(r->element[6]))
+                Command({"DEL", Text(r->element[6])});
+            continue;
+        }
+        runs.push_back({key.substr(std::string_view("orbit:run:").size()), Text(r->element[1]),
+                        Text(r->element[2]), std::atoll(Text(r->element[3]).c_str()),
+                        std::atoll(Text(r->element[4]).c_str()), Text(r->element[5])});
+    }
+    std::sort(runs.begin(), runs.end(), [](const StoredRun& a, const StoredRun& b) {
+        return std::atoll(a.id.c_str()) < std::atoll(b.id.c_str());
+    });
+    return runs;
+}
+
+bool RedisStorage::DeleteDevice(const std::string& id) {
+    if (Command({"EXISTS", DeviceKey(id)})->integer == 0)
+        return false;
+    Unrank(id, "");
+    RunsOf(id, true);
+    Command({"DEL", DeviceKey(id)});
+    return true;
+}
+
+std::optional<DeviceData> RedisStorage::ExportDevice(const std::string& id) {
+    std::optional<DeviceRecord> device = FindDevice(id);
+    if (!device)
+        return std::nullopt;
+    DeviceData data{std::move(*device), RunsOf(id, false), {}};
+    std::vector<std::string> boards;
+    for (const std::string& key : Keys(std::string(kBoardPrefix) + "*"))
+        boards.push_back(key.substr(kBoardPrefix.size()));
+    std::sort(boards.begin(), boards.end());
+    for (const std::string& board : boards) {
+        const std::vector<Reply> r =
+            Pipeline({{"ZSCORE", BoardKey(board), id}, {"ZREVRANK", BoardKey(board), id}});
+        if (!IsNil(r[0].get()) && !IsNil(r[1].get()))
+            data.rows.push_back(
+                {board,
+                 {r[1]->integer + 1, data.device.name, std::atoll(Text(r[0].get()).c_str()), id}});
+    }
+    return data;
+}
+
+void RedisStorage::Backup(const std::string&) {
+    throw StorageError(
+        "a redis-server keeps its own files: back up its append-only file or a snapshot of it "
+        "(BGSAVE), as docs/server.md tells");
 }
 
 }  // namespace orbit::server

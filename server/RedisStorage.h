@@ -48,6 +48,12 @@ public:
     std::optional<std::string> ReplayAt(const std::string& board, long long rank) override;
     QueueState Queue() override;
     Durability Durable() const override { return durability_; }
+    std::string BestRunOf(const std::string& board, const std::string& device) override;
+    bool RemoveRun(const std::string& runId) override;
+    bool BanDevice(const std::string& id) override;
+    bool DeleteDevice(const std::string& id) override;
+    std::optional<DeviceData> ExportDevice(const std::string& id) override;
+    void Backup(const std::string& path) override;
 
 private:
     struct ReplyFree {
@@ -70,6 +76,12 @@ private:
     /// A new connection, signed in with the password when there is one.
     redisContext* Connect();
     void MakeGroup();
+    /// Every key matching `pattern`, walked with SCAN.
+    std::vector<std::string> Keys(const std::string& pattern);
+    /// Takes `device`'s rows off every board (only those of `run` unless it is empty).
+    void Unrank(const std::string& device, const std::string& run);
+    /// The runs of `device`, or, when `remove`, removes them with their content hashes.
+    std::vector<StoredRun> RunsOf(const std::string& device, bool remove);
     Durability ReadDurability();
     std::optional<QueuedRun> LoadRun(const redisReply* entries);
     /// Rows of a board and the boards' version they were read at.

@@ -80,12 +80,18 @@ void RunVerifier(Storage& storage, const std::string& consumer, const std::atomi
             if (!run)
                 continue;
             const auto started = std::chrono::steady_clock::now();
-            const RunVerdict verdict = VerifyRun(*run, web);
+            RunVerdict verdict = VerifyRun(*run, web);
             Metrics::Get().Verified(
                 verdict.reason,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
             if (verdict.reason == Reason::Unavailable)
                 continue;
+            // A device banned while its run waited gets on no board.
+            if (verdict.reason == Reason::None) {
+                const std::optional<DeviceRecord> device = storage.FindDevice(run->device);
+                if (!device || device->banned)
+                    verdict.reason = Reason::Banned;
+            }
             storage.FinishRun(*run, verdict.reason, verdict.score, verdict.daily);
             LogLine(kModule,
                     "run " + run->id + ": " +

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <set>
 
+#include "server/SecretFile.h"
 #include "server/ServerConfig.h"
 
 namespace orbit::server {
@@ -242,8 +243,20 @@ std::optional<ServerOptions> ParseServerOptions(
     return o;
 }
 
+std::optional<StorageTarget> StorageTargetOf(const ServerOptions& o, std::string& error) {
+    StorageTarget target{o.db, o.redis, "", o.allowVolatileRedis};
+    if (!o.redisPasswordFile.empty()) {
+        const auto password = ReadSecretFile("--redis-password-file", o.redisPasswordFile, error);
+        if (!password)
+            return std::nullopt;
+        target.redisPassword = *password;
+    }
+    return target;
+}
+
 std::string ServerUsage() {
     return "usage: orbit-rush-server [options]\n"
+           "       orbit-rush-server admin ... (admin --help: the operator's commands)\n"
            "  --config FILE        read options from this TOML file first (each key an option's\n"
            "                       name); ORBIT_RUSH_SERVER_<NAME> variables go over it, and the\n"
            "                       command line over both\n"

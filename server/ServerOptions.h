@@ -55,6 +55,10 @@ std::optional<ServerOptions> ParseServerOptions(
     const std::vector<std::string>& args, const std::map<std::string, std::string>& environment,
     std::string& error);
 
+/// The storage `o` names, its Redis password read from its file; nothing when that cannot be
+/// read, and `error` says why.
+std::optional<StorageTarget> StorageTargetOf(const ServerOptions& o, std::string& error);
+
 std::string ServerUsage();
 
 }  // namespace orbit::server

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -18,6 +19,7 @@ constexpr int kBusyTimeoutMs = 5000;
 /// A run taken this long ago without a verdict was taken by a verifier that stopped.
 constexpr long long kRetakeAfterSeconds = 60;
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
+constexpr int kBackupPagesPerStep = 256;
 
 enum RunState { kQueued = 0, kTaken = 1, kDone = 2 };
 
@@ -213,6 +215,8 @@ SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
         Execute(db, kSchema);
         // Devices of before signed with the key in "key": left without a public key, they sign
         // nothing now.
+        if (!HasColumn(db, "devices", "banned"))
+            Execute(db, "ALTER TABLE devices ADD COLUMN banned INTEGER NOT NULL DEFAULT 0");
         if (!HasColumn(db, "devices", "public_key"))
             Execute(db, "ALTER TABLE devices ADD COLUMN public_key TEXT NOT NULL DEFAULT ''");
         Execute(db, kCountScores);
@@ -254,11 +258,11 @@ void SqliteStorage::AddDevice(const DeviceRecord& device) {
 
 std::optional<DeviceRecord> SqliteStorage::FindDevice(const std::string& id) {
     Lease db(*this);
-    Statement s(db, "SELECT name, public_key FROM devices WHERE id = ?");
+    Statement s(db, "SELECT name, public_key, banned FROM devices WHERE id = ?");
     s.Bind(1, id);
     if (!s.Step())
         return std::nullopt;
-    return DeviceRecord{id, s.Text(0), s.Text(1)};
+    return DeviceRecord{id, s.Text(0), s.Text(1), s.Int(2) != 0};
 }
 
 void SqliteStorage::SetName(const std::string& id, const std::string& name) {
@@ -447,6 +451,126 @@ QueueState SqliteStorage::Queue() {
     const long long now = UnixNow();
     s.Bind(1, now).Step();
     return {s.Int(0), s.Int(0) ? static_cast<double>(now - s.Int(1)) : 0.0};
+}
+
+namespace {
+
+/// Runs `body` in one transaction on `db`, rolled back when it throws.
+template <typename Body>
+auto Transaction(sqlite3* db, Body body) {
+    Execute(db, "BEGIN IMMEDIATE");
+    try {
+        auto result = body();
+        Execute(db, "COMMIT");
+        return result;
+    } catch (const StorageError&) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::optional<long long> RunNumber(const std::string& id) {
+    long long n = 0;
+    const auto [end, ec] = std::from_chars(id.data(), id.data() + id.size(), n);
+    if (ec != std::errc() || end != id.data() + id.size())
+        return std::nullopt;
+    return n;
+}
+
+}  // namespace
+
+std::string SqliteStorage::BestRunOf(const std::string& board, const std::string& device) {
+    Lease db(*this);
+    Statement s(db, "SELECT run FROM best WHERE board = ? AND device = ?");
+    s.Bind(1, board).Bind(2, device);
+    return s.Step() ? std::to_string(s.Int(0)) : "";
+}
+
+bool SqliteStorage::RemoveRun(const std::string& runId) {
+    const std::optional<long long> id = RunNumber(runId);
+    if (!id)
+        return false;
+    Lease db(*this);
+    return Transaction(db, [&] {
+        Statement(db, "DELETE FROM best WHERE run = ?").Bind(1, *id).Step();
+        Statement(db, "DELETE FROM runs WHERE id = ?").Bind(1, *id).Step();
+        return sqlite3_changes(db) == 1;
+    });
+}
+
+bool SqliteStorage::BanDevice(const std::string& id) {
+    Lease db(*this);
+    return Transaction(db, [&] {
+        Statement(db, "UPDATE devices SET banned = 1 WHERE id = ?").Bind(1, id).Step();
+        const bool found = sqlite3_changes(db) == 1;
+        Statement(db, "DELETE FROM best WHERE device = ?").Bind(1, id).Step();
+        return found;
+    });
+}
+
+bool SqliteStorage::DeleteDevice(const std::string& id) {
+    Lease db(*this);
+    return Transaction(db, [&] {
+        Statement(db, "DELETE FROM best WHERE device = ?").Bind(1, id).Step();
+        Statement(db, "DELETE FROM runs WHERE device = ?").Bind(1, id).Step();
+        Statement(db, "DELETE FROM devices WHERE id = ?").Bind(1, id).Step();
+        return sqlite3_changes(db) == 1;
+    });
+}
+
+std::optional<DeviceData> SqliteStorage::ExportDevice(const std::string& id) {
+    std::optional<DeviceRecord> device = FindDevice(id);
+    if (!device)
+        return std::nullopt;
+    DeviceData data{std::move(*device), {}, {}};
+    Lease db(*this);
+    Statement runs(db,
+                   "SELECT id, state, reason, claim, score, replay FROM runs WHERE device = ? "
+                   "ORDER BY id");
+    runs.Bind(1, id);
+    static constexpr const char* kStates[] = {"queued", "taken", "done"};
+    while (runs.Step())
+        data.runs.push_back({std::to_string(runs.Int(0)),
+                             kStates[std::clamp(runs.Int(1), 0LL, 2LL)], runs.Text(2), runs.Int(3),
+                             runs.Int(4), runs.Text(5)});
+    Statement boards(db, "SELECT board FROM best WHERE device = ? ORDER BY board");
+    boards.Bind(1, id);
+    std::vector<std::string> names;
+    while (boards.Step())
+        names.push_back(boards.Text(0));
+    for (const std::string& board : names)
+        if (std::optional<BoardRow> row = RowOf(db, board, id)) {
+            row->name = data.device.name;
+            data.rows.push_back({board, *row});
+        }
+    return data;
+}
+
+void SqliteStorage::Backup(const std::string& path) {
+    Lease db(*this);
+    sqlite3* copy = nullptr;
+    int rc =
+        sqlite3_open_v2(path.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK) {
+        // Page by page, so that the server's writers wait for a step at a time, not the whole.
+        sqlite3_backup* backup = sqlite3_backup_init(copy, "main", db, "main");
+        if (backup) {
+            do {
+                rc = sqlite3_backup_step(backup, kBackupPagesPerStep);
+                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                    std::this_thread::sleep_for(kPollInterval);
+            } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+            rc = sqlite3_backup_finish(backup);
+        } else {
+            rc = sqlite3_errcode(copy);
+        }
+    }
+    const std::string message = rc == SQLITE_OK ? "" : sqlite3_errmsg(copy);
+    sqlite3_close(copy);
+    if (!message.empty()) {
+        LogError(kModule, "backup to \"" + path + "\": " + message);
+        throw StorageError("backup to \"" + path + "\": " + message);
+    }
 }
 
 }  // namespace orbit::server

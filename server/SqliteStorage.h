@@ -37,6 +37,12 @@ public:
     std::optional<std::string> ReplayAt(const std::string& board, long long rank) override;
     QueueState Queue() override;
     Durability Durable() const override { return {}; }
+    std::string BestRunOf(const std::string& board, const std::string& device) override;
+    bool RemoveRun(const std::string& runId) override;
+    bool BanDevice(const std::string& id) override;
+    bool DeleteDevice(const std::string& id) override;
+    std::optional<DeviceData> ExportDevice(const std::string& id) override;
+    void Backup(const std::string& path) override;
 
 private:
     class Connection;

@@ -24,6 +24,7 @@ struct DeviceRecord {
     /// The Ed25519 public key its requests are checked with, in hex: it signs nothing itself.
     /// Empty for a device of the older kind, whose key checked a shared secret.
     std::string publicKey;
+    bool banned = false;  ///< its runs are refused and on no board
 };
 
 struct BoardRow {
@@ -59,6 +60,23 @@ struct RunOutcome {
     Reason reason = Reason::None;
     long long score = 0;
     long long rank = 0;
+};
+
+/// A run as stored, for a device's export.
+struct StoredRun {
+    std::string id;
+    std::string state;   ///< "queued", "taken" or "done"
+    std::string reason;  ///< the verdict's code once done; empty when accepted
+    long long claim = 0;
+    long long score = 0;
+    std::string replay;
+};
+
+/// All that is stored of a device.
+struct DeviceData {
+    DeviceRecord device;
+    std::vector<StoredRun> runs;
+    std::vector<std::pair<std::string, BoardRow>> rows;  ///< each board it is on, and its row
 };
 
 /// Devices, runs, the verification queue and the boards. Every write is durable when the call
@@ -103,6 +121,22 @@ public:
     /// Asks the storage itself, so it also tells whether it can be reached.
     virtual QueueState Queue() = 0;
     virtual Durability Durable() const = 0;
+
+    // The operator's: rare, so they may walk every board or run.
+    /// The id of the run behind `device`'s row on `board`; empty when it has none.
+    virtual std::string BestRunOf(const std::string& board, const std::string& device) = 0;
+    /// Removes a run and its replay from the storage and from every board it is on; false when
+    /// there is no such run.
+    virtual bool RemoveRun(const std::string& runId) = 0;
+    /// Takes the device's rows off every board and refuses its runs from now on; false when
+    /// there is no such device.
+    virtual bool BanDevice(const std::string& id) = 0;
+    /// Removes the device and everything stored of it; false when there is no such device.
+    virtual bool DeleteDevice(const std::string& id) = 0;
+    virtual std::optional<DeviceData> ExportDevice(const std::string& id) = 0;
+    /// A consistent copy of the whole storage in the file `path`, taken while it serves; throws
+    /// `StorageError` where the storage cannot (Redis keeps its own files).
+    virtual void Backup(const std::string& path) = 0;
 };
 
 /// Where the storage is and how to reach it.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "content/CatalogueTemplates.h"
+#include "server/Admin.h"
 #include "server/Api.h"
 #include "server/Cors.h"
 #include "server/DailySecret.h"
@@ -15,7 +16,6 @@
 #include "server/RequestLog.h"
 #include "server/Routes.h"
 #include "server/RunCheck.h"
-#include "server/SecretFile.h"
 #include "server/ServerOptions.h"
 #include "server/WebVerifier.h"
 
@@ -48,6 +48,8 @@ std::string ConsumerName() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "admin")
+        return RunAdmin({argv + 2, argv + argc}, Environment(), std::cout, std::cerr);
     std::string error;
     const auto options = ParseServerOptions({argv + 1, argv + argc}, Environment(), error);
     if (!options) {
@@ -62,15 +64,10 @@ int main(int argc, char** argv) {
         std::cerr << "orbit-rush-server: " << error << "\n";
         return 2;
     }
-    StorageTarget target{options->db, options->redis, "", options->allowVolatileRedis};
-    if (!options->redisPasswordFile.empty()) {
-        const auto password =
-            ReadSecretFile("--redis-password-file", options->redisPasswordFile, error);
-        if (!password) {
-            LogError(kModule, error);
-            return 2;
-        }
-        target.redisPassword = *password;
+    const std::optional<StorageTarget> target = StorageTargetOf(*options, error);
+    if (!target) {
+        LogError(kModule, error);
+        return 2;
     }
     std::string fileSecret;
     if (!options->dailySecretFile.empty()) {
@@ -97,7 +94,7 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<Storage> storage;
     try {
-        storage = OpenStorage(target);
+        storage = OpenStorage(*target);
     } catch (const StorageError& e) {
         LogError(kModule, std::string("cannot open the storage: ") + e.what());
         return 2;

@@ -1,6 +1,7 @@
 #include "tests/server/ServerProcess.h"
 
 #include <gtest/gtest.h>
+#include <hiredis/hiredis.h>
 
 #include <chrono>
 #include <fstream>
@@ -173,6 +174,15 @@ Replay ParseBytes(const std::string& bytes) {
 std::string ReadFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void RedisCommand(int port, const char* command) {
+    redisContext* c = redisConnect("127.0.0.1", port);
+    ASSERT_TRUE(c && !c->err);
+    auto* reply = static_cast<redisReply*>(redisCommand(c, command));
+    EXPECT_TRUE(reply && reply->type != REDIS_REPLY_ERROR) << command;
+    freeReplyObject(reply);
+    redisFree(c);
 }
 
 bool AwaitText(const std::string& path, const std::string& text) {

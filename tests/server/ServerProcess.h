@@ -98,6 +98,10 @@ Replay ParseBytes(const std::string& bytes);
 /// The whole of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
+/// Sends one command (words split at spaces) to the redis-server on the loopback `port`, which
+/// must take it.
+void RedisCommand(int port, const char* command);
+
 /// Waits up to 20 s for the file at `path` to hold `text` (a server writes a request's log line
 /// after its answer); false when it did not.
 bool AwaitText(const std::string& path, const std::string& text);

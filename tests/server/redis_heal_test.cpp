@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <hiredis/hiredis.h>
 
 #include <fstream>
 #include <iterator>
@@ -12,16 +11,6 @@ namespace orbit::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-/// Sends one command to the redis-server on the loopback `port`.
-void RedisCommand(int port, const char* command) {
-    redisContext* c = redisConnect("127.0.0.1", port);
-    ASSERT_TRUE(c && !c->err);
-    auto* reply = static_cast<redisReply*>(redisCommand(c, command));
-    ASSERT_TRUE(reply && reply->type != REDIS_REPLY_ERROR) << command;
-    freeReplyObject(reply);
-    redisFree(c);
-}
 
 TEST(RedisDurabilityTest, AServerWithoutAnAppendOnlyFileIsRefusedUnlessAllowed) {
     TempDir dir;
