@@ -1,9 +1,14 @@
 // The leaderboard server: how many 3-minute bot runs one verifier core verifies a second (goal 5
 // or more); the p99 latency of board reads from 200 clients at once on loopback (goal 10 ms or
 // less), on a new connection each and on kept-alive ones, without and with around=; and a device's
-// rank looked up among 1,000,000 stored scores. Board reads and rank lookups are measured on
-// SQLite and on Redis side by side.
+// rank looked up among 1,000,000 stored scores; and under siege from one address (300 clients
+// sending a header byte every 3 s, 300 idle kept-alive connections, 8 long failing runs a second)
+// the p99 of GET /v1/daily and of a board read (goal under 100 ms). Board reads, the siege and
+// rank lookups are measured on SQLite and on Redis side by side.
+#include <poll.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <hiredis/hiredis.h>
 #include <httplib.h>
@@ -15,10 +20,15 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <thread>
 
 #include "content/CatalogueTemplates.h"
+#include "platform/net/Base64.h"
+#include "platform/net/DeviceSigner.h"
+#include "replay/ReplayFile.h"
 #include "server/RedisStorage.h"
 #include "server/RunCheck.h"
 #include "server/SqliteStorage.h"
@@ -37,6 +47,13 @@ constexpr int kReadsEach = 50;
 constexpr int kBoardScores = 1000;
 constexpr int kRankScores = 1'000'000;
 constexpr int kLookups = 200;
+constexpr int kSlowClients = 300;
+constexpr int kIdleClients = 300;
+/// Each sends one long failing run a second, within the limits of a device.
+constexpr int kFloodDevices = 8;
+constexpr int kSiegeSeconds = 25;
+constexpr auto kSlowByteEvery = std::chrono::seconds(3);
+constexpr auto kReadEvery = std::chrono::milliseconds(50);
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -61,13 +78,13 @@ std::string DeviceId(int i) {
     return id;
 }
 
-/// A 3-minute bot run recorded by the game built beside this benchmark.
-std::string RecordRun(const fs::path& dir, long long& score) {
+/// A 3-minute bot run of `seed` recorded by the game built beside this benchmark.
+std::string RecordRun(const fs::path& dir, int seed, long long& score) {
     const fs::path game = fs::canonical("/proc/self/exe").parent_path() / "orbit-rush";
-    const fs::path replay = dir / "run.bin";
+    const fs::path replay = dir / ("run-" + std::to_string(seed) + ".bin");
     const std::string command = game.string() + " --headless --bot --frames " +
-                                std::to_string(kRunFrames) + " --record " + replay.string() +
-                                " > " + (dir / "run.log").string();
+                                std::to_string(kRunFrames) + " --seed " + std::to_string(seed) +
+                                " --record " + replay.string() + " > " + (dir / "run.log").string();
     if (std::system(command.c_str()) != 0)
         return "";
     std::ifstream f(replay, std::ios::binary);
@@ -80,7 +97,7 @@ std::string RecordRun(const fs::path& dir, long long& score) {
 /// Verified submissions a second, or 0 when the run could not be recorded or verified.
 double BenchVerification(const fs::path& dir) {
     long long score = 0;
-    const std::string bytes = RecordRun(dir, score);
+    const std::string bytes = RecordRun(dir, 1, score);
     if (bytes.empty()) {
         std::printf("verification: cannot record a run with the game\n");
         return 0.0;
@@ -252,6 +269,236 @@ double BenchRankLookups(const char* name, Storage& storage) {
     return Percentile(micros, 0.99);
 }
 
+int ConnectLoopback(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/// How often the server cut the sockets of the siege.
+struct Cuts {
+    long long slow = 0;
+    long long idle = 0;
+};
+
+/// Holds `kSlowClients` connections sending a byte of their head every 3 s and `kIdleClients`
+/// kept alive after one read, each opened again as soon as the server cuts it, until `stop`.
+Cuts HoldSockets(int port, const std::atomic<bool>& stop) {
+    struct Held {
+        int fd = -1;
+        bool slow = false;
+        Clock::time_point next{};
+    };
+    std::vector<Held> held(kSlowClients + kIdleClients);
+    for (int i = 0; i < kSlowClients; ++i)
+        held[static_cast<size_t>(i)].slow = true;
+    std::vector<pollfd> fds(held.size());
+    Cuts cuts;
+    char sink[4096];
+    while (!stop) {
+        const auto now = Clock::now();
+        for (Held& h : held) {
+            if (h.fd < 0) {
+                h.fd = ConnectLoopback(port);
+                const std::string start = h.slow ? "GET /v1/daily HTTP/1.1\r\nX-Slow: "
+                                                 : "GET /v1/daily HTTP/1.1\r\nHost: b\r\n\r\n";
+                if (h.fd >= 0)
+                    send(h.fd, start.data(), start.size(), MSG_NOSIGNAL);
+                h.next = now + kSlowByteEvery;
+            } else if (h.slow && now >= h.next) {
+                send(h.fd, "a", 1, MSG_NOSIGNAL);
+                h.next = now + kSlowByteEvery;
+            }
+        }
+        for (size_t i = 0; i < held.size(); ++i)
+            fds[i] = {held[i].fd, POLLIN, 0};
+        poll(fds.data(), fds.size(), 100);
+        for (size_t i = 0; i < held.size(); ++i) {
+            if (held[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            const ssize_t n = recv(held[i].fd, sink, sizeof sink, MSG_DONTWAIT);
+            if (n > 0 || (n < 0 && errno == EAGAIN))
+                continue;
+            close(held[i].fd);
+            held[i].fd = -1;
+            ++(held[i].slow ? cuts.slow : cuts.idle);
+        }
+    }
+    for (const Held& h : held)
+        if (h.fd >= 0)
+            close(h.fd);
+    return cuts;
+}
+
+/// A device of the benchmark, registered with a key pair of its own.
+struct BenchDevice {
+    std::string id;
+    std::string privateKey;
+};
+
+std::optional<BenchDevice> RegisterDevice(int port, const std::string& name) {
+    const std::unique_ptr<orbit::DeviceSigner> signer = orbit::DeviceSigner::Make();
+    std::optional<orbit::DeviceKey> key;
+    signer->MakeKey([&](std::optional<orbit::DeviceKey> made) { key = std::move(made); });
+    signer->Poll();
+    httplib::Client client("127.0.0.1", port);
+    const auto res = client.Post(
+        "/v1/devices", nlohmann::json{{"name", name}, {"key", key ? key->publicKey : ""}}.dump(),
+        "application/json");
+    if (!key || !res || res->status != 201)
+        return std::nullopt;
+    return BenchDevice{nlohmann::json::parse(res->body)["device"], key->privateKey};
+}
+
+/// Submits `replay` claiming `claim`, waiting at most a second for the answer; its status, or 0.
+int SubmitRun(int port, const BenchDevice& device, const std::string& replay, long long claim) {
+    const std::string body =
+        nlohmann::json{{"claim", claim}, {"replay", orbit::Base64(replay)}}.dump();
+    const long long now = std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    std::string signature;
+    const std::unique_ptr<orbit::DeviceSigner> signer = orbit::DeviceSigner::Make();
+    signer->Sign(device.privateKey, orbit::SignedText("POST", "/v1/runs", now, body),
+                 [&](std::optional<std::string> s) { signature = s.value_or(""); });
+    signer->Poll();
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(std::chrono::seconds(1));
+    const auto res = client.Post("/v1/runs",
+                                 {{"X-Orbit-Device", device.id},
+                                  {"X-Orbit-Time", std::to_string(now)},
+                                  {"X-Orbit-Signature", signature}},
+                                 body, "application/json");
+    return res ? res->status : 0;
+}
+
+/// `count` runs that each play `base` whole and fail at its end: 1, 2, 3 ... idle frames more
+/// than it holds (so many that no state hash is due), claiming a point more than it scored.
+std::vector<std::string> FailingRuns(const std::string& base, int count) {
+    std::string error;
+    const auto replay =
+        orbit::ParseReplay(reinterpret_cast<const uint8_t*>(base.data()), base.size(), error);
+    std::vector<std::string> runs;
+    for (int extra = 1; replay && extra <= count; ++extra) {
+        orbit::Replay longer = *replay;
+        orbit::FrameWriter writer(longer.frames);
+        for (int i = 0; i < extra; ++i)
+            writer.BeginFrame(1.0f / 60.0f);
+        longer.frameCount += static_cast<uint32_t>(extra);
+        std::vector<uint8_t> bytes;
+        if (orbit::EncodeReplay(longer, bytes, error))
+            runs.emplace_back(bytes.begin(), bytes.end());
+    }
+    return runs;
+}
+
+/// The p99 in milliseconds of GET /v1/daily and of a board's top 10 during the siege.
+struct SiegeReads {
+    double daily = -1.0;
+    double board = -1.0;
+};
+
+/// One address lays siege to a server of its own: slow and idle sockets, and the flood of long
+/// failing runs, while one client reads the day's challenge and another a board, 20 times a
+/// second each, on a new connection each time (as the game does).
+SiegeReads BenchSiege(const char* name, const std::vector<std::string>& storageArgs,
+                      const fs::path& dir, const std::vector<std::string>& bases,
+                      const std::vector<long long>& scores) {
+    const int port = orbit::test::FreeLoopbackPort();
+    std::vector<std::string> args{
+        (fs::canonical("/proc/self/exe").parent_path() / "orbit-rush-server").string(),
+        "--port",
+        std::to_string(port),
+        "--rate-address",
+        "1000000000",
+        "--max-connections-per-address",
+        "2000"};
+    args.insert(args.end(), storageArgs.begin(), storageArgs.end());
+    orbit::test::ChildProcess server(args, (dir / "siege.log").string());
+    SiegeReads p99;
+    if (!orbit::test::AwaitListener(port, std::chrono::seconds(20))) {
+        std::printf("siege (%s): the server did not start\n", name);
+        return p99;
+    }
+    std::vector<BenchDevice> devices;
+    std::vector<std::vector<std::string>> runs;
+    for (size_t d = 0; d < bases.size(); ++d) {
+        const auto device = RegisterDevice(port, "Flood " + std::to_string(d));
+        if (!device) {
+            std::printf("siege (%s): cannot register a device\n", name);
+            return p99;
+        }
+        devices.push_back(*device);
+        runs.push_back(FailingRuns(bases[d], kSiegeSeconds));
+    }
+    std::atomic<bool> stop = false;
+    Cuts cuts;
+    std::thread sockets([&] { cuts = HoldSockets(port, stop); });
+    // The slow and idle sockets are in place before anything is measured.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::mutex answersMutex;
+    std::map<int, int> answers;
+    std::vector<std::thread> flood;
+    const auto start = Clock::now();
+    for (size_t d = 0; d < devices.size(); ++d)
+        flood.emplace_back([&, d] {
+            for (size_t k = 0; k < runs[d].size(); ++k) {
+                std::this_thread::sleep_until(start + std::chrono::seconds(k));
+                const int status = SubmitRun(port, devices[d], runs[d][k], scores[d] + 1);
+                std::lock_guard lock(answersMutex);
+                ++answers[status];
+            }
+        });
+    const auto reads = [&](const std::string& path, std::vector<double>& ms, int& failed) {
+        for (auto next = start; Clock::now() < start + std::chrono::seconds(kSiegeSeconds);
+             next += kReadEvery) {
+            std::this_thread::sleep_until(next);
+            httplib::Client client("127.0.0.1", port);
+            client.set_read_timeout(std::chrono::seconds(5));
+            const auto t = Clock::now();
+            const auto res = client.Get(path);
+            ms.push_back(Seconds(t) * 1000.0);
+            failed += !res || res->status != 200;
+        }
+    };
+    std::vector<double> daily, board;
+    int dailyFailed = 0, boardFailed = 0;
+    std::thread dailyReader([&] { reads("/v1/daily", daily, dailyFailed); });
+    std::thread boardReader([&] { reads("/v1/boards/all?limit=10", board, boardFailed); });
+    dailyReader.join();
+    boardReader.join();
+    for (std::thread& t : flood)
+        t.join();
+    stop = true;
+    sockets.join();
+    std::string answered;
+    for (const auto& [status, count] : answers)
+        answered += " " + std::to_string(count) + " x " +
+                    (status ? std::to_string(status) : std::string("none within 1 s"));
+    std::printf("siege (%s): %d slow + %d idle sockets, %zu long failing runs a second, %d s\n",
+                name, kSlowClients, kIdleClients, devices.size(), kSiegeSeconds);
+    std::printf("  runs answered:%s; sockets cut: %lld slow, %lld idle\n", answered.c_str(),
+                cuts.slow, cuts.idle);
+    p99.daily = Percentile(daily, 0.99);
+    p99.board = Percentile(board, 0.99);
+    std::printf(
+        "  GET /v1/daily:       p50 %6.2f ms, p99 %6.2f ms, %d of %zu failed (goal p99 < "
+        "100 ms)\n",
+        Percentile(daily, 0.5), p99.daily, dailyFailed, daily.size());
+    std::printf(
+        "  board top 10:        p50 %6.2f ms, p99 %6.2f ms, %d of %zu failed (goal p99 < "
+        "100 ms)\n",
+        Percentile(board, 0.5), p99.board, boardFailed, board.size());
+    return p99;
+}
+
 }  // namespace
 
 int main() {
@@ -265,6 +512,13 @@ int main() {
         fs::temp_directory_path() / ("orbit-bench-server-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const double verified = BenchVerification(dir);
+    std::vector<std::string> bases;
+    std::vector<long long> scores;
+    for (int seed = 1; seed <= kFloodDevices; ++seed) {
+        long long score = 0;
+        bases.push_back(RecordRun(dir, seed, score));
+        scores.push_back(score);
+    }
 
     const int redisPort = orbit::test::FreeLoopbackPort();
     orbit::test::ChildProcess redis(
@@ -288,6 +542,10 @@ int main() {
         BenchBoardReads("SQLite", {"--db", (dir / "board.db").string()}, dir);
     const BoardReads readsRedis =
         BenchBoardReads("Redis", {"--redis", redisAddress, "--allow-volatile-redis"}, dir);
+    const SiegeReads siegeSqlite =
+        BenchSiege("SQLite", {"--db", (dir / "board.db").string()}, dir, bases, scores);
+    const SiegeReads siegeRedis = BenchSiege(
+        "Redis", {"--redis", redisAddress, "--allow-volatile-redis"}, dir, bases, scores);
 
     redisContext* flush = redisConnect("127.0.0.1", redisPort);
     freeReplyObject(redisCommand(flush, "FLUSHALL"));
@@ -305,9 +563,12 @@ int main() {
         "\"board_read_p99_ms_redis\":%.2f,\"board_read_kept_alive_p99_ms_sqlite\":%.2f,"
         "\"board_read_kept_alive_p99_ms_redis\":%.2f,\"board_around_p99_ms_sqlite\":%.2f,"
         "\"board_around_p99_ms_redis\":%.2f,\"rank_lookup_p99_us_sqlite\":%.0f,"
-        "\"rank_lookup_p99_us_redis\":%.0f}\n",
+        "\"rank_lookup_p99_us_redis\":%.0f,\"siege_daily_p99_ms_sqlite\":%.2f,"
+        "\"siege_board_p99_ms_sqlite\":%.2f,\"siege_daily_p99_ms_redis\":%.2f,"
+        "\"siege_board_p99_ms_redis\":%.2f}\n",
         verified, readsSqlite.perRead, readsRedis.perRead, readsSqlite.keptAlive,
-        readsRedis.keptAlive, readsSqlite.around, readsRedis.around, rankSqlite, rankRedis);
+        readsRedis.keptAlive, readsSqlite.around, readsRedis.around, rankSqlite, rankRedis,
+        siegeSqlite.daily, siegeSqlite.board, siegeRedis.daily, siegeRedis.board);
     fs::remove_all(dir);
     return 0;
 }

@@ -207,10 +207,12 @@ void HttpFront::Run() {
             continue;
         }
         const int n = epoll_wait(epoll_, events, kEvents, WaitMs());
+        // New connections last: the ends that came with them free their places first.
+        bool accept = false;
         for (int i = 0; i < n; ++i) {
             const uint64_t id = events[i].data.u64;
             if (id == kListenerId) {
-                Accept();
+                accept = true;
             } else if (id == kWakeId) {
                 uint64_t count = 0;
                 [[maybe_unused]] const ssize_t got = read(wake_, &count, sizeof count);
@@ -219,6 +221,8 @@ void HttpFront::Run() {
                 OnEvent(*it->second, events[i].events);
             }
         }
+        if (accept)
+            Accept();
         const Clock::time_point now = Clock::now();
         while (!deadlines_.empty() && deadlines_.begin()->first <= now)
             Close(*connections_.at(deadlines_.begin()->second));
@@ -448,9 +452,9 @@ bool HttpFront::Answered(Connection& c) {
         Close(c);
         return false;
     }
-    if (c.closeAfter)
-        return Linger(c);
     const std::string leftover = c.reader.TakeLeftover();
+    if (c.closeAfter)
+        return Linger(c, c.reader.GetState() == RequestReader::State::Complete && leftover.empty());
     c.reader = RequestReader(kMaxHead, options_.maxBody);
     c.phase = Connection::Phase::Reading;
     c.idle = true;
@@ -459,7 +463,15 @@ bool HttpFront::Answered(Connection& c) {
     return Take(c, leftover) && (c.phase != Connection::Phase::Reading || ReadSome(c));
 }
 
-bool HttpFront::Linger(Connection& c) {
+bool HttpFront::Linger(Connection& c, bool readWhole) {
+    char next = 0;
+    const ssize_t pending = readWhole && !c.ssl ? recv(c.fd, &next, 1, MSG_PEEK | MSG_DONTWAIT) : 1;
+    if (pending == 0 || (pending < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
+        // Nothing came after the request (or only its end): closing now resets nothing the
+        // client has not read.
+        Close(c);
+        return false;
+    }
     // The end is sent at once; whatever the client still sends is read until it ends too, so
     // that its unread bytes cannot reset the connection before it has read the answer.
     if (c.ssl)

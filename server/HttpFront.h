@@ -71,7 +71,8 @@ private:
     void Dispatch(Connection& c);
     void Refuse(Connection& c, Reason reason);
     bool Answered(Connection& c);
-    bool Linger(Connection& c);
+    /// Ends `c` after its last answer; at once when `readWhole` and nothing more came.
+    bool Linger(Connection& c, bool readWhole);
     void Close(Connection& c);
     void SetDeadline(Connection& c, double seconds);
     void Watch(Connection& c);
