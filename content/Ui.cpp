@@ -86,6 +86,8 @@ using ui::Picture;
 using ui::TextButton;
 const Vec4 kControlTint(1, 1, 1, 0.35f);
 const Vec4 kHandleTint(1, 1, 1, 0.75f);
+/// Seconds the game-over panel waits before it takes input.
+constexpr float kPanelSettle = 0.75f;
 
 SceneObject& Control(SceneObject& canvas, const char* name) {
     SceneObject& o = canvas.AddChild(name);
@@ -220,8 +222,12 @@ GameCanvas BuildGameCanvas(World& w) {
             social->OpenLeaderboard();
     });
     status.restart = restart.HandleTo(restart.GetComponent<orbit::Button>());
-    // Keys and the gamepad start on Restart; Escape goes back to the menu.
+    // Keys and the gamepad start on Restart; Escape goes back to the menu. It comes in while the
+    // player is steering and firing: a moment passes before it takes input, and fire never
+    // confirms it.
     auto& scope = panel.AddComponent<FocusScope>();
+    scope.settleSeconds = kPanelSettle;
+    scope.fireSubmits = false;
     scope.firstSelected = restart.HandleTo<Selectable>(restart.GetComponent<orbit::Button>());
     scope.onBack = [] {
         if (GameManager* gm = GameManager::instance.Get())

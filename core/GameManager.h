@@ -9,7 +9,10 @@
 namespace orbit {
 
 /// The run's manager: resets the score, spends a bar, ends the run on a crash and restarts it or
-/// returns to the menu 5 seconds later; pauses and resumes the score clock.
+/// returns to the menu 5 seconds later; pauses and resumes the score clock. The game-over panel
+/// comes in a moment after the crash, so that the crash itself is seen. A run the player never
+/// touched (no key, button, touch, stick or tilt) returns to the menu rather than spending another
+/// bar, and the countdown to leaving stands still while a screen is open over the panel.
 class GameManager : public Behaviour {
 public:
     static inline Ref<GameManager> instance;
@@ -27,6 +30,7 @@ public:
     static int32_t GetUnixTime();
 
     void OnCreate() override;
+    void OnFrame() override;
 
     void EndGame();
     /// Whether the run has ended and has not been revived since.
@@ -44,8 +48,13 @@ public:
     /// Seconds of game time until the pending restart or return to the menu; nothing while none
     /// is pending (the run goes on, or the revive video plays).
     std::optional<float> SecondsToLeave() const;
-    /// True when the pending call returns to the menu (no energy left at the crash).
+    /// True when the pending call returns to the menu (no energy left at the crash, or a run the
+    /// player never touched).
     bool LeavesForMenu() const { return leavesForMenu_; }
+    /// The player has given some input during this run.
+    bool Attended() const { return attended_; }
+    /// Seconds from the crash to the game-over panel.
+    static constexpr float kPanelDelay = 0.5f;
 
     /// Runs started in this process (the run summary).
     static inline int runs = 0;
@@ -54,10 +63,17 @@ public:
     long long StartFrame() const { return startFrame_; }
 
 private:
+    void ShowPanel();
+    void LeaveLater(float seconds);
+
     long long startFrame_ = 0;
     bool over_ = false;
     std::optional<double> leaveAt_;
+    /// Seconds left while a screen over the panel holds the countdown.
+    std::optional<float> held_;
     bool leavesForMenu_ = false;
+    bool attended_ = false;
+    Vec3 restingTilt_{0.0f};
 };
 
 /// The game-over panel: keeps its normal size and restarts only while energy is left.

@@ -17,13 +17,16 @@ std::string GameOverStatus::CountdownText(const GameManager& run) {
         return "";
     const int seconds = std::max(0, static_cast<int>(std::ceil(*left)));
     KeyValueStore& store = run.GetWorld().Store();
-    if (run.LeavesForMenu())
+    const int bars = energy::BarsLeft(store);
+    if (run.LeavesForMenu() && bars < 1)
         return "Back to the menu in " + std::to_string(seconds) +
                " s\nNo energy: " + energy::NextBarText(store, GameManager::GetUnixTime());
+    // Nobody played this run: the next would burn a bar for nothing.
+    if (run.LeavesForMenu())
+        return "Back to the menu in " + std::to_string(seconds) + " s\nRestart to play again";
     std::string text = "Next run in " + std::to_string(seconds) + " s";
     if (!run.is_main)
         return text;
-    const int bars = energy::BarsLeft(store);
     return text + (bars == 1 ? "\nuses the last energy bar"
                              : "\nuses 1 of " + std::to_string(bars) + " energy bars");
 }
@@ -42,7 +45,7 @@ void GameOverStatus::OnFrame() {
         cause->text = run->cause;
     if (countdown)
         countdown->text = CountdownText(*run);
-    const bool greyed = run->LeavesForMenu();
+    const bool greyed = energy::BarsLeft(run->GetWorld().Store()) < 1;
     if (Button* b = restart.Get(); b && greyed != restartGreyed_) {
         restartGreyed_ = greyed;
         b->interactable = b->navigable = !greyed;

@@ -102,8 +102,16 @@ void FocusScope::OnLeaveWorld() {
         std::erase_if(all->scopes, [this](const Ref<FocusScope>& r) { return r.Raw() == this; });
 }
 
+bool FocusScope::SettlingAt(const SceneObject& obj) {
+    for (const SceneObject* at = &obj; at; at = at->Parent())
+        if (const auto* scope = at->GetComponent<FocusScope>())
+            return scope->Settling();
+    return false;
+}
+
 void FocusScope::OnEnabled() {
     activated_ = ++GetWorld().System<FocusScopes>().activations;
+    settled_ = 0.0f;
     // Each opening starts from the first control.
     focused_.Reset();
 }
@@ -130,13 +138,17 @@ void FocusScope::Focus(Selectable& s) {
 }
 
 void FocusScope::OnFrame() {
+    // The pause screen's time: the world may be frozen under it.
+    settled_ += GetWorld().GetTime().uiDeltaTime;
     FocusScopes& all = GetWorld().System<FocusScopes>();
     const long long frame = GetWorld().GetTime().frameCount;
     // One scope a frame: a panel closed by Escape must not pass the same key to the menu below.
     if (all.handledFrame == frame || Top(GetWorld()) != this)
         return;
     all.handledFrame = frame;
-    Navigate();
+    // Still settling, it holds the keys all the same: none reaches the game or a screen below.
+    if (!Settling())
+        Navigate();
 }
 
 void FocusScope::Navigate() {
@@ -149,8 +161,12 @@ void FocusScope::Navigate() {
     const bool left = in.KeyDown(Key::Left) || in.ButtonDown(GamepadButton::DpadLeft);
     const bool right = in.KeyDown(Key::Right) || in.ButtonDown(GamepadButton::DpadRight);
     const bool tab = in.KeyDown(Key::Tab);
+    const KeyBinding& fire = in.Binding(Action::Fire);
+    auto confirms = [&](Key k) {
+        return in.KeyDown(k) && (fireSubmits || (fire[0] != k && fire[1] != k));
+    };
     const bool submit =
-        in.KeyDown(Key::Enter) || in.KeyDown(Key::Space) || in.ButtonDown(GamepadButton::A);
+        confirms(Key::Enter) || confirms(Key::Space) || in.ButtonDown(GamepadButton::A);
     const bool back = in.KeyDown(Key::Escape) || in.ButtonDown(GamepadButton::B);
     if (!(up || down || left || right || tab || submit || back))
         return;

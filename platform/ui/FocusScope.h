@@ -15,7 +15,8 @@ class Selectable;
 /// - the arrow keys and the d-pad move the focus to the nearest control in that direction, Tab
 ///   to the next control in child order and Shift+Tab to the previous one, both wrapping; left
 ///   and right first ask the focused control (`Selectable::Adjust`);
-/// - Enter, Space and gamepad A operate the focused control (`Selectable::Submit`);
+/// - Enter, Space and gamepad A operate the focused control (`Selectable::Submit`), the fire
+///   keys only where `fireSubmits`;
 /// - Escape and gamepad B call `onBack` (go back or close the panel);
 /// - every move of the focus by a key calls `onMove` (a click to hear it go).
 /// A ring is drawn round the focused control over the whole user interface; it hides while the
@@ -27,6 +28,17 @@ public:
     std::function<void()> onMove;
     /// Focused when the scope takes the focus; the first control in child order when empty.
     Ref<Selectable> firstSelected;
+    /// For this long after it opens, the scope and the controls below it take no input: a panel
+    /// that comes in during play must not catch a press meant for the game.
+    float settleSeconds = 0.0f;
+    /// The keys bound to fire operate the focused control. Off on a panel that opens during a
+    /// run, where fire is pressed for the game: Enter, a click or a tap confirm there.
+    bool fireSubmits = true;
+
+    /// The scope is still within its `settleSeconds`.
+    bool Settling() const { return settled_ < settleSeconds; }
+    /// The nearest scope at or above `obj` is settling.
+    static bool SettlingAt(const SceneObject& obj);
 
     /// The scope that holds the focus, or null (then keys and the gamepad drive the game).
     static FocusScope* Top(World& world);
@@ -50,6 +62,7 @@ private:
 
     Ref<Selectable> focused_;
     unsigned long long activated_ = 0;
+    float settled_ = 0.0f;
     std::vector<Selectable*> scratch_;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/loop/World.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/FocusScope.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 
@@ -35,7 +36,8 @@ const Touch* Selectable::FindPress() const {
         // A tap lifted in the frame it began reads Ended: where it went down is where it began.
         if (t.pressedThisFrame && t.phase != TouchPhase::Canceled &&
             rect->ContainsScreenPoint(t.position - t.deltaPosition))
-            return Canvas::TouchesReach(Object()) ? &t : nullptr;
+            return Canvas::TouchesReach(Object()) && !FocusScope::SettlingAt(Object()) ? &t
+                                                                                       : nullptr;
     }
     return nullptr;
 }

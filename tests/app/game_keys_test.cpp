@@ -75,14 +75,23 @@ TEST_F(GameKeysTest, InARunSpaceFiresAndEscapePausesButTheGameOverPanelTakesThem
     Press(Key::Escape);
     EXPECT_FALSE(world.Frozen());
 
+    // Fire pressed as the panel comes in, and again later: the panel stays, no rocket leaves.
     GameManager::instance->EndGame();
+    SceneObject* panel = GameManager::instance->gameOverUI.Get();
+    while (!panel->ActiveSelf())
+        Frames(1);
+    for (const double wait : {0.0, 0.5, 1.0}) {
+        Seconds(wait);
+        Press(Key::Space);
+        EXPECT_TRUE(panel->ActiveSelf()) << "Space pressed Restart " << wait << " s in";
+        EXPECT_EQ(PlayerController::rocketsFired, fired + 1) << wait;
+    }
+    Ref<GameManager> run = GameManager::instance;
+    Press(Key::Enter);
     Frames(1);
-    Press(Key::Space);
-    EXPECT_EQ(PlayerController::rocketsFired, fired + 1) << "Space pressed Restart instead";
-    Frames(1);
-    EXPECT_EQ(world.ActiveSceneName(), "Main");
+    EXPECT_FALSE(run) << "Enter confirms Restart";
     GameManager::instance->EndGame();
-    Frames(1);
+    Seconds(1.5);
     Press(Key::Escape);
     EXPECT_FALSE(world.Frozen()) << "no pause over the game-over panel";
     Frames(1);

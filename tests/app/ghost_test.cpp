@@ -144,8 +144,8 @@ TEST(GhostTest, TheGhostPlaysItsReplayExactlyToTheEnd) {
 }
 
 /// The bot's run of seed 10 as the game records it: it crashes, its revive fails, and its next
-/// run starts at frame 535 (the game's summary says 1 run after 534 frames, 2 after 535).
-constexpr int kCrashingRunEnds = 535;
+/// run starts at frame 565 (the game's summary says 1 run after 564 frames, 2 after 565).
+constexpr int kCrashingRunEnds = 565;
 Replay CrashingRun(const test::TempDir& dir) {
     const std::string path = dir.Path() + "/crashing.rpl";
     const test::ProcessResult r =

@@ -4,9 +4,11 @@
 #include "core/GameOverStatus.h"
 #include "core/Planet.h"
 #include "meta/StoredKeys.h"
+#include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/Canvas.h"
 #include "tests/support/TestScene.h"
 #include "tests/support/TestWorld.h"
 #include "world/MeteorSpawner.h"
@@ -25,9 +27,16 @@ protected:
     void BuildGame(World& w, bool isMain) {
         test::AddVehicle(w);
         test::AddPlanet(w).AddComponent<Planet>().fog = fog;
-        SceneObject& panel = w.CreateObject("panel");
+        SceneObject& canvas = w.CreateObject("canvas");
+        canvas.AddComponent<Canvas>();
+        SceneObject& panel = canvas.AddChild("panel");
         panel.AddComponent<GameOver>();
         panel.SetActive(false);
+        // A screen that can open over the panel (the scores).
+        SceneObject& screen = w.CreateObject("cover");
+        screen.AddComponent<Canvas>().modal = true;
+        screen.SetActive(false);
+        cover = screen.Handle();
         SceneObject& ads = w.CreateObject("ads");
         auto& gm = w.CreateObject("manager").AddComponent<GameManager>();
         gm.is_main = isMain;
@@ -35,8 +44,21 @@ protected:
         gm.adsBtn = ads.Handle();
     }
     GameManager& Manager() { return *GameManager::instance; }
+    /// The player touches a key for a frame: the run is played, not left alone.
+    void Play() {
+        world.System<Input>().SetKey(Key::Left, true);
+        Frames(1);
+        world.System<Input>().SetKey(Key::Left, false);
+        Frames(1);
+    }
+    /// From the crash until the panel shows.
+    void CrashAndWaitForPanel() {
+        Manager().EndGame();
+        Seconds(GameManager::kPanelDelay);
+    }
     KeyValueStore& Store() { return world.Store(); }
     bool fog = false;
+    Ref<SceneObject> cover;
 };
 
 TEST_F(RunTest, RunStartResetsScoreAndSpendsABar) {
@@ -64,9 +86,11 @@ TEST_F(RunTest, EndOfRunRestartsOrGoesToMenuAfterFiveSeconds) {
         if (c.bar >= 0)
             Store().SetInt("Bar", c.bar);
         Manager().EndGame();
-        EXPECT_TRUE(Manager().gameOverUI->ActiveSelf());
+        EXPECT_FALSE(Manager().gameOverUI->ActiveSelf()) << "the crash is seen first";
         Ref<GameManager> run = GameManager::instance;
-        Seconds(4.95);
+        Seconds(GameManager::kPanelDelay);
+        EXPECT_TRUE(Manager().gameOverUI->ActiveSelf());
+        Seconds(4.95 - GameManager::kPanelDelay);
         EXPECT_TRUE(run) << c.bar;
         Seconds(0.1);
         EXPECT_FALSE(run) << c.bar;
@@ -81,8 +105,53 @@ TEST_F(RunTest, ScoreKeepsCountingAfterTheEnd) {
     EXPECT_EQ(Planet::Score, 30.0f);
 }
 
+TEST_F(RunTest, ALeftAloneRunGoesToTheMenuAndAPlayedOneRestarts) {
+    for (const bool played : {false, true}) {
+        world.LoadSceneNow("Game");
+        if (played)
+            Play();
+        Manager().EndGame();
+        EXPECT_EQ(Manager().LeavesForMenu(), !played);
+        Seconds(5.1);
+        EXPECT_EQ(world.ActiveSceneName(), played ? "Game" : "Menu 1");
+    }
+    EXPECT_EQ(Store().GetInt("Bar"), 2) << "the run left alone, the played one and its restart";
+}
+
+TEST_F(RunTest, TheCountdownStandsWhileAScreenIsOpenOverThePanel) {
+    world.LoadSceneNow("Game");
+    Play();
+    CrashAndWaitForPanel();
+    Seconds(1.0);
+    cover->SetActive(true);
+    Seconds(10.0);
+    EXPECT_EQ(world.ActiveSceneName(), "Game");
+    EXPECT_EQ(GameOverStatus::CountdownText(Manager()).rfind("Next run in 4 s", 0), 0u);
+    Ref<GameManager> run = GameManager::instance;
+    cover->SetActive(false);
+    Seconds(3.4);
+    EXPECT_TRUE(run);
+    Seconds(0.2);
+    EXPECT_FALSE(run) << "the run left with the time it had left";
+}
+
+TEST_F(RunTest, AWreckHitAgainBringsThePanelNoSoonerAndTheNextRunNoLater) {
+    world.LoadSceneNow("Game");
+    Play();
+    Manager().EndGame();
+    Seconds(0.2);
+    Manager().EndGame();
+    EXPECT_FALSE(Manager().gameOverUI->ActiveSelf());
+    Ref<GameManager> run = GameManager::instance;
+    Seconds(4.75);
+    EXPECT_TRUE(Manager().gameOverUI->ActiveSelf());
+    Seconds(0.1);
+    EXPECT_FALSE(run);
+}
+
 TEST_F(RunTest, ReviveFlow) {
     world.LoadSceneNow("Game");
+    Play();
     Manager().EndGame();
     Seconds(2.0);
     Manager().PauseGame();  // the video starts
@@ -109,19 +178,24 @@ TEST_F(RunTest, PanelCountsDownToTheNextRunAndSaysWhatItCosts) {
     struct Case {
         const char* scene;
         int bar;  // set before the crash; -1: as the run left it
+        bool played;
         const char* atCrash;
         const char* later;  // 2.5 s later
     };
     for (const Case c : {
-             Case{"Game", -1, "Next run in 5 s\nuses 1 of 4 energy bars",
+             Case{"Game", -1, true, "Next run in 5 s\nuses 1 of 4 energy bars",
                   "Next run in 3 s\nuses 1 of 4 energy bars"},
-             Case{"Game", 1, "Next run in 5 s\nuses the last energy bar",
+             Case{"Game", 1, true, "Next run in 5 s\nuses the last energy bar",
                   "Next run in 3 s\nuses the last energy bar"},
-             Case{"Game", 0, "Back to the menu in 5 s\nNo energy: next bar in 2:00:00",
+             Case{"Game", 0, true, "Back to the menu in 5 s\nNo energy: next bar in 2:00:00",
                   "Back to the menu in 3 s\nNo energy: next bar in 2:00:00"},
-             Case{"Main", 3, "Next run in 5 s", "Next run in 3 s"},  // costs nothing
+             Case{"Game", 3, false, "Back to the menu in 5 s\nRestart to play again",
+                  "Back to the menu in 3 s\nRestart to play again"},
+             Case{"Main", 3, false, "Next run in 5 s", "Next run in 3 s"},  // costs nothing
          }) {
         world.LoadSceneNow(c.scene);
+        if (c.played)
+            Play();
         if (c.bar >= 0)
             Store().SetInt("Bar", c.bar);
         EXPECT_EQ(GameOverStatus::CountdownText(Manager()), "") << "before the crash";
@@ -141,7 +215,7 @@ TEST_F(RunTest, ResumeGameHidesReviveButtonForTheRun) {
     Manager().ResumeGame();
     EXPECT_FALSE(Manager().adsBtn->ActiveSelf());
     EXPECT_FALSE(Manager().is_paused);
-    Manager().EndGame();
+    CrashAndWaitForPanel();
     EXPECT_TRUE(Manager().gameOverUI->ActiveSelf());
     EXPECT_FALSE(Manager().adsBtn->ActiveSelf());
 }

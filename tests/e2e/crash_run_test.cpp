@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "tests/support/GameWorld.h"
+#include "tests/support/Keys.h"
 #include "tests/support/TestScene.h"
 #include "tests/support/TestWorld.h"
 #include "world/Enemy.h"
@@ -33,6 +34,8 @@ TEST_F(CrashRunTest, DrivingIntoAnObstacleEndsTheRunAndRestartsIt) {
     // reached.
     test::PlaceAhead(world, *world.FindWithTag("Player"), Library::Get().rock, 2.0f);
 
+    // A key that steers nothing: the player is there, so the run restarts.
+    test::Press(world, Key::Shift);
     Ref<GameManager> run = GameManager::instance;
     SceneObject* panel = run->gameOverUI.Get();
     double crashedAt = -1.0;
@@ -43,9 +46,9 @@ TEST_F(CrashRunTest, DrivingIntoAnObstacleEndsTheRunAndRestartsIt) {
     }
     ASSERT_GE(crashedAt, 1.5) << "the run did not end on the rock";
     EXPECT_EQ(haptics.peekCount, 1);
-    // The panel took the score at the crash; the clock has counted this frame since.
+    // The panel took the score as it came in, after this frame's tick of the clock.
     const float best = world.Store().GetFloat("HighScore");
-    EXPECT_EQ(best, Planet::Score - 1.0f);
+    EXPECT_EQ(best, Planet::Score);
     const std::string text = panel->Child("FinalScore")->GetComponent<Text>()->text;
     EXPECT_EQ(text.rfind("Score : <i><b>", 0), 0u) << text;
     EXPECT_EQ(world.Find("Driver"), nullptr);
@@ -53,7 +56,8 @@ TEST_F(CrashRunTest, DrivingIntoAnObstacleEndsTheRunAndRestartsIt) {
     ASSERT_EQ(services.reports.size(), 1u);
     EXPECT_EQ(services.reports[0].score, static_cast<long long>(best));
 
-    Seconds(4.9);
+    // Five seconds from the crash, which came a moment before the panel.
+    Seconds(4.9 - GameManager::kPanelDelay);
     EXPECT_TRUE(run);
     Seconds(0.15);
     EXPECT_FALSE(run);
@@ -102,7 +106,7 @@ TEST_F(CrashRunTest, NewBestOnlyWhenTheStoredBestIsBeaten) {
         world.LoadSceneNow("Main");
         Seconds(0.5);
         GameManager::instance->EndGame();
-        world.Frame(1.0f / 60);
+        Seconds(GameManager::kPanelDelay);
         EXPECT_EQ(world.Find("NewBest") != nullptr, stored == 0.0f) << stored;
         EXPECT_EQ(test::SoundPlaying("NewBest"), stored == 0.0f) << stored;
     }
@@ -119,6 +123,7 @@ TEST_F(CrashRunTest, ScoresControlOpensTheLeaderboardScreen) {
     ASSERT_NE(screen, nullptr);
     EXPECT_FALSE(screen->ActiveSelf());
     GameManager::instance->EndGame();
+    Seconds(GameManager::kPanelDelay);
     world.Find("Leaderboard")->GetComponent<Button>()->onClick();
     world.Frame(1.0f / 60);
     EXPECT_TRUE(screen->ActiveSelf());

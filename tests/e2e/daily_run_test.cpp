@@ -190,9 +190,11 @@ TEST_F(DailyMenuTest, TheControlStartsTheDaysRunAndShowsItsStandingAfter) {
     EXPECT_EQ(world.Store().GetInt(keys::kPlanet), other);
     EXPECT_EQ(world.Store().GetInt(keys::kBar), 4) << "a bar spent like any run's";
 
-    Planet::Score = 1234.0f;
     GameManager::instance->EndGame();
-    Frames(3);
+    // The panel takes the score as it comes in, a moment after the crash.
+    Seconds(GameManager::kPanelDelay - 1.0 / 60);
+    Planet::Score = 1233.0f;  // the clock's tick in the panel's frame makes it 1,234
+    Frames(1);
     GameManager::instance->Restart();
     RunUntilScene("Main");
     Frames(1);

@@ -335,7 +335,7 @@ TEST_F(MenuSceneTest, TheGameOverPanelIsDrivenByKeysAndItsMenuControlReturns) {
     Frames(1);
     EXPECT_EQ(FocusScope::Top(world), nullptr) << "in a run keys and the gamepad drive";
     GameManager::instance->EndGame();
-    Frames(1);
+    Seconds(1.5);  // the panel comes in and settles
     EXPECT_EQ(Focused(), "Restart");
     Press(Key::Right);
     EXPECT_EQ(Focused(), "Menu");
@@ -348,7 +348,7 @@ TEST_F(MenuSceneTest, WithoutEnergyTheGameOverPanelsRestartIsGreyedAndPassedOver
     Frames(1);
     world.Store().SetInt("Bar", 0);
     GameManager::instance->EndGame();
-    Frames(1);
+    Seconds(1.5);
     const auto* restart = world.Find("Restart")->GetComponent<Selectable>();
     EXPECT_FALSE(restart->interactable);
     Press(Key::Down);

@@ -8,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "replay/PauseMenu.h"
 #include "tests/support/GameWorld.h"
+#include "tests/support/Keys.h"
 #include "tests/support/TestWorld.h"
 
 namespace orbit {
@@ -76,6 +77,7 @@ TEST_F(PauseRunTest, PausingFreezesScoreBodiesAndRoutinesAndResumesExactly) {
 
 TEST_F(PauseRunTest, APendingRestartWaitsWhilePausedSoNoBarIsSpentUnattended) {
     const int bars = world.Store().GetInt("Bar");
+    test::Press(world, Key::Shift);  // a played run restarts
     GameManager::instance->EndGame();
     awayNow = true;  // the player left the window right after the crash
     Frames(1);

@@ -32,6 +32,18 @@ TEST_P(UnearnedPointsTest, NoRocketFiredNoRocketPoints) {
 
 INSTANTIATE_TEST_SUITE_P(FortySeeds, UnearnedPointsTest, testing::Range(0, 40 / kSeedsPerCase));
 
+TEST(UnattendedRunTest, ThreeMinutesLeftAloneSpendOneBar) {
+    // No input at all: the first crash goes back to the menu, which starts nothing by itself.
+    TempDir data;
+    const auto r = RunGameBinary(
+        {"--headless", "--scene", "Main", "--frames", "10800", "--data-dir", data.Path()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string json = r.LastLine();
+    EXPECT_GE(std::stoi(Field(json, "bar")), 4) << json;
+    EXPECT_EQ(Field(json, "runs"), "1") << json;
+    EXPECT_EQ(Field(json, "scene"), "\"Menu 1\"") << json;
+}
+
 class CrashCountTest : public testing::TestWithParam<int> {};
 
 TEST_P(CrashCountTest, EveryRunEndsOnceFromTheMenuOn) {

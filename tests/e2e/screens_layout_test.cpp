@@ -165,6 +165,7 @@ TEST_F(ScreensLayoutTest, RunHudPauseItsSettingsTheQuitQuestionGameOverReviveAnd
     Frames(1);
 
     GameManager::instance->EndGame();
+    Seconds(GameManager::kPanelDelay);
     Frames(kSettle);
     ExpectFits("game over", {&canvas});
 

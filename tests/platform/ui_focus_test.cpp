@@ -139,6 +139,33 @@ TEST_F(FocusTest, APanelTakesTheFocusAndBackClosesItWithoutReachingTheMenu) {
     EXPECT_EQ(Focused(), "Sound") << "each opening starts from the first control";
 }
 
+TEST_F(FocusTest, APanelThatSettlesTakesNoInputAtFirstAndFireNeverConfirmsIt) {
+    auto& scope = *panel->GetComponent<FocusScope>();
+    scope.settleSeconds = 0.75f;
+    scope.fireSubmits = false;
+    auto tapSound = [&] {
+        input.InjectTouch(0, {1000, 570}, TouchPhase::Began);
+        input.InjectTouch(0, {1000, 570}, TouchPhase::Ended);
+        Frames(1);
+    };
+    panel->SetActive(true);
+    Frames(1);
+    tapSound();
+    Press(Key::Enter);
+    Press(Key::Escape);
+    EXPECT_EQ(log, "") << "too soon: the press was meant for the game";
+    EXPECT_TRUE(panel->ActiveSelf());
+    Seconds(0.75);
+    Press(Key::Space);
+    EXPECT_EQ(log, "") << "Space fires, it never confirms";
+    Press(Key::Enter);
+    tapSound();
+    EXPECT_EQ(log, "Sound Sound ");
+    input.SetBinding(Action::Fire, {Key::F, Key::Count});
+    Press(Key::Space);
+    EXPECT_EQ(log, "Sound Sound Sound ") << "Space, no longer fire, confirms again";
+}
+
 TEST_F(FocusTest, AClosedPanelIsGoneAtOnceWhileItsDrawingShrinksAndFadesForAboutASeventhOfASecond) {
     panel->AddComponent<PopOut>();
     // The panel's buttons, Sound then Close, also while they shrink towards the panel's centre
