@@ -42,7 +42,8 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
   sudo="sudo"
 fi
-dpkg-query -W orbit-rush >/dev/null 2>&1 && fail "orbit-rush is installed already; remove it first"
+dpkg-query -W -f='${Status}' orbit-rush 2>/dev/null | grep -q "install ok installed" &&
+  fail "orbit-rush is installed already; remove it first"
 $sudo dpkg -i "$deb" >/dev/null
 # Debian puts games in /usr/games, on every user's PATH.
 version=$(PATH="$PATH:/usr/games" orbit-rush --version)
@@ -56,7 +57,8 @@ systemd-analyze verify --man=no "$units/orbit-rush-server.service" \
 id orbit-rush-server >/dev/null 2>&1 || fail "the package made no orbit-rush-server user"
 echo "package test: the server's units verify and its user is there"
 files=$(dpkg-query -L orbit-rush | grep -E '^/usr/(games|share/orbit-rush)/')
-$sudo dpkg -r orbit-rush >/dev/null
+# Purged, not only removed: with maintainer scripts a removed package stays known until then.
+$sudo dpkg --purge orbit-rush >/dev/null
 for f in $files; do
   [ ! -e "$f" ] || fail "$f is left after removing the package"
 done
