@@ -352,6 +352,15 @@ void SqliteStore::Prepare(Opened& opened) {
 }
 
 SqliteStore::~SqliteStore() {
+    // A last try for what is still unsaved: the other program may have let go since. Its failure
+    // was told when the values first failed.
+    if (!unsaved_.empty() &&
+        sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        bool ok = true;
+        for (const auto& [key, value] : unsaved_)
+            ok = ok && Put(key, value);
+        sqlite3_exec(db_, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    }
     sqlite3_finalize(get_);
     sqlite3_finalize(set_);
     sqlite3_close_v2(db_);

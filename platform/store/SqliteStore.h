@@ -21,7 +21,8 @@ namespace orbit {
 /// "float") and its value; statements are prepared once and every write commits on its own,
 /// unless made inside `Transaction`. A write that fails (a full disk, another program holding the
 /// file) keeps its value in memory, where reads find it, and goes into the next commit with every
-/// other value still unsaved; a write waits for another program's lock a few milliseconds at most.
+/// other value still unsaved, or at the latest when the store is closed; a write waits for another
+/// program's lock a few milliseconds at most.
 /// The journal is checkpointed once it holds a few pages and cut back when it starts afresh, so it
 /// stays small on a small disk.
 class SqliteStore final : public KeyValueStore {

@@ -526,6 +526,16 @@ TEST_F(KeyValueStoreTest, AnotherProgramsWriteLockHoldsNoWriteAndLosesNoValue) {
     ASSERT_NE(reader.store, nullptr) << reader.error;
     EXPECT_EQ(reader.store->GetFloat("Coin"), 13.0f);
     EXPECT_EQ(reader.store->GetInt("Bar"), 4);
+
+    // The last coin of a session, taken while the lock was held, is written as the store closes.
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store.SetFloat("Coin", 14.0f);
+    EXPECT_EQ(store.Saving().unsaved, 1);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    opened.store.reset();
+    EXPECT_EQ(reader.store->GetFloat("Coin"), 14.0f);
 }
 
 // A grouped write that fails half way leaves its transaction open: the writes after it must still
