@@ -27,6 +27,7 @@
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "services/LeaderboardScreen.h"
 #include "services/SettingController.h"
 #include "services/SocialPlatforms.h"
 
@@ -77,20 +78,75 @@ SceneObject& PlaceControls(SceneObject& canvas, OrientationLayout& layout, MenuC
     }
     return startButton;
 }
-#ifndef __EMSCRIPTEN__
-/// Escape in the menu asks before the game closes: a card of its own over the whole menu, Quit or
-/// Stay; Escape and B there stay.
-SceneObject& BuildQuitQuestion(World& w, const Ref<Menu>& menu) {
+/// A card of its own over the whole menu, which takes every touch while it shows.
+SceneObject& ModalCard(World& w, const char* name) {
     SceneObject& card = ui::Canvas(w);
-    card.SetName("QuitQuestion");
+    card.SetName(name);
     card.GetComponent<Canvas>()->modal = true;
     SceneObject& shade = ui::Element(card, "Shade", Vec2(0.5f), Vec2(0), Vec2(0));
     shade.GetComponent<RectTransform>()->Stretch();
     shade.AddComponent<RawImage>().color = Rgb(0, 0, 0, 150);
-    SceneObject& panel = ui::Element(card, "Panel", Vec2(0.5f), Vec2(0), Vec2(480, 250));
+    return card;
+}
+
+/// The card's panel in the middle of the screen, popping in and out.
+SceneObject& CardPanel(SceneObject& card, Vec2 size) {
+    SceneObject& panel = ui::Element(card, "Panel", Vec2(0.5f), Vec2(0), size);
     ui::Picture(panel, textures::RoundedBox(), Rgb(20, 24, 48));
     panel.AddComponent<PopIn>();
     panel.AddComponent<PopOut>();
+    return panel;
+}
+
+/// A press of START without a bar answers with what needs none: a card over the menu with the
+/// wait for the next bar, the sandbox, the garage and the day's board; Escape and B close it.
+SceneObject& BuildNoEnergyCard(World& w, const Ref<LeaderboardScreen>& board) {
+    SceneObject& card = ModalCard(w, "NoEnergy");
+    SceneObject& panel = CardPanel(card, Vec2(520, 420));
+    SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(480, 60));
+    ui::Label(title, "<b>No energy</b>", 42, energy::kEmptyColor).font = Font::Use::Display;
+    SceneObject& wait = ui::Element(panel, "Wait", Vec2(0.5f, 1), Vec2(0, -84), Vec2(480, 40));
+    auto& timer = wait.AddComponent<BarCountdown>();
+    timer.text = wait.HandleTo(&ui::Label(wait, "", 28, Rgb(255, 220, 150)));
+    SceneObject& free = ui::Element(panel, "Free", Vec2(0.5f, 1), Vec2(0, -128), Vec2(480, 40));
+    ui::Label(free, "Meanwhile, these need none:", 26, Vec4(1));
+    const Ref<SceneObject> self = card.Handle();
+    const Vec2 size(220, 88);
+    SceneObject& sandbox = ui::TextButton(
+        panel, "FreeSandbox", "Sandbox", Vec2(-120, 126), kSecondary,
+        [&w] { w.LoadScene("Sandbox"); }, size);
+    ui::TextButton(
+        panel, "FreeGarage", "Garage", Vec2(120, 126), kSecondary, [&w] { w.LoadScene("Garage"); },
+        size);
+    SceneObject& today = ui::TextButton(
+        panel, "TodaysBoard", "Today's board", Vec2(-120, 24), kSecondary,
+        [self, board] {
+            if (self)
+                self->SetActive(false);
+            if (SocialPlatforms* social = SocialPlatforms::instance.Get())
+                social->OpenLeaderboard();
+            if (board && board->Object().ActiveSelf())
+                board->ToggleDay();
+        },
+        size);
+    today.GetComponentInChildren<Text>()->fontSize = 28;
+    auto close = [self] {
+        if (self)
+            self->SetActive(false);
+    };
+    ui::TextButton(panel, "CloseNoEnergy", "Close", Vec2(120, 24), Rgb(120, 130, 170), close, size);
+    auto& scope = card.AddComponent<FocusScope>();
+    scope.firstSelected = sandbox.HandleTo<Selectable>(sandbox.GetComponent<Button>());
+    scope.onBack = close;
+    card.SetActive(false);
+    return card;
+}
+#ifndef __EMSCRIPTEN__
+/// Escape in the menu asks before the game closes: a card of its own over the whole menu, Quit or
+/// Stay; Escape and B there stay.
+SceneObject& BuildQuitQuestion(World& w, const Ref<Menu>& menu) {
+    SceneObject& card = ModalCard(w, "QuitQuestion");
+    SceneObject& panel = CardPanel(card, Vec2(480, 250));
     SceneObject& ask = ui::Element(panel, "Question", Vec2(0.5f, 1), Vec2(0, -24), Vec2(440, 90));
     ui::Label(ask, "Quit the game?", 38, Vec4(1));
     const Ref<SceneObject> self = card.Handle();
@@ -195,10 +251,13 @@ SceneObject& BuildMenuCanvas(World& w, Menu& menu) {
     layout.Add(*coins.GetComponent<RectTransform>(), {Vec2(0, 1), Vec2(24, -72), Vec2(360, 44)},
                {Vec2(0, 1), Vec2(24, -248), Vec2(360, 44)});
     timer.start = start.HandleTo(start.GetComponentInChildren<Text>());
+    timer.startPlate = start.HandleTo(start.GetComponent<RawImage>());
     // The panel and the leaderboard screen draw over the menu's controls.
     BuildMenuSelection(w, canvas);
     BuildSettingsPanel(canvas);
-    BuildLeaderboardScreen(canvas);
+    SceneObject& board = BuildLeaderboardScreen(canvas);
+    menu.noEnergyCard =
+        BuildNoEnergyCard(w, board.HandleTo(board.GetComponent<LeaderboardScreen>())).Handle();
 
     auto& scope = canvas.AddComponent<FocusScope>();
     scope.firstSelected = start.HandleTo<Selectable>(start.GetComponent<Button>());

@@ -146,17 +146,18 @@ void ScoreLabels(SceneObject& canvas) {
 }
 
 /// The power-up gauge: a ring in the colour of the running power-up that shrinks as its time runs
-/// out, over a faint track. Empty until the first power-up.
+/// out, over a faint track. Nothing shows while no power-up runs.
 void PowerUpGauge(SceneObject& canvas) {
     // Left of the pause control in the top-right corner, level with it.
     SceneObject& track =
         ui::Element(canvas, "PowerUpTrack", Vec2(1, 1), Vec2(-128, -11), Vec2(110));
-    Picture(track, textures::Ring(), Vec4(1, 1, 1, 0.15f));
+    RawImage& ring = Picture(track, textures::Ring(), Vec4(1, 1, 1, 0.15f));
     SceneObject& gauge = ui::Element(track, "RadialProgress", Vec2(0.5f), Vec2(0), Vec2(110));
     auto& image = gauge.AddComponent<Image>();
     image.texture = textures::Ring();
     image.fillAmount = 0.0f;
     auto& progress = gauge.AddComponent<RadialProgress>();
+    progress.track = track.HandleTo(&ring);
     SceneObject& symbol = ui::Element(track, "Symbol", Vec2(0.5f), Vec2(0), Vec2(56));
     progress.symbolImage = symbol.HandleTo(&Picture(symbol, nullptr, Vec4(1)));
     symbol.SetActive(false);

@@ -3,6 +3,7 @@
 #include "meta/EnergyBars.h"
 #include "meta/Menu.h"
 #include "meta/UnixTime.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 
 namespace orbit {
@@ -21,11 +22,14 @@ void BarCountdown::OnFrame() {
     const std::string next = energy::NextBarText(store, now);
     if (text)
         text->text = next;
+    const bool empty = menu && menu->BarsCounted() < 1;
     if (start) {
-        const bool empty = menu && menu->BarsCounted() < 1;
-        start->text = empty ? "<b>No energy</b>\n" + next : "<b>START</b>";
-        start->fontSize = empty ? 30.0f : 44.0f;
+        start->text =
+            empty ? "<b>START</b>\n" + energy::ClockText(left.value_or(0)) : "<b>START</b>";
+        start->fontSize = empty ? 32.0f : 44.0f;
     }
+    if (startPlate)
+        startPlate->color = empty ? energy::kSpentColor : energy::kFullColor;
 }
 
 }  // namespace orbit

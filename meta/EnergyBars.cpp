@@ -49,14 +49,16 @@ std::optional<int32_t> SecondsToNextBar(const KeyValueStore& store, int32_t now)
     return next;
 }
 
+std::string ClockText(int32_t seconds) {
+    const int32_t s = std::max<int32_t>(seconds, 0);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+    return buf;
+}
+
 std::string NextBarText(const KeyValueStore& store, int32_t now) {
     const std::optional<int32_t> left = SecondsToNextBar(store, now);
-    if (!left)
-        return "";
-    const int32_t s = std::max<int32_t>(*left, 0);
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "next bar in %d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
-    return buf;
+    return left ? "next bar in " + ClockText(*left) : "";
 }
 
 }  // namespace orbit::energy

@@ -101,6 +101,8 @@ bool Menu::Start() {
             audio->Play("NoEnergy");
         StopAllRoutines();
         StartRoutine(ShakeBars());
+        if (noEnergyCard)
+            noEnergyCard->SetActive(true);
         return false;
     }
     if (animator)

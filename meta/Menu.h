@@ -18,6 +18,8 @@ class Menu : public Behaviour {
 public:
     Ref<Animator> animator;
     std::vector<Ref<SceneObject>> bars;
+    /// Shown when START is pressed without a bar: what can be done without one.
+    Ref<SceneObject> noEnergyCard;
 
 private:
     int index = 5;
@@ -31,7 +33,8 @@ public:
     void OnFirstFrame() override;
 
     /// Sets the start animation going for an ordinary run, unless the shown planet is locked or no
-    /// bar is left; without a bar it says so: the "NoEnergy" sound and a shake of the bars.
+    /// bar is left; without a bar it says so: the "NoEnergy" sound, a shake of the bars and the
+    /// card of what needs no bar.
     void StartGame();
     /// Starts the day's run as `StartGame` starts a run, on the day's planet whether or not the
     /// stored one is locked.

@@ -34,7 +34,7 @@ void GameHooks::PollInput(World& world) {
             bot_->Drive(world);
     }
     pause_.Update(world, justLeft);
-    if (!pause_.IsOpen())
+    if (!pause_.IsOpen() && !pause_.Resuming())
         world.SetFrozen(away_);
     Input& in = world.System<Input>();
     // A screen that keys and the gamepad drive (a panel, the menu) takes the keys and A itself.

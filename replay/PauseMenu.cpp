@@ -1,6 +1,8 @@
 #include "replay/PauseMenu.h"
 
+#include <cmath>
 #include <functional>
+#include <string>
 
 #include "content/Palette.h"
 #include "content/SettingsPanel.h"
@@ -34,6 +36,10 @@ void PauseMenu::Update(World& world, bool away) {
     const bool escape = in.KeyDown(Key::Escape);
     const bool toggle =
         escape || in.ActionDown(Action::Pause) || in.ButtonDown(GamepadButton::Start);
+    if (Resuming()) {
+        Count(world, toggle || away);
+        return;
+    }
     if (IsOpen()) {
         // A screen over it (the settings, a key being chosen) takes the keys itself.
         if (FocusScope::Top(world) != root_->GetComponent<FocusScope>())
@@ -41,7 +47,7 @@ void PauseMenu::Update(World& world, bool away) {
         if (confirm_ && confirm_->ActiveSelf() && (escape || in.ButtonDown(GamepadButton::B)))
             AskToQuit(false);
         else if (toggle || in.ButtonDown(GamepadButton::B))
-            Close(world);
+            Resume(world);
         return;
     }
     // A screen driven by keys (the game-over panel, the menu and its panels) takes Escape itself.
@@ -89,7 +95,7 @@ void PauseMenu::Open(World& world) {
     SceneObject& buttons = ui::Element(panel, "Buttons", Vec2(0.5f), Vec2(0), Vec2(0));
     buttons.GetComponent<RectTransform>()->Stretch();
     ui::TextButton(buttons, "Resume", "Resume", Vec2(0, 366), Rgb(74, 206, 190),
-                   [this, &world] { Close(world); });
+                   [this, &world] { Resume(world); });
     ui::TextButton(buttons, "Settings", "Settings", Vec2(0, 254), Rgb(120, 130, 170), [] {
         if (SettingController* settings = SettingController::instance.Get())
             settings->showSetting();
@@ -144,8 +150,42 @@ void PauseMenu::ToMenu(World& world) {
 void PauseMenu::Close(World& world) {
     if (root_)
         world.Destroy(*root_);
+    if (count_)
+        world.Destroy(*count_);
     root_ = {};
+    count_ = {};
     world.SetFrozen(false);
+}
+
+void PauseMenu::Resume(World& world) {
+    Close(world);
+    // The player's hands find the controls again before the run goes on.
+    SceneObject& canvas = ui::Canvas(world);
+    canvas.SetName("ResumeCount");
+    SceneObject& number = ui::Element(canvas, "Number", Vec2(0.5f), Vec2(0), Vec2(300, 220));
+    Text& label = ui::Label(number, "", 180, Vec4(1));
+    label.font = Font::Use::Display;
+    count_ = canvas.Handle();
+    countLeft_ = kResumeCount;
+    world.KeepAwake(canvas);
+    world.SetFrozen(true);
+    Count(world, false);
+}
+
+void PauseMenu::Count(World& world, bool pause) {
+    if (pause) {
+        world.Destroy(*count_);
+        count_ = {};
+        Open(world);
+        return;
+    }
+    if (countLeft_ <= 0.0f) {
+        Close(world);
+        return;
+    }
+    if (Text* label = count_->GetComponentInChildren<Text>())
+        label->text = "<b>" + std::to_string(static_cast<int>(std::ceil(countLeft_))) + "</b>";
+    countLeft_ -= world.GetTime().uiDeltaTime;
 }
 
 }  // namespace orbit

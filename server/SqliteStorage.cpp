@@ -20,6 +20,13 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr long long kRetakeAfterSeconds = 60;
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
 constexpr int kBackupPagesPerStep = 256;
+/// Connections open at once, each with its own page cache and statements: a request that finds
+/// them all busy waits for one. A thread a connection, never closed, grew the server to 881 MB.
+constexpr size_t kMaxConnections = 16;
+/// Each connection's page cache at most 4 MiB; the write-ahead log cut back to 16 MiB once a
+/// checkpoint has emptied it, where it otherwise keeps the largest size it ever reached.
+constexpr const char* kConnectionBounds =
+    "PRAGMA cache_size=-4096; PRAGMA journal_size_limit=16777216";
 
 enum RunState { kQueued = 0, kTaken = 1, kDone = 2 };
 
@@ -232,22 +239,32 @@ SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
 SqliteStorage::~SqliteStorage() = default;
 
 std::unique_ptr<SqliteStorage::Connection> SqliteStorage::Take() {
-    {
-        std::lock_guard lock(mutex_);
-        if (!idle_.empty()) {
-            std::unique_ptr<Connection> db = std::move(idle_.back());
-            idle_.pop_back();
-            return db;
-        }
+    std::unique_lock lock(mutex_);
+    available_.wait(lock, [this] { return !idle_.empty() || open_ < kMaxConnections; });
+    if (!idle_.empty()) {
+        std::unique_ptr<Connection> db = std::move(idle_.back());
+        idle_.pop_back();
+        return db;
     }
-    auto db = std::make_unique<Connection>(path_);
-    Execute(*db, "PRAGMA synchronous=FULL");
-    return db;
+    ++open_;
+    lock.unlock();
+    try {
+        auto db = std::make_unique<Connection>(path_);
+        Execute(*db, "PRAGMA synchronous=FULL");
+        Execute(*db, kConnectionBounds);
+        return db;
+    } catch (const StorageError&) {
+        lock.lock();
+        --open_;
+        available_.notify_one();
+        throw;
+    }
 }
 
 void SqliteStorage::Give(std::unique_ptr<Connection> db) {
     std::lock_guard lock(mutex_);
     idle_.push_back(std::move(db));
+    available_.notify_one();
 }
 
 void SqliteStorage::AddDevice(const DeviceRecord& device) {

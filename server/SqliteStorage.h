@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -10,8 +11,8 @@ struct sqlite3;
 namespace orbit::server {
 
 /// The storage in one SQLite file, written through a write-ahead log with full syncs: a commit
-/// is on the disk when it returns. Each call takes a connection of its own from a pool, so reads
-/// run side by side; several processes may share the file.
+/// is on the disk when it returns. Each call takes a connection of its own from a fixed pool, so
+/// reads run side by side; several processes may share the file.
 class SqliteStorage final : public Storage {
 public:
     explicit SqliteStorage(const std::string& path);
@@ -58,6 +59,8 @@ private:
 
     std::string path_;
     std::mutex mutex_;
+    std::condition_variable available_;
+    size_t open_ = 0;
     std::vector<std::unique_ptr<Connection>> idle_;
 };
 

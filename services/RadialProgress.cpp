@@ -10,6 +10,9 @@ namespace orbit {
 void RadialProgress::OnFirstFrame() {
     instance = Object().HandleTo(this);
     LoadingBar = Object().GetComponent<Image>();
+    if (track)
+        trackAlpha_ = track->color.w;
+    ShowPowerUp(false);
 }
 
 void RadialProgress::StartCounter() {
@@ -45,6 +48,8 @@ void RadialProgress::ShowPowerUp(bool shown) {
         nameLabel->Object().SetActive(shown);
     if (symbolImage)
         symbolImage->Object().SetActive(shown);
+    if (track)
+        track->color.w = shown ? trackAlpha_ : 0.0f;
 }
 
 void RadialProgress::DestroyPowerUps() {

@@ -34,9 +34,13 @@ public:
     /// Where the name and the symbol show while the power-up runs; hidden when it ends.
     Ref<Text> nameLabel;
     Ref<RawImage> symbolImage;
+    /// The faint ring behind the gauge: drawn only while a power-up runs, so that an empty one
+    /// does not look like a control.
+    Ref<RawImage> track;
 
 private:
     std::vector<Ref<SceneObject>> powerUps;
+    float trackAlpha_ = 0.0f;
 
 public:
     void OnFirstFrame() override;

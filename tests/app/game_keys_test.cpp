@@ -73,6 +73,7 @@ TEST_F(GameKeysTest, InARunSpaceFiresAndEscapePausesButTheGameOverPanelTakesThem
     EXPECT_TRUE(world.Frozen()) << "paused";
     EXPECT_EQ(test::Focused(world), "Resume") << "keys reach the pause screen too";
     Press(Key::Escape);
+    Frames(3 * 60);  // the count before the run goes on
     EXPECT_FALSE(world.Frozen());
 
     // Fire pressed as the panel comes in, and again later: the panel stays, no rocket leaves.
@@ -128,6 +129,7 @@ TEST_F(GameKeysTest, KeysChosenForFireAndPauseTakeOverFromSpaceAndP) {
     Press(Key::K);
     EXPECT_TRUE(world.Frozen());
     Press(Key::K);
+    Frames(3 * 60);
     EXPECT_FALSE(world.Frozen());
     Press(Key::Escape);
     EXPECT_TRUE(world.Frozen()) << "Escape always pauses";
@@ -164,6 +166,7 @@ TEST_F(GameKeysTest, ThePauseScreensSettingsOpenOverTheFrozenRunWhereAKeyIsChose
     EXPECT_TRUE(world.Frozen()) << "the settings closed over the pause screen";
     EXPECT_EQ(test::Focused(world), "Settings");
     Press(Key::Escape);
+    Frames(3 * 60);
     EXPECT_FALSE(world.Frozen());
     const int fired = PlayerController::rocketsFired;
     Press(Key::J);

@@ -1,5 +1,6 @@
 #include "content/Content.h"
 #include "core/GameManager.h"
+#include "meta/EnergyBars.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/Input.h"
 #include "platform/render/Camera.h"
@@ -9,10 +10,12 @@
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/FontLibrary.h"
 #include "platform/ui/HorizontalSelector.h"
+#include "platform/ui/RawImage.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 #include "replay/GameHooks.h"
+#include "services/LeaderboardScreen.h"
 #include "services/SettingController.h"
 #include "tests/support/GameWorld.h"
 #include "tests/support/Keys.h"
@@ -272,9 +275,11 @@ TEST_F(MenuSceneTest, NoRunStartsWithoutEnergyAndTheCountdownShows) {
                              static_cast<int32_t>(now) - 60 * slot);
     Open();
     EXPECT_EQ(world.Find("NextBar")->GetComponent<Text>()->text, "next bar in 1:55:00");
-    const Text& start = *world.Find("Start")->GetComponentInChildren<Text>();
-    EXPECT_EQ(start.text, "<b>No energy</b>\nnext bar in 1:55:00");
-    // Pressing START says so: a sound and a shake of the bars.
+    SceneObject& startButton = *world.Find("Start");
+    const Text& start = *startButton.GetComponentInChildren<Text>();
+    EXPECT_EQ(start.text, "<b>START</b>\n1:55:00");
+    EXPECT_EQ(startButton.GetComponent<RawImage>()->color, energy::kSpentColor) << "greyed";
+    // Pressing START says so: a sound, a shake of the bars and a card of what needs no bar.
     Press(Key::Enter);
     EXPECT_TRUE(test::SoundPlaying("NoEnergy"));
     const Transform& bars = world.Find("Bars")->GetTransform();
@@ -283,10 +288,22 @@ TEST_F(MenuSceneTest, NoRunStartsWithoutEnergyAndTheCountdownShows) {
     Frames(90);
     EXPECT_EQ(bars.LocalRotation(), Identity());
     EXPECT_EQ(world.ActiveSceneName(), "Menu 1");
+    EXPECT_EQ(Focused(), "FreeSandbox");
+    EXPECT_EQ(world.Find("NoEnergy")->Child("Panel")->Child("Wait")->GetComponent<Text>()->text,
+              "next bar in 1:55:00");
+    FocusOn("TodaysBoard");
+    Press(Key::Enter);
+    EXPECT_EQ(world.Find("NoEnergy"), nullptr);
+    SceneObject* board = world.Find("LeaderboardScreen");
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->GetComponent<LeaderboardScreen>()->Board(),
+              LeaderboardScreen::DayBoard(world));
+    Press(Key::Escape);
     // The bar comes back while the menu shows: START again.
     now += 115 * 60 + 1;
     Frames(2);
     EXPECT_EQ(start.text, "<b>START</b>");
+    EXPECT_EQ(startButton.GetComponent<RawImage>()->color, energy::kFullColor);
 }
 
 TEST_F(MenuSceneTest, TheMenuNamesThePlanetAndShowsTheBestScoreAndTheCoins) {

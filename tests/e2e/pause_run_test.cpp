@@ -6,6 +6,7 @@
 #include "platform/services/RecordingGameServices.h"
 #include "platform/services/RecordingHaptics.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
 #include "replay/PauseMenu.h"
 #include "tests/support/GameWorld.h"
 #include "tests/support/Keys.h"
@@ -66,13 +67,46 @@ TEST_F(PauseRunTest, PausingFreezesScoreBodiesAndRoutinesAndResumesExactly) {
     EXPECT_EQ(world.RoutineCount(), routines);
     EXPECT_NE(world.Find("Pause"), nullptr) << "the pause screen is drawn while frozen";
 
+    // P again resumes: 3, 2, 1 over the still frozen run, then it goes on where it stopped.
     PressP();
     EXPECT_FALSE(pause.IsOpen());
-    EXPECT_FALSE(world.Frozen());
+    EXPECT_TRUE(pause.Resuming());
+    EXPECT_EQ(world.Find("Pause"), nullptr);
+    std::string counted;
+    for (int i = 0; i < 3 * 60 && world.Frozen(); ++i) {
+        const std::string shown = world.Find("ResumeCount")->GetComponentInChildren<Text>()->text;
+        if (counted.empty() || counted.substr(counted.size() - shown.size()) != shown)
+            counted += shown;
+        Frames(1);
+    }
+    EXPECT_EQ(counted, "<b>3</b><b>2</b><b>1</b>");
+    EXPECT_FALSE(world.Frozen()) << "three seconds after Resume";
+    EXPECT_EQ(Planet::Score, score);
+    EXPECT_EQ(world.Find("ResumeCount"), nullptr);
     Frames(60);
     EXPECT_GT(Planet::Score, score + 50.0f);
     EXPECT_NE(CarPosition(), car);
     EXPECT_EQ(world.Find("Pause"), nullptr);
+}
+
+TEST_F(PauseRunTest, PausingOrLeavingDuringTheCountOpensThePauseScreenAgain) {
+    for (const bool leave : {false, true}) {
+        PressP();
+        PressP();
+        Frames(60);
+        ASSERT_TRUE(pause.Resuming());
+        if (leave) {
+            awayNow = true;
+            Frames(1);
+        } else {
+            PressP();
+        }
+        EXPECT_TRUE(pause.IsOpen()) << leave;
+        EXPECT_FALSE(pause.Resuming()) << leave;
+        EXPECT_TRUE(world.Frozen()) << leave;
+        pause.Close(world);
+        Frames(1);
+    }
 }
 
 TEST_F(PauseRunTest, APendingRestartWaitsWhilePausedSoNoBarIsSpentUnattended) {

@@ -129,6 +129,17 @@ TEST_F(ScreensLayoutTest, MenuItsSettingsTheLeaderboardAndTheDebugOverlay) {
     ExpectOverlayFits("debug overlay over the menu", canvas);
 
     ExpectFits("leaderboard over the menu", {ShowFullBoard(canvas)});
+
+    // Without energy: START carries the wait, and a press of it opens the card of what is free.
+    world.Store().SetInt("Bar", 0);
+    for (int slot = 1; slot <= 5; ++slot)
+        world.Store().SetInt("TimeBar-" + std::to_string(slot), static_cast<int32_t>(now));
+    world.LoadSceneNow("Menu 1");
+    Frames(2);
+    ExpectFits("menu without energy", {&Canvas()});
+    world.Find("Start")->GetComponent<Button>()->onClick();
+    Frames(kSettle);
+    ExpectFits("no-energy card", {world.Find("NoEnergy")});
 }
 
 TEST_F(ScreensLayoutTest, GarageOnEachTab) {

@@ -764,8 +764,8 @@ def online(page, site_port):
     redis_port = free_port()
     folder = tempfile.mkdtemp(prefix="orbit-redis-")
     redis = Process(["redis-server", "--port", str(redis_port), "--bind", "127.0.0.1", "--dir",
-                     folder, "--save", "", "--appendonly", "no"], listening(redis_port),
-                    "redis-server", folder)
+                     folder, "--save", "", "--appendonly", "yes", "--appendfsync", "always"],
+                    listening(redis_port), "redis-server", folder)
     api_port = free_port()
     common = ["--redis", f"127.0.0.1:{redis_port}", "--web-verifier", VERIFIER]
     api = verifier = None
