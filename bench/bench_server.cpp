@@ -466,6 +466,11 @@ SiegeReads BenchSiege(const char* name, const std::vector<std::string>& storageA
             const auto res = client.Get(path);
             ms.push_back(Seconds(t) * 1000.0);
             failed += !res || res->status != 200;
+            if (!res || res->status != 200)
+                std::printf("  a read of %s failed after %.0f ms at %.1f s: %s\n", path.c_str(),
+                            ms.back(), Seconds(start),
+                            res ? std::to_string(res->status).c_str()
+                                : httplib::to_string(res.error()).c_str());
         }
     };
     std::vector<double> daily, board;

@@ -25,7 +25,9 @@ namespace {
 constexpr const char* kModule = "front";
 constexpr uint64_t kListenerId = 1;
 constexpr uint64_t kWakeId = 2;
-constexpr size_t kWorkers = 64;
+/// Handlers that wait (for a run's verdict, for the storage) hold a worker meanwhile: as many as
+/// the threads that used to hold a connection each.
+constexpr size_t kWorkers = 256;
 constexpr size_t kMaxHead = 16 << 10;
 constexpr size_t kReadPiece = 64 << 10;
 constexpr int kEvents = 256;

@@ -122,9 +122,9 @@ protected:
 // the deadline.
 TEST_F(ServerFrontTest, SlowClientsAreCutAtTheRequestDeadlineWhileOthersAreServed) {
     constexpr double kDeadline = 1.5;
-    Start({"--request-deadline", "1.5", "--max-connections-per-address", "200"});
+    Start({"--request-deadline", "1.5", "--max-connections-per-address", "400"});
     std::vector<std::unique_ptr<RawClient>> held;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 300; ++i) {
         held.push_back(std::make_unique<RawClient>(server_->Port()));
         held.back()->Send("GET /v1/daily HTTP/1.1\r\nHost: 127");
     }
