@@ -218,11 +218,14 @@ GameCanvas BuildGameCanvas(World& w) {
     });
     SceneObject& revive =
         ui::TextButton(panel, "AdsButton", "Revive", Vec2(-125, 24), Rgb(250, 180, 60), nullptr);
-    ui::TextButton(panel, "Leaderboard", "Scores", Vec2(125, 24), Rgb(110, 150, 230), [] {
-        if (SocialPlatforms* social = SocialPlatforms::instance.Get())
-            social->OpenLeaderboard();
-    });
+    SceneObject& scores =
+        ui::TextButton(panel, "Leaderboard", "Scores", Vec2(125, 24), Rgb(110, 150, 230), [] {
+            if (SocialPlatforms* social = SocialPlatforms::instance.Get())
+                social->OpenLeaderboard();
+        });
     status.restart = restart.HandleTo(restart.GetComponent<orbit::Button>());
+    status.revive = revive.Handle();
+    status.besideRevive = scores.HandleTo(scores.GetComponent<RectTransform>());
     // Keys and the gamepad start on Restart; Escape goes back to the menu. It comes in while the
     // player is steering and firing: a moment passes before it takes input, and fire never
     // confirms it.

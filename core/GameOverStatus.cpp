@@ -7,6 +7,7 @@
 #include "meta/EnergyBars.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RawImage.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
 namespace orbit {
@@ -32,6 +33,8 @@ std::string GameOverStatus::CountdownText(const GameManager& run) {
 }
 
 void GameOverStatus::OnFirstFrame() {
+    if (besideRevive)
+        besideX_ = besideRevive->anchoredPosition.x;
     if (restart)
         if (const auto* image = restart->Object().GetComponent<RawImage>())
             restartColor_ = image->color;
@@ -45,6 +48,8 @@ void GameOverStatus::OnFrame() {
         cause->text = run->cause;
     if (countdown)
         countdown->text = CountdownText(*run);
+    if (besideRevive && revive)
+        besideRevive->anchoredPosition.x = revive->ActiveSelf() ? besideX_ : 0.0f;
     const bool greyed = energy::BarsLeft(run->GetWorld().Store()) < 1;
     if (Button* b = restart.Get(); b && greyed != restartGreyed_) {
         restartGreyed_ = greyed;

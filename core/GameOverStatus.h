@@ -8,6 +8,7 @@ namespace orbit {
 
 class Button;
 class GameManager;
+class RectTransform;
 class Text;
 
 /// The game-over panel's lines around the score: what ended the run, and the time left before the
@@ -18,6 +19,10 @@ public:
     Ref<Text> cause;
     Ref<Text> countdown;
     Ref<Button> restart;
+    /// The revive control and the one beside it, which moves to the middle of the row once the
+    /// revive is used, so that no hole is left.
+    Ref<SceneObject> revive;
+    Ref<RectTransform> besideRevive;
 
     void OnFirstFrame() override;
     void OnFrame() override;
@@ -28,6 +33,7 @@ public:
 
 private:
     Vec4 restartColor_{1.0f};
+    float besideX_ = 0.0f;
     bool restartGreyed_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/services/RecordingGameServices.h"
 #include "platform/services/RecordingHaptics.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "tests/support/GameWorld.h"
 #include "tests/support/Keys.h"
@@ -132,6 +133,26 @@ TEST_F(CrashRunTest, ScoresControlOpensTheLeaderboardScreen) {
     EXPECT_NE(rows.find("<b>2.  Tester   300</b>"), std::string::npos) << rows;
     world.Find("Close")->GetComponent<Button>()->onClick();
     EXPECT_FALSE(screen->ActiveSelf());
+}
+
+TEST_F(CrashRunTest, AfterTheReviveScoresTakesTheMiddleOfItsRow) {
+    test::SetUpGame(world);
+    world.LoadSceneNow("Main");
+    GameManager& run = *GameManager::instance;
+    auto scoresX = [&] {
+        return world.Find("Leaderboard")->GetComponent<RectTransform>()->anchoredPosition.x;
+    };
+    run.EndGame();
+    Seconds(GameManager::kPanelDelay);
+    Frames(1);
+    EXPECT_GT(scoresX(), 0.0f) << "beside Revive";
+    run.PauseGame();
+    run.ResumeGame();
+    run.EndGame();
+    Seconds(GameManager::kPanelDelay);
+    Frames(1);
+    EXPECT_EQ(world.Find("AdsButton"), nullptr);
+    EXPECT_EQ(scoresX(), 0.0f);
 }
 
 TEST_F(CrashRunTest, SameSeedSameRun) {
