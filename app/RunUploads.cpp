@@ -1,9 +1,6 @@
 #include "app/RunUploads.h"
 
-#include <algorithm>
-
 #include "core/GameManager.h"
-#include "core/Planet.h"
 #include "meta/DailyChallenge.h"
 #include "platform/input/Input.h"
 #include "platform/services/OnlineGameServices.h"
@@ -47,7 +44,7 @@ void RunUploads::BeginFrame(float frameTime) {
         recorder_ = std::make_unique<ReplayRecorder>(world_, seed, *scene, std::move(settings));
         if (hooks_)
             hooks_->SetRecorder(recorder_.get());
-        best_ = 0.0f;
+        score_ = 0.0f;
     }
     if (recorder_)
         recorder_->BeginFrame(frameTime);
@@ -57,7 +54,8 @@ void RunUploads::EndFrame() {
     if (!recorder_)
         return;
     recorder_->EndFrame();
-    best_ = std::max(best_, Planet::Score);
+    if (const GameManager* gm = GameManager::instance.Get())
+        score_ = gm->CountedScore();
 }
 
 void RunUploads::Finish() {
@@ -70,18 +68,20 @@ void RunUploads::EndRecording() {
     if (hooks_)
         hooks_->SetRecorder(nullptr);
     const Replay& replay = recorder_->Finish();
-    // Only a scene that ran a run has a score to claim: the menu and the garage have none.
-    if (GameManager::instance && replay.frameCount > 0) {
+    // Only a scene that ran a run has a score to claim: the menu and the garage have none. A run
+    // the player left from the pause menu counts for nothing.
+    const GameManager* gm = GameManager::instance.Get();
+    if (gm && !gm->Abandoned() && replay.frameCount > 0) {
         if (services_ && !localDaily_) {
             std::vector<uint8_t> bytes;
             std::string error;
             if (EncodeReplay(replay, bytes, error))
-                services_->QueueRun(RunScore(best_), std::move(bytes));
+                services_->QueueRun(RunScore(score_), std::move(bytes));
             else
                 world_.GetLog().Error(error);
         }
         if (finished_)
-            finished_(replay, RunScore(best_));
+            finished_(replay, RunScore(score_));
     }
     recorder_.reset();
 }

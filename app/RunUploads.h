@@ -14,8 +14,9 @@ class ReplayRecorder;
 struct Replay;
 
 /// A session's runs, each recorded from its scene load and, when it ends (at the next scene load,
-/// or with the session), handed with its best score to the online services (when online) and to
-/// whoever else keeps runs.
+/// or with the session), handed with the score it counts for (the game-over panel's) to the
+/// online services (when online) and to whoever else keeps runs. A run the player left from the
+/// pause menu is neither.
 ///
 /// A daily run is recorded from the day's seed with the day's settings; the local daily's runs
 /// are not submitted.
@@ -54,7 +55,7 @@ private:
     GameHooks* hooks_;
     Finished finished_;
     std::unique_ptr<ReplayRecorder> recorder_;
-    float best_ = 0.0f;        ///< the recorded run's highest score after a frame
+    float score_ = 0.0f;       ///< the recorded run's counted score after its last frame
     bool localDaily_ = false;  ///< the recorded run plays the local daily
 };
 

@@ -92,6 +92,8 @@ void GameManager::EndGame() {
 }
 
 void GameManager::ShowPanel() {
+    // What the panel shows as it opens.
+    shownScore_ = Planet::Score;
     if (gameOverUI)
         gameOverUI->SetActive(true);
 }
@@ -102,6 +104,10 @@ void GameManager::LeaveLater(float seconds) {
     else
         CallLater(&GameManager::Restart, seconds);
     leaveAt_ = GetWorld().GetTime().time + seconds;
+}
+
+float GameManager::CountedScore() const {
+    return over_ && shownScore_ ? *shownScore_ : Planet::Score;
 }
 
 std::optional<float> GameManager::SecondsToLeave() const {
@@ -125,6 +131,7 @@ void GameManager::ResumeGame() {
     if (adsBtn)
         adsBtn->SetActive(false);
     over_ = false;
+    shownScore_.reset();
     cause.clear();
     is_paused = false;
 }

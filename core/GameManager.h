@@ -35,6 +35,14 @@ public:
     void EndGame();
     /// Whether the run has ended and has not been revived since.
     bool RunOver() const { return over_; }
+    /// The score the run counts for (its claim, its place on the boards, its kept best): once it
+    /// is over and its game-over panel has opened, the score the panel showed, though the clock
+    /// counts on behind it; until then the score so far.
+    float CountedScore() const;
+    /// The player left the run before it ended (the pause menu's Menu or Quit): it counts for
+    /// nothing. A run already over keeps its score.
+    void Abandon() { abandoned_ = !over_; }
+    bool Abandoned() const { return abandoned_; }
     void PauseGame();
     void ResumeGame();
     void Pause();
@@ -68,6 +76,8 @@ private:
 
     long long startFrame_ = 0;
     bool over_ = false;
+    bool abandoned_ = false;
+    std::optional<float> shownScore_;  ///< the score the panel showed, once it has
     std::optional<double> leaveAt_;
     /// Seconds left while a screen over the panel holds the countdown.
     std::optional<float> held_;

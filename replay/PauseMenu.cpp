@@ -23,6 +23,8 @@ namespace orbit {
 namespace {
 using palette::Rgb;
 
+constexpr const char* kLeaveForMenu = "Leave for the menu?\nThis run will be lost.";
+
 bool InRun() {
     return static_cast<bool>(GameManager::instance);
 }
@@ -45,7 +47,7 @@ void PauseMenu::Update(World& world, bool away) {
         if (FocusScope::Top(world) != root_->GetComponent<FocusScope>())
             return;
         if (confirm_ && confirm_->ActiveSelf() && (escape || in.ButtonDown(GamepadButton::B)))
-            AskToQuit(false);
+            Ask("", "", {});
         else if (toggle || in.ButtonDown(GamepadButton::B))
             Resume(world);
         return;
@@ -100,26 +102,39 @@ void PauseMenu::Open(World& world) {
         if (SettingController* settings = SettingController::instance.Get())
             settings->showSetting();
     });
-    ui::TextButton(buttons, "Menu", "Menu", Vec2(0, 142), Rgb(120, 130, 170),
-                   [this, &world] { ToMenu(world); });
-    ui::TextButton(buttons, "Quit", "Quit", Vec2(0, 30), Rgb(220, 90, 80),
-                   [this] { AskToQuit(true); });
+    ui::TextButton(buttons, "Menu", "Menu", Vec2(0, 142), Rgb(120, 130, 170), [this, &world] {
+        Ask(kLeaveForMenu, "Leave", [this, &world] { ToMenu(world); });
+    });
+#ifdef __EMSCRIPTEN__
+    // A page cannot close itself: Quit leaves the run for the menu.
+    std::function<void()> quit = [this, &world] {
+        Ask(kLeaveForMenu, "Quit", [this, &world] { ToMenu(world); });
+    };
+#else
+    std::function<void()> quit = [this] {
+        Ask("Quit the game?\nThis run will be lost.", "Quit", [this] {
+            if (GameManager* gm = GameManager::instance.Get())
+                gm->Abandon();
+            quit_ = true;
+        });
+    };
+#endif
+    ui::TextButton(buttons, "Quit", "Quit", Vec2(0, 30), Rgb(220, 90, 80), std::move(quit));
 
+    // Leaving the run asks first: the question and its Yes are set by what was chosen.
     SceneObject& confirm = ui::Element(panel, "Confirm", Vec2(0.5f), Vec2(0), Vec2(0));
     confirm.GetComponent<RectTransform>()->Stretch();
     SceneObject& ask = ui::Element(confirm, "Question", Vec2(0.5f), Vec2(0, 40), Vec2(400, 120));
-#ifdef __EMSCRIPTEN__
-    // A page cannot close itself: Quit leaves the run for the menu.
-    ui::Label(ask, "Leave for the menu?\nThis run will be lost.", 32, Vec4(1));
-    std::function<void()> quit = [this, &world] { ToMenu(world); };
-#else
-    ui::Label(ask, "Quit the game?\nThis run will be lost.", 32, Vec4(1));
-    std::function<void()> quit = [this] { quit_ = true; };
-#endif
-    ui::TextButton(confirm, "Yes", "Quit", Vec2(-105, 30), Rgb(220, 90, 80), std::move(quit),
-                   Vec2(190, 88));
+    ui::Label(ask, "", 32, Vec4(1));
+    SceneObject& yes = ui::TextButton(
+        confirm, "Yes", "", Vec2(-105, 30), Rgb(220, 90, 80),
+        [this] {
+            if (leave_)
+                leave_();
+        },
+        Vec2(190, 88));
     ui::TextButton(
-        confirm, "No", "Stay", Vec2(105, 30), Rgb(74, 206, 190), [this] { AskToQuit(false); },
+        confirm, "No", "Stay", Vec2(105, 30), Rgb(74, 206, 190), [this] { Ask("", "", {}); },
         Vec2(190, 88));
     confirm.SetActive(false);
     // Keys and the gamepad reach its controls; Escape and B are handled above.
@@ -130,21 +145,31 @@ void PauseMenu::Open(World& world) {
     root_ = canvas.Handle();
     buttons_ = buttons.Handle();
     confirm_ = confirm.Handle();
+    question_ = ask.Handle();
+    yes_ = yes.Handle();
     world.KeepAwake(canvas);
     world.SetFrozen(true);
 }
 
-void PauseMenu::AskToQuit(bool ask) {
+void PauseMenu::Ask(const char* question, const char* yes, std::function<void()> leave) {
+    leave_ = std::move(leave);
+    const bool asking = static_cast<bool>(leave_);
     if (buttons_)
-        buttons_->SetActive(!ask);
+        buttons_->SetActive(!asking);
     if (confirm_)
-        confirm_->SetActive(ask);
+        confirm_->SetActive(asking);
+    if (question_)
+        question_->GetComponent<Text>()->text = question;
+    if (yes_)
+        yes_->Child("Text")->GetComponent<Text>()->text = yes;
 }
 
 void PauseMenu::ToMenu(World& world) {
     Close(world);
-    if (GameManager* gm = GameManager::instance.Get())
+    if (GameManager* gm = GameManager::instance.Get()) {
+        gm->Abandon();
         gm->Menu();
+    }
 }
 
 void PauseMenu::Close(World& world) {

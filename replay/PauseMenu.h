@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/loop/World.h"
 
 namespace orbit {
@@ -8,8 +10,9 @@ namespace orbit {
 /// canvas or the player leaving the window open it during a run; it freezes the whole world (time,
 /// physics, routines, the score clock) until Resume. Its Settings control opens the settings panel
 /// over the frozen run; while that (or a key being chosen there) is open it takes the keys.
-/// Quitting from it asks first. Resuming counts 3, 2, 1 over the still frozen run before it goes
-/// on; pausing again or leaving the window meanwhile opens the pause screen again.
+/// Leaving the run from it (Menu, Quit) asks first; a run left so counts for nothing. Resuming
+/// counts 3, 2, 1 over the still frozen run before it goes on; pausing again or leaving the
+/// window meanwhile opens the pause screen again.
 class PauseMenu {
 public:
     /// Once a frame, from the input poll. `away`: the window just lost the focus or was minimised.
@@ -31,13 +34,18 @@ public:
 
 private:
     void AddControl(World& world);
-    void AskToQuit(bool ask);
+    /// Shows `question` over the buttons, its Yes captioned `yes` doing `leave`; no `leave` shows
+    /// the buttons again.
+    void Ask(const char* question, const char* yes, std::function<void()> leave);
     void ToMenu(World& world);
     void Count(World& world, bool pause);
 
     Ref<SceneObject> root_;
     Ref<SceneObject> buttons_;
     Ref<SceneObject> confirm_;
+    Ref<SceneObject> question_;
+    Ref<SceneObject> yes_;
+    std::function<void()> leave_;
     Ref<SceneObject> control_;
     Ref<SceneObject> count_;
     float countLeft_ = 0.0f;

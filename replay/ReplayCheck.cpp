@@ -6,6 +6,7 @@
 #include "content/CatalogueTemplates.h"
 #include "content/Content.h"
 #include "content/Textures.h"
+#include "core/GameManager.h"
 #include "core/Planet.h"
 #include "meta/DailyChallenge.h"
 #include "platform/audio/AudioSystem.h"
@@ -22,23 +23,31 @@ namespace {
 constexpr const char* kInMemory = ":memory:";
 }  // namespace
 
-long long RunScore(float best) {
-    return std::llround(best);
+long long RunScore(float counted) {
+    return std::llround(counted);
 }
 
 long long PlayToEnd(World& world, ReplayPlayer& player) {
     GameHooks hooks(nullptr, nullptr, nullptr, nullptr);
     hooks.SetPlayer(&player);
     world.SetHooks(&hooks);
+    // Each run counts for its game-over panel's score, not for the clock counting on behind it.
     float best = 0.0f;
+    float run = 0.0f;
+    long long runStart = -1;
     while (player.HasFrame()) {
         const float dt = player.BeginFrame();
         world.Frame(dt);
         player.EndFrame();
-        best = std::max(best, Planet::Score);
+        if (const GameManager* gm = GameManager::instance.Get()) {
+            if (gm->StartFrame() != runStart)
+                best = std::max(best, run);
+            runStart = gm->StartFrame();
+            run = gm->CountedScore();
+        }
     }
     world.SetHooks(nullptr);
-    return RunScore(best);
+    return RunScore(std::max(best, run));
 }
 
 std::optional<DailyChallenge> ReplayDaily(const Replay& replay, std::string& error) {

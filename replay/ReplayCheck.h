@@ -18,14 +18,15 @@ struct ReplayCheck {
     long long divergedAt = -1;
     uint64_t finalHash = 0;  ///< the state hash last taken: at the end, or where it differed
     int frames = 0;
-    /// The score of its best run (a recording may hold several).
+    /// The score of its best run (a recording may hold several): what its game-over panel showed,
+    /// or for a run the recording stops before it ends, its score then.
     long long bestScore = 0;
 };
 
-/// The score a run counts for, on the board and in a claim: the highest score it reached, rounded.
-long long RunScore(float best);
+/// A run's counted score (`GameManager::CountedScore`), rounded as the board and claims take it.
+long long RunScore(float counted);
 
-/// Plays the rest of `player`'s replay in `world` as fast as it goes; the best run's score.
+/// Plays the rest of `player`'s replay in `world` as fast as it goes; the best run's counted score.
 long long PlayToEnd(World& world, ReplayPlayer& player);
 
 /// The day's challenge a daily run's replay plays (its settings "daily" and "daily_planet" and its

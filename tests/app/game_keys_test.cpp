@@ -110,6 +110,10 @@ TEST_F(GameKeysTest, ThePauseScreensControlsAnswerTheKeys) {
     EXPECT_EQ(test::Focused(world), "Menu");
     Press(Key::Enter);
     Frames(1);
+    EXPECT_TRUE(world.Frozen()) << "Menu asks first";
+    EXPECT_EQ(test::Focused(world), "Yes");
+    Press(Key::Enter);
+    Frames(1);
     EXPECT_FALSE(world.Frozen());
     EXPECT_EQ(world.ActiveSceneName(), "Menu 1");
 }

@@ -30,7 +30,7 @@ TEST(OnlineRunTest, ABotSessionSubmitsEachRunAsAReplayThatPlaysAloneToItsClaim) 
     EXPECT_EQ(server.Unauthorised(), 0);
 
     // Each run, played alone from its own scene load as the server plays it, verifies; it
-    // claims its best score, which an animal hit late in the run may have lowered since.
+    // claims its game-over panel's score, which is what the replay plays to.
     for (size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(i);
         const std::string file = data.Path() + "/run" + std::to_string(i) + ".rpl";
@@ -39,7 +39,10 @@ TEST(OnlineRunTest, ABotSessionSubmitsEachRunAsAReplayThatPlaysAloneToItsClaim) 
         ASSERT_EQ(replayed.exitCode, 0) << replayed.err << replayed.out;
         const std::string played = replayed.LastLine();
         EXPECT_EQ(Field(played, "replay_verified"), "true") << played;
-        EXPECT_GE(runs[i].claim, std::stoll(Field(played, "score"))) << played;
+        const auto submitted = RunGameBinary(
+            {"--server", server.Url(), "--submit", file, "--data-dir", data.Path() + "/submit"});
+        EXPECT_EQ(Field(submitted.LastLine(), "claim"), std::to_string(runs[i].claim))
+            << submitted.LastLine();
         EXPECT_GT(runs[i].claim, 0);
     }
 }

@@ -124,7 +124,7 @@ TEST_F(PauseRunTest, APendingRestartWaitsWhilePausedSoNoBarIsSpentUnattended) {
     EXPECT_EQ(world.Store().GetInt("Bar"), bars - 1) << "the restart runs once the player is back";
 }
 
-TEST_F(PauseRunTest, QuitAsksFirstAndMenuLeavesTheRun) {
+TEST_F(PauseRunTest, QuitAndMenuAskFirstAndLeaveTheRunForNothing) {
     Frames(2);
     ASSERT_NE(world.Find("PauseControl"), nullptr) << "the pause control on the game canvas";
     pause.Open(world);
@@ -148,9 +148,15 @@ TEST_F(PauseRunTest, QuitAsksFirstAndMenuLeavesTheRun) {
     ASSERT_TRUE(click("Yes"));
     EXPECT_TRUE(pause.QuitChosen());
 
+    EXPECT_TRUE(GameManager::instance->Abandoned());
+
     ASSERT_TRUE(click("No"));
     Frames(1);
     ASSERT_TRUE(click("Menu"));
+    Frames(2);
+    EXPECT_TRUE(world.Frozen()) << "Menu only asks";
+    EXPECT_EQ(world.ActiveSceneName(), "Main");
+    ASSERT_TRUE(click("Yes"));
     Frames(2);
     EXPECT_FALSE(world.Frozen());
     EXPECT_EQ(world.ActiveSceneName(), "Menu 1");

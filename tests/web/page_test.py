@@ -720,19 +720,28 @@ def online(page, site_port):
         if page.load()["scene"] != "Main":
             page.key("Enter", "Enter", 13)
         page.wait_scene("Main")
-        time.sleep(8)
-        # Back to the menu: the run's recording ends, and the page submits it.
-        page.key("Escape", "Escape", 27)
-        time.sleep(0.5)
-        for _ in range(3):
-            page.key("Tab", "Tab", 9)
-            time.sleep(0.2)
-        for _ in range(2):
-            page.key("Enter", "Enter", 13)
-            time.sleep(0.5)
+        # The run goes on until it crashes (a run left from the pause menu counts for nothing);
+        # the next run's scene load, after the game-over panel's 5 s, ends its recording, and the
+        # page submits it, a frame at a time.
+        page.dev.evaluate("testDisplay.take()")
+        crash = """(function () {
+          var start = Module.summary().crashes;
+          for (var i = 0; i < 600; ++i) {
+            testDisplay.run(1, 60);
+            if (Module.summary().crashes > start) return true;
+          }
+          return false;
+        })()"""
+        if not page.check(any(page.dev.evaluate(crash) for _ in range(30)),
+                          "the page's run did not crash in five minutes"):
+            return None
+        page.dev.evaluate("testDisplay.run(360, 60)")
+
+        def listed():
+            page.dev.evaluate("testDisplay.run(6, 60)")
+            return request(port, "GET", "/v1/boards/all")[1]["rows"]
         try:
-            rows = wait_for("the board to list the page's run", lambda: request(
-                port, "GET", "/v1/boards/all")[1]["rows"], 150)
+            rows = wait_for("the board to list the page's run", listed, 150)
         except RuntimeError as e:
             page.check(False, f"{e}; the server's log: {board.read()[-2000:]}")
             return None
