@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -248,6 +249,12 @@ void PlayGameFrames(World& world, ReplayPlayer& player, int n) {
         world.Frame(player.BeginFrame());
         player.EndFrame();
     }
+}
+
+/// 64 bits from the system's entropy.
+uint64_t EntropySeed() {
+    std::random_device entropy;
+    return static_cast<uint64_t>(entropy()) << 32 | entropy();
 }
 
 /// Hands each run that ended to the player's kept daily bests, when there are some.
@@ -620,6 +627,9 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     if (options.botRuns > 0)
         return RunBotRuns(options, out, err);
     Options run = options;
+    // Each device its own worlds, unless the seed is given (tests, bots, benchmarks).
+    if (!run.seedGiven)
+        run.seed = EntropySeed();
     const bool fallBack = !run.headless && !HasDisplay() && run.submit.empty();
     if (fallBack) {
         run.headless = true;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <thread>
 
 #include "platform/net/Base64.h"
@@ -21,6 +22,33 @@ constexpr auto kStartTimeout = std::chrono::seconds(20);
 
 void WaitForPort(int port) {
     ASSERT_TRUE(AwaitListener(port, kStartTimeout)) << "nothing listens on port " << port;
+}
+
+bool Loaded(int port) {
+    redisContext* c = redisConnect("127.0.0.1", port);
+    if (!c || c->err) {
+        redisFree(c);
+        return false;
+    }
+    auto* reply = static_cast<redisReply*>(redisCommand(c, "PING"));
+    // A server with a password answers NOAUTH, which is ready too.
+    const bool loaded = reply && !(reply->type == REDIS_REPLY_ERROR &&
+                                   std::string_view(reply->str).starts_with("LOADING"));
+    freeReplyObject(reply);
+    redisFree(c);
+    return loaded;
+}
+
+/// A redis-server listens before it has read its append-only file back, and answers LOADING
+/// until then: a test starts once it answers as a ready server does.
+void WaitForRedis(int port) {
+    WaitForPort(port);
+    const auto until = std::chrono::steady_clock::now() + kStartTimeout;
+    while (!Loaded(port)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until)
+            << "redis on port " << port << " never became ready";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 }  // namespace
@@ -62,7 +90,7 @@ void TestStorage::StartRedis() {
                                   ""};
     args.insert(args.end(), redisOptions_.begin(), redisOptions_.end());
     redis_ = std::make_unique<ChildProcess>(args, dir_ + "/redis.log");
-    WaitForPort(redisPort_);
+    WaitForRedis(redisPort_);
 }
 
 void TestStorage::RestartRedis() {
@@ -138,7 +166,16 @@ httplib::Result TestDevice::Post(httplib::Client& client, const std::string& pat
 httplib::Result TestDevice::Submit(httplib::Client& client, const std::string& replay,
                                    long long claim, long long time) const {
     const std::string body = nlohmann::json{{"claim", claim}, {"replay", Base64(replay)}}.dump();
-    return Post(client, "/v1/runs", body, time);
+    return Verdict(client, Post(client, "/v1/runs", body, time));
+}
+
+httplib::Result Verdict(httplib::Client& client, httplib::Result answer) {
+    // Each wait ends with the verdict or after 25 s; a run is verified well within a few.
+    for (int i = 0; i < 8 && answer && answer->status == 202; ++i) {
+        const std::string id = nlohmann::json::parse(answer->body)["run"];
+        answer = client.Get(("/v1/runs/" + id + "?wait=25").c_str());
+    }
+    return answer;
 }
 
 RecordedRun RecordRun(const std::string& dir, int frames, long long seed,
@@ -153,6 +190,17 @@ RecordedRun RecordRun(const std::string& dir, int frames, long long seed,
     std::ifstream f(path, std::ios::binary);
     RecordedRun run{std::string(std::istreambuf_iterator<char>(f), {}), 0};
     run.score = std::stoll(Field(r.LastLine(), "score"));
+    return run;
+}
+
+RecordedRun RecordDaily(const std::string& dir, const nlohmann::json& challenge, int frames) {
+    const std::string planet = std::to_string(challenge["planet"].get<int>());
+    RecordedRun run =
+        RecordRun(dir, frames, challenge["seed"].get<long long>(), {"--planet", planet});
+    Replay replay = ParseBytes(run.bytes);
+    replay.settings.push_back({"daily", challenge["date"].get<std::string>()});
+    replay.settings.push_back({"daily_planet", planet});
+    run.bytes = ReplayBytes(replay, dir);
     return run;
 }
 
