@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "app/DailyBest.h"
 #include "app/DailyStart.h"
 #include "app/GhostRace.h"
+#include "app/OutputPaths.h"
 #include "app/RunSummary.h"
 #include "app/RunUploads.h"
 #include "app/SubmitReplay.h"
@@ -32,6 +34,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
+#include "platform/loop/FileReplace.h"
 #include "platform/loop/FramePacer.h"
 #include "platform/loop/GameFrameClock.h"
 #include "platform/loop/LogFile.h"
@@ -108,40 +111,6 @@ SavedGame OpenPlayersGame(const Options& options, bool replay, Log& log, std::os
     if (!saved.store)
         err << "orbit-rush: cannot open the saved game in \"" << dir << "\"\n";
     return saved;
-}
-
-// The files of a saved game's folder that an output of the game must never replace.
-constexpr const char* kSavedGameFiles[] = {
-    "orbit-rush.db",      "orbit-rush.db-wal", "orbit-rush.db-shm", "orbit-rush.db-journal",
-    "orbit-rush.db.lock", "orbit-rush.log",    "orbit-rush.log.1"};
-
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::error_code ec;
-    if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec))
-        return std::filesystem::equivalent(a, b, ec);
-    return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
-}
-
-/// Why an output option (--record, --screenshot, --report) would write over a file of the saved
-/// game, in the folder given or the player's own; empty when none would.
-std::string OutputOverSavedGame(const Options& options) {
-    if (options.record.empty() && options.screenshot.empty() && options.report.empty())
-        return "";
-    std::vector<std::string> folders{DefaultDataFolder()};
-    if (!options.dataDir.empty())
-        folders.push_back(options.dataDir);
-    for (const auto& [flag, output] : {std::pair{"--record", &options.record},
-                                       {"--screenshot", &options.screenshot},
-                                       {"--report", &options.report}}) {
-        if (output->empty())
-            continue;
-        for (const std::string& folder : folders)
-            for (const char* name : kSavedGameFiles)
-                if (!folder.empty() && SameFile(*output, std::filesystem::path(folder) / name))
-                    return std::string(flag) + " \"" + *output +
-                           "\" is a file of the saved game and would destroy it; give another path";
-    }
-    return "";
 }
 
 std::string SceneList(const World& world) {
@@ -282,6 +251,12 @@ void PlayGameFrames(World& world, ReplayPlayer& player, int n) {
     }
 }
 
+/// 64 bits from the system's entropy.
+uint64_t EntropySeed() {
+    std::random_device entropy;
+    return static_cast<uint64_t>(entropy()) << 32 | entropy();
+}
+
 /// Hands each run that ended to the player's kept daily bests, when there are some.
 RunUploads::Finished KeepBest(World& world, DailyBest* kept) {
     if (!kept)
@@ -291,13 +266,27 @@ RunUploads::Finished KeepBest(World& world, DailyBest* kept) {
     };
 }
 
-/// The end of an online headless run: its last run queued, then up to 10 s for the server's
-/// answers still to come.
-void FinishUploads(RunUploads& uploads, OnlineGameServices& online) {
+/// How long the end of an online headless run waits for the server's answers still to come: a
+/// server that has answered in this session may be verifying a run, which it answers once it has
+/// played it, up to a request's own limit; one that has answered nothing gets a short wait only.
+constexpr auto kExitWait = std::chrono::seconds(HttpClient::kTimeoutSeconds);
+constexpr auto kSilentExitWait = std::chrono::seconds(2);
+
+/// The end of an online headless run: its last run queued, then a wait for the server's answers
+/// still to come. What is not answered by then stays queued in the saved game for the next
+/// session. `signedIn`: the device was registered before the session began.
+void FinishUploads(RunUploads& uploads, OnlineGameServices& online, bool signedIn) {
     uploads.Finish();
-    const auto end = StartClock::now() + std::chrono::seconds(10);
-    for (online.OnFrameEnd(); online.Sending() && StartClock::now() < end; online.OnFrameEnd())
+    const auto start = StartClock::now();
+    for (online.OnFrameEnd(); online.Sending(); online.OnFrameEnd()) {
+        const OnlineGameServices::Counts& counts = online.GetCounts();
+        const bool answered =
+            counts.accepted + counts.refused > 0 || (!signedIn && online.IsAuthenticated());
+        const auto waited = StartClock::now() - start;
+        if (waited >= kExitWait || (!answered && waited >= kSilentExitWait))
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 int RunHeadless(World& world, const Options& options, StartClock::time_point start,
@@ -313,6 +302,7 @@ int RunHeadless(World& world, const Options& options, StartClock::time_point sta
             world, online, options.ads,
             [&world, &options] { InstallRewardedVideo(world, options); }, &hooks,
             KeepBest(world, kept));
+    const bool signedIn = online && online->IsAuthenticated();
     GameFrameClock clock;
     std::string startupMs = "0.0";
     int frames = 0;
@@ -325,7 +315,7 @@ int RunHeadless(World& world, const Options& options, StartClock::time_point sta
             startupMs = MillisecondsSince(start);
     }
     if (uploads && online)
-        FinishUploads(*uploads, *online);
+        FinishUploads(*uploads, *online, signedIn);
     else if (uploads)
         uploads->Finish();
     world.SetHooks(nullptr);
@@ -340,6 +330,7 @@ int RunHeadless(World& world, const Options& options, StartClock::time_point sta
         summary.Add("submitted", std::to_string(counts.submitted));
         summary.Add("accepted", std::to_string(counts.accepted));
         summary.Add("refused", std::to_string(counts.refused));
+        summary.Add("queued", std::to_string(online->QueuedRuns()));
     }
     summary.Print(out, frames);
     return shot && saved ? 0 : 1;
@@ -629,13 +620,16 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
             << " is not a planet; the planets are 0 to " << planets - 1 << "\n";
         return 2;
     }
-    if (const std::string refused = OutputOverSavedGame(options); !refused.empty()) {
+    if (const std::string refused = RefusedOutput(options); !refused.empty()) {
         err << "orbit-rush: " << refused << "\n";
         return 2;
     }
     if (options.botRuns > 0)
         return RunBotRuns(options, out, err);
     Options run = options;
+    // Each device its own worlds, unless the seed is given (tests, bots, benchmarks).
+    if (!run.seedGiven)
+        run.seed = EntropySeed();
     const bool fallBack = !run.headless && !HasDisplay() && run.submit.empty();
     if (fallBack) {
         run.headless = true;
@@ -802,6 +796,8 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         watch.emplace(serverUrl);
     std::unique_ptr<ReplayRecorder> recorder;
     if (!run.record.empty()) {
+        // A session killed while it wrote this file left its part behind.
+        RemoveLeftoverPart(run.record);
         std::vector<std::pair<std::string, std::string>> settings{{"ads", run.ads}};
         if (daily)
             for (auto& setting : DailySettings(*daily))

@@ -1,5 +1,8 @@
 #include "app/DailyBest.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -13,28 +16,72 @@ namespace orbit {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int64_t kDay = 86400;
-constexpr const char* kPrefix = "daily-";
+constexpr std::string_view kPrefix = "daily-";
+constexpr size_t kDateLength = 10;  // YYYY-MM-DD
+constexpr const char* kReplay = ".replay";
+constexpr const char* kScore = ".score";
+constexpr const char* kPart = ".part";
+
+/// The date a kept file's name is of ("daily-" and the date, then its score or nothing); empty
+/// when it is no name of a kept file.
+std::string DateOf(const std::string& name) {
+    if (!name.starts_with(kPrefix) || name.size() < kPrefix.size() + kDateLength)
+        return "";
+    const std::string date = name.substr(kPrefix.size(), kDateLength);
+    return IsDailyDate(date) ? date : "";
+}
+
+/// The score in a kept file's name after its date ("-SCORE.replay"); nothing when it has none.
+std::optional<long long> ScoreOf(const std::string& name) {
+    const std::string_view rest = std::string_view(name).substr(kPrefix.size() + kDateLength);
+    if (!rest.starts_with('-') || !rest.ends_with(kReplay))
+        return std::nullopt;
+    const std::string_view digits = rest.substr(1, rest.size() - 1 - std::strlen(kReplay));
+    long long score = -1;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), score);
+    if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty() || score < 0)
+        return std::nullopt;
+    return score;
+}
 
 }  // namespace
 
 DailyBest::DailyBest(std::string folder, Log& log)
-    : dir_((std::filesystem::path(folder) / "ghosts").string()), log_(log) {}
+    : dir_((fs::path(folder) / "ghosts").string()), log_(log) {
+    std::error_code ec;
+    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == kPart)
+            RemoveLeftoverPart((it->path().parent_path() / it->path().stem()).string());
+}
+
+std::vector<DailyBest::KeptFile> DailyBest::Kept(const std::string& date) const {
+    std::vector<KeptFile> kept;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (DateOf(name) != date)
+            continue;
+        if (const std::optional<long long> score = ScoreOf(name)) {
+            kept.push_back({it->path().string(), *score, false});
+        } else if (name == std::string(kPrefix) + date + kReplay) {
+            std::ifstream in(fs::path(it->path()).replace_extension(kScore));
+            long long beside = -1;
+            if (!(in >> beside) || beside < 0)
+                beside = -1;
+            kept.push_back({it->path().string(), beside, true});
+        }
+    }
+    std::sort(kept.begin(), kept.end(),
+              [](const KeptFile& a, const KeptFile& b) { return a.score > b.score; });
+    return kept;
+}
 
 std::string DailyBest::ReplayPath(const std::string& date) const {
-    return (std::filesystem::path(dir_) / (kPrefix + date + ".replay")).string();
-}
-
-std::string DailyBest::ScorePath(const std::string& date) const {
-    return (std::filesystem::path(dir_) / (kPrefix + date + ".score")).string();
-}
-
-long long DailyBest::KeptScore(const std::string& date) const {
-    std::ifstream in(ScorePath(date));
-    long long score = -1;
-    if (!(in >> score) || score < 0)
-        return -1;
-    return score;
+    const std::vector<KeptFile> kept = Kept(date);
+    return kept.empty() ? "" : kept.front().path;
 }
 
 void DailyBest::Offer(const Replay& replay, long long score, int64_t nowSeconds) {
@@ -43,36 +90,39 @@ void DailyBest::Offer(const Replay& replay, long long score, int64_t nowSeconds)
     if (!IsDailyDate(date) || date < yesterday || date > DailyDate(nowSeconds))
         return;
     RemoveBefore(yesterday);
+    std::vector<KeptFile> kept = Kept(date);
     // A damaged kept run counts as none: any run replaces it.
     std::string damage;
-    if (Read(date, damage) && score <= KeptScore(date))
-        return;
-    std::error_code ec;
-    std::filesystem::create_directories(dir_, ec);
-    if (ec) {
-        log_.Warning("ghost: cannot keep your best run of " + date + ": cannot create \"" + dir_ +
-                     "\": " + ec.message());
-        return;
+    const bool better =
+        kept.empty() || !Read(kept.front().path, date, damage) || score > kept.front().score;
+    if (better) {
+        std::error_code ec;
+        fs::create_directories(dir_, ec);
+        if (ec) {
+            log_.Warning("ghost: cannot keep your best run of " + date + ": cannot create \"" +
+                         dir_ + "\": " + ec.message());
+            return;
+        }
+        const std::string path =
+            (fs::path(dir_) / (std::string(kPrefix) + date + "-" + std::to_string(score) + kReplay))
+                .string();
+        std::string error;
+        if (!SaveReplay(replay, path, error)) {
+            log_.Warning("ghost: cannot keep your best run of " + date + ": " + error);
+            return;
+        }
+        log_.Info("ghost: kept your best run of " + date + " (score " + std::to_string(score) +
+                  ") in \"" + path + "\"");
+        std::erase_if(kept, [&](const KeptFile& file) { return file.path == path; });
+        kept.insert(kept.begin(), {path, score, false});
     }
-    std::string error;
-    if (!SaveReplay(replay, ReplayPath(date), error)) {
-        log_.Warning("ghost: cannot keep your best run of " + date + ": " + error);
-        return;
-    }
-    // The score goes beside the run the same way: a crash leaves the old one or the new one.
-    if (!ReplaceFile(ScorePath(date), std::to_string(score) + "\n", error)) {
-        log_.Warning("ghost: cannot keep your best run's score of " + date + ": " + error);
-        return;
-    }
-    log_.Info("ghost: kept your best run of " + date + " (score " + std::to_string(score) +
-              ") in \"" + ReplayPath(date) + "\"");
+    // What a kill left beside the best, or the best it has just replaced.
+    for (size_t i = 1; i < kept.size(); ++i)
+        Remove(kept[i]);
 }
 
-std::optional<Replay> DailyBest::Read(const std::string& date, std::string& error) const {
-    const std::string path = ReplayPath(date);
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec))
-        return std::nullopt;
+std::optional<Replay> DailyBest::Read(const std::string& path, const std::string& date,
+                                      std::string& error) const {
     std::optional<Replay> replay = LoadReplay(path, error);
     if (replay && replay->build != BuildId())
         error = "it was recorded by build " + replay->build + "; this is build " + BuildId();
@@ -84,27 +134,37 @@ std::optional<Replay> DailyBest::Read(const std::string& date, std::string& erro
 }
 
 std::optional<Replay> DailyBest::Load(const std::string& date) const {
+    const std::string path = ReplayPath(date);
+    if (path.empty())
+        return std::nullopt;
     std::string error;
-    std::optional<Replay> replay = Read(date, error);
+    std::optional<Replay> replay = Read(path, date, error);
     if (!error.empty())
-        log_.Warning("ghost: your kept best run \"" + ReplayPath(date) + "\" is ignored: " + error);
+        log_.Warning("ghost: your kept best run \"" + path + "\" is ignored: " + error);
     return replay;
+}
+
+void DailyBest::Remove(const KeptFile& file) const {
+    std::vector<fs::path> paths{file.path};
+    if (file.older)
+        paths.push_back(fs::path(file.path).replace_extension(kScore));
+    for (const fs::path& path : paths) {
+        std::error_code ec;
+        if (!fs::remove(path, ec) && ec)
+            log_.Warning("ghost: cannot remove the old best run \"" + path.string() +
+                         "\": " + ec.message());
+    }
 }
 
 void DailyBest::RemoveBefore(const std::string& yesterday) const {
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(dir_, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const std::string stem = it->path().stem().string();
+    for (fs::directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string ext = it->path().extension().string();
-        if (name.rfind(kPrefix, 0) != 0 || (ext != ".replay" && ext != ".score"))
-            continue;
-        const std::string date = stem.substr(std::char_traits<char>::length(kPrefix));
-        if (!IsDailyDate(date) || date >= yesterday)
+        const std::string date = DateOf(it->path().filename().string());
+        if (date.empty() || date >= yesterday || (ext != kReplay && ext != kScore))
             continue;
         std::error_code removeError;
-        if (!std::filesystem::remove(it->path(), removeError))
+        if (!fs::remove(it->path(), removeError))
             log_.Warning("ghost: cannot remove the old best run \"" + it->path().string() +
                          "\": " + removeError.message());
     }

@@ -50,7 +50,9 @@ constexpr OptionInfo kOptions[] = {
      "drive the game as a display of N frames per second would (default: 60 headless, the "
      "display's own in a window); the game runs 60 game frames a second of game time at every "
      "rate"},
-    {"--seed", "", "N", "seed of the random generator (default 1)"},
+    {"--seed", "", "N",
+     "seed of the random generator, the same worlds on every machine (default: the system's "
+     "entropy; 1 for --bot-runs)"},
     {"--daily", "", "",
      "play today's daily run, the same planet and seed for every player (the server's, fetched "
      "and kept in the saved game; without a server or when it cannot be reached, this "
@@ -144,7 +146,6 @@ std::string UsageText() {
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
     Options o;
-    bool seedGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -268,7 +269,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         } else if (a == "--seed") {
             if (!value(v))
                 return std::nullopt;
-            seedGiven = true;
+            o.seedGiven = true;
             if (!ParseNumber(v, o.seed)) {
                 error = "--seed needs a whole number of 0 or more, not \"" + v + "\"";
                 return std::nullopt;
@@ -296,13 +297,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         }
     }
     if (!o.replay.empty() &&
-        (o.bot || !o.record.empty() || !o.scene.empty() || seedGiven || o.planet >= 0)) {
+        (o.bot || !o.record.empty() || !o.scene.empty() || o.seedGiven || o.planet >= 0)) {
         error =
             "--replay plays a recorded run as it was, on its own saved game: it takes no --bot, "
             "--record, --scene, --seed or --planet";
         return std::nullopt;
     }
-    if (o.daily && (!o.replay.empty() || !o.submit.empty() || o.botRuns > 0 || seedGiven ||
+    if (o.daily && (!o.replay.empty() || !o.submit.empty() || o.botRuns > 0 || o.seedGiven ||
                     (!o.scene.empty() && o.scene != "Main"))) {
         error =
             "--daily plays the day's run in \"Main\" from the day's seed: it takes no --replay, "

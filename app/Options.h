@@ -25,6 +25,9 @@ struct Options {
     /// display's own.
     int displayHz = 0;
     uint64_t seed = 1;
+    /// `--seed` was given: the same worlds on every machine. Without it a session seeds from the
+    /// system's entropy, so no two devices play the same runs (`--bot-runs` starts at 1).
+    bool seedGiven = false;
     std::string scene;    ///< empty: "Menu 1" in a window, "Main" headless
     int planet = -1;      ///< the planet to play, by its place in the catalogue; -1: the stored one
     bool daily = false;   ///< play the day's run for everyone (its seed and planet)

@@ -3,6 +3,7 @@
 // run itself as the baseline measured in the same process.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "content/Content.h"
@@ -41,11 +42,38 @@ double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+/// A folder of this run's own under the temporary folder, removed with the object: two runs at
+/// once never share a file, and none is left behind.
+class PrivateFolder {
+public:
+    PrivateFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "orbit-bench-replay-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            path_ = pattern;
+    }
+    ~PrivateFolder() {
+        std::error_code ec;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ec);
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 }  // namespace
 
 int main() {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "orbit-bench-replay.rpl").string();
+    const PrivateFolder folder;
+    if (folder.Path().empty()) {
+        std::perror("bench_replay: cannot make a temporary folder");
+        return 1;
+    }
+    const std::string path = folder.Path() + "/run.rpl";
     double recordWall = 0.0;
     {
         orbit::World world(nullptr, 11);
@@ -96,7 +124,6 @@ int main() {
     world.SetHooks(nullptr);
     const std::string sceneAtEnd = world.ActiveSceneName();
     const int crashes = orbit::PlayerCollision::crashes - crashesBefore;
-    std::filesystem::remove(path);
 
     const double gameSeconds = kFrames / static_cast<double>(kFps);
     std::printf("replay of %d frames (%.0f s of play): %.1f KB\n", kFrames, gameSeconds,

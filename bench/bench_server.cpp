@@ -90,7 +90,7 @@ std::string RecordRun(const fs::path& dir, int seed, long long& score) {
     std::ifstream f(replay, std::ios::binary);
     std::string bytes(std::istreambuf_iterator<char>(f), {});
     // The claim is whatever the verifier finds: the measurement is of the replaying.
-    score = VerifyRun({"1", "bench", 0, bytes, ""}).score;
+    score = VerifyRun({"1", "bench", 0, bytes, "", ""}).score;
     return bytes;
 }
 
@@ -108,7 +108,7 @@ double BenchVerification(const fs::path& dir) {
                     std::string(Code(refused)).c_str());
         return 0.0;
     }
-    const QueuedRun run{"1", "bench", score, bytes, ""};
+    const QueuedRun run{"1", "bench", score, bytes, "", ""};
     const auto start = Clock::now();
     const double startCpu = ThreadCpuSeconds();
     int accepted = 0;
@@ -132,9 +132,11 @@ void FillBoard(Storage& storage, int count) {
     for (int i = 0; i < count; ++i) {
         const std::string id = DeviceId(i);
         storage.AddDevice({id, "Player " + std::to_string(i), std::string(64, '0')});
-        const auto run = storage.QueueRun(id, "hash" + std::to_string(i), i, "replay");
-        storage.FinishRun({*run, id, i, "replay", storage.NextRun("bench", {})->ticket},
-                          Reason::None, i * 7 % 5000, "");
+        const Offered run = storage.OfferRun(
+            {id, "bench", "identity" + std::to_string(i), std::to_string(i), "", i, "replay"},
+            {count, count});
+        storage.FinishRun({run.id, id, i, "replay", "", storage.NextRun("bench", {})->ticket},
+                          Reason::None, i * 7 % 5000, {});
     }
 }
 

@@ -13,6 +13,7 @@
 #include "meta/VehicleController.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
+#include "platform/services/GameServices.h"
 #include "platform/ui/RectTransform.h"
 #include "services/CustomizablePowerUp.h"
 #include "world/Enemy.h"
@@ -264,6 +265,24 @@ void Bot::Shop(World& world, VehicleController& shop) {
     }
 }
 
+double Bot::WeavePhase(World& world, const PlayerController& player) {
+    // Asked once a run: the id is a string made anew on every call.
+    if (&player == weavePlayer_)
+        return weavePhase_;
+    weavePlayer_ = &player;
+    const GameServices* services = world.FindSystem<GameServices>();
+    const std::string device =
+        services && services->HasServer() ? services->LocalUserId() : std::string();
+    if (device != weaveDevice_) {
+        weaveDevice_ = device;
+        uint64_t hash = 0xcbf29ce484222325ull;
+        for (const char c : device)
+            hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001b3ull;
+        weavePhase_ = device.empty() ? 0.0 : static_cast<double>(hash % 6283) / 1000.0;
+    }
+    return weavePhase_;
+}
+
 void Bot::Drive(World& world) {
     // The shop is looked for in the garage only: the search looks at every component there is.
     if (world.ActiveSceneName() == "Garage")
@@ -372,7 +391,7 @@ void Bot::Drive(World& world) {
     if (bestAhead < 1e9f)
         steer += std::fmax(-1.0f, std::fmin(1.0f, 4.0f * pickupSide / bestAhead));
     else
-        steer += 0.35f * static_cast<float>(std::sin(now * 0.7));
+        steer += 0.35f * static_cast<float>(std::sin(now * 0.7 + WeavePhase(world, *player)));
 
     // Look ahead with rays along the way the stick would take; where it runs into something,
     // take the clearest of the ways a held stick would drive, the nearest to the wish on a tie.

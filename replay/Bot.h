@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -26,7 +27,8 @@ class World;
 /// once a run, a moment after the game-over panel offers it. In the menu it taps the start control
 /// after a moment, and again every moment while no run starts. In the garage it shops: it buys
 /// what the coins pay for and fits what is owned, for the vehicle in use, category by category.
-/// Where there is no vehicle of the run it drives the sandbox's car.
+/// Where there is no vehicle of the run it drives the sandbox's car. On a server, its weave follows
+/// the device, so two devices' bots play the day's run two ways.
 class Bot {
 public:
     static constexpr double kMenuWait = 1.5;  ///< seconds in the menu before each tap on start
@@ -52,6 +54,8 @@ private:
     /// Steering away from the enemies found this frame.
     float AvoidEnemies(const PlayerController& player) const;
     void PressRevive(World& world);
+    /// Where the weave starts, in radians: 0 offline, else from the device's id on the server.
+    double WeavePhase(World& world, const PlayerController& player);
 
     double nextShot_ = 0.0;
     int browsed_ = 0;
@@ -73,6 +77,9 @@ private:
     bool touchingRevive_ = false;
     Vec2 reviveAt_{0.0f};
     CarBot car_;
+    const PlayerController* weavePlayer_ = nullptr;  ///< the run the weave phase was taken for
+    std::string weaveDevice_;
+    double weavePhase_ = 0.0;
 };
 
 }  // namespace orbit

@@ -13,6 +13,11 @@ constexpr long long kCatchUpSteps = 4;
 }  // namespace
 
 std::unique_ptr<Ghost> Ghost::Open(Replay replay, bool drawn, std::string& error) {
+    // Its run steps from its first frame on: a replay with none has no run to race.
+    if (replay.frameCount == 0) {
+        error = "it holds no frame to play";
+        return nullptr;
+    }
     std::unique_ptr<GhostRun> first = GhostRun::Open(replay, error);
     if (!first)
         return nullptr;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "meta/DailyChallenge.h"
 #include "platform/loop/FileReplace.h"
 
 namespace orbit {
@@ -451,6 +452,104 @@ std::optional<Replay> ParseReplay(const uint8_t* data, size_t size, std::string&
         return std::nullopt;
     }
     return replay;
+}
+
+namespace {
+
+/// The frame records of `in` (which read) written anew by `FrameWriter`, record by record in their
+/// order: a record the writer would have written otherwise comes out different.
+std::vector<uint8_t> Rewritten(const std::vector<uint8_t>& in) {
+    std::vector<uint8_t> out;
+    FrameWriter w(out);
+    Reader r(in.data(), in.size());
+    float frameTime = 0.0f;
+    while (!r.failed && r.Left() > 0) {
+        const uint8_t type = r.U8();
+        if (type == kFrameNewTime)
+            frameTime = r.F32();
+        if (type == kFrameNewTime || type == kFrameSameTime) {
+            w.BeginFrame(frameTime);
+            continue;
+        }
+        if (type == kClock) {
+            w.ClockRead(r.F64());
+            continue;
+        }
+        InputEvent e;
+        e.type = static_cast<InputEvent::Type>(type);
+        switch (e.type) {
+            case InputEvent::Type::Touch:
+                e.index = r.U8();
+                e.phase = static_cast<TouchPhase>(r.U8());
+                e.value.x = r.Coordinate();
+                e.value.y = r.Coordinate();
+                break;
+            case InputEvent::Type::Key:
+            case InputEvent::Type::Button: {
+                const uint8_t b = r.U8();
+                e.index = b & 0x7f;
+                e.held = (b & 0x80) != 0;
+                break;
+            }
+            case InputEvent::Type::Stick:
+            case InputEvent::Type::Triggers:
+                e.value.x = r.Coordinate();
+                e.value.y = r.Coordinate();
+                break;
+            case InputEvent::Type::Acceleration:
+                e.value.x = r.Coordinate();
+                e.value.y = r.Coordinate();
+                e.value.z = r.Coordinate();
+                break;
+            case InputEvent::Type::Away: {
+                const uint8_t b = r.U8();
+                e.held = (b & 1) != 0;
+                e.phase = (b & 2) ? TouchPhase::Began : TouchPhase::Stationary;
+                break;
+            }
+            default:
+                break;
+        }
+        w.Input(e);
+    }
+    return out;
+}
+
+/// The settings a session records, in its order: how the videos answered, then a daily run's day
+/// and planet.
+bool SettingsAsRecorded(const Replay& replay) {
+    const auto& s = replay.settings;
+    if (s.empty() || s[0].first != "ads")
+        return false;
+    if (s.size() == 1)
+        return true;
+    return s.size() == 3 && s[1].first == kDailySetting && s[2].first == kDailyPlanetSetting;
+}
+
+}  // namespace
+
+std::string NotAsWritten(const Replay& replay, const uint8_t* data, size_t size) {
+    if (!SettingsAsRecorded(replay))
+        return "its settings are not the ones a session records";
+    for (size_t i = 1; i < replay.store.size(); ++i)
+        if (!(replay.store[i - 1].key < replay.store[i].key))
+            return "its saved game's keys are not in order";
+    if (replay.hashes.size() != replay.frameCount / Replay::kHashInterval)
+        return "it does not keep a state hash every " + std::to_string(Replay::kHashInterval) +
+               " frames";
+    for (size_t i = 0; i < replay.hashes.size(); ++i)
+        if (replay.hashes[i].frame != (i + 1) * Replay::kHashInterval)
+            return "its state hashes are not at every " + std::to_string(Replay::kHashInterval) +
+                   " frames";
+    Replay rewritten = replay;
+    rewritten.frames = Rewritten(replay.frames);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!EncodeReplay(rewritten, bytes, error))
+        return error;
+    if (bytes.size() != size || std::memcmp(bytes.data(), data, size) != 0)
+        return "its bytes are not the ones the game writes for it";
+    return "";
 }
 
 std::optional<Replay> LoadReplay(const std::string& path, std::string& error) {

@@ -85,6 +85,12 @@ bool SaveReplay(const Replay& replay, const std::string& path, std::string& erro
 std::optional<Replay> LoadReplay(const std::string& path, std::string& error);
 std::optional<Replay> ParseReplay(const uint8_t* data, size_t size, std::string& error);
 
+/// Whether `data` is `replay` in the one form the game writes it: its own encoding byte for byte
+/// (each frame record as `FrameWriter` makes it, the frames packed as `EncodeReplay` packs them),
+/// only the settings a session records (in its order), the saved game's keys in order, and a state
+/// hash at every `kHashInterval` frames. Empty when it is, else what differs, for a person.
+std::string NotAsWritten(const Replay& replay, const uint8_t* data, size_t size);
+
 /// The build a replay must come from: the version and the source revision it was built from, and
 /// ".web" after them in the browser build.
 std::string BuildId();

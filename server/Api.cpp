@@ -2,10 +2,12 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <nlohmann/json.hpp>
-#include <thread>
 
+#include "replay/RunIdentity.h"
 #include "server/Crypto.h"
 #include "server/DailyChallenge.h"
 #include "server/Log.h"
@@ -22,8 +24,8 @@ using nlohmann::json;
 constexpr const char* kModule = "api";
 constexpr const char* kJson = "application/json";
 constexpr int kAroundRadius = 2;
-constexpr auto kOutcomeWait = std::chrono::seconds(120);
-constexpr auto kOutcomePoll = std::chrono::milliseconds(5);
+/// The longest a run's state is waited for in one request.
+constexpr long long kMaxWaitSeconds = 25;
 
 double Seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -51,6 +53,44 @@ json RowsJson(const std::vector<BoardRow>& rows) {
         out.push_back(
             {{"rank", r.rank}, {"name", r.name}, {"score", r.score}, {"device", r.device}});
     return out;
+}
+
+/// 0 to `high`, written in decimal digits only.
+std::optional<long long> WholeUpTo(std::string_view text, long long high) {
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || text[0] == '-' || ec != std::errc() || end != text.data() + text.size() ||
+        value > high)
+        return std::nullopt;
+    return value;
+}
+
+/// A run's state as the API tells it: queued (202), accepted (200, its score and ranks), or
+/// refused (the refusal's status and body).
+void AnswerStatus(httplib::Response& res, const RunStatus& status) {
+    switch (status.state) {
+        case RunState::Queued:
+            return Answer(res, 202, {{"run", status.id}, {"state", "queued"}});
+        case RunState::Accepted:
+            // "rank" is on the board the run is for, its day's for a daily run; "all_rank" on
+            // "all".
+            return Answer(res, 200,
+                          {{"run", status.id},
+                           {"state", "accepted"},
+                           {"accepted", true},
+                           {"reason", ""},
+                           {"score", status.score},
+                           {"rank", status.rank},
+                           {"board", status.board},
+                           {"all_rank", status.allRank}});
+        case RunState::Refused:
+            return Answer(res, Status(status.reason),
+                          {{"run", status.id},
+                           {"state", "refused"},
+                           {"accepted", false},
+                           {"reason", std::string(Code(status.reason))},
+                           {"message", std::string(Message(status.reason))}});
+    }
 }
 
 std::optional<std::string> Param(const httplib::Request& req, const char* name) {
@@ -84,6 +124,7 @@ void Api::Install(httplib::Server& server) {
     server.Post("/v1/devices", route(&Api::RegisterDevice));
     server.Post("/v1/devices/name", route(&Api::RenameDevice));
     server.Post("/v1/runs", route(&Api::SubmitRun));
+    server.Get(R"(/v1/runs/([^/]+))", route(&Api::ReadRun));
     server.Get(R"(/v1/boards/([^/]+))", route(&Api::ReadBoard));
     server.Get("/v1/daily", route(&Api::ReadDaily));
     server.Get(R"(/v1/boards/([^/]+)/runs/([^/]+)/replay)", route(&Api::DownloadReplay));
@@ -156,42 +197,54 @@ void Api::SubmitRun(const httplib::Request& req, httplib::Response& res) {
         return Refuse(res, r);
     if (device.banned)
         return Refuse(res, Reason::Banned);
-    const Parsed<RunSubmission> run = ParseRunBody(req.body);
+    Parsed<RunSubmission> run = ParseRunBody(req.body);
     if (!run.value)
         return Refuse(res, run.reason);
     const Inspection inspection = InspectReplay(run.value->replay, web_);
     if (inspection.reason != Reason::None)
-        return Refuse(res, inspection.reason);
+        return inspection.why.empty() ? Refuse(res, inspection.reason)
+                                      : Refuse(res, inspection.reason, inspection.why);
     const Replay& replay = *inspection.replay;
-    if (IsDailyRun(replay)) {
+    const bool daily = IsDailyRun(replay);
+    if (daily) {
         const std::string wrong =
             WrongDay(replay, dailySecret_.Bytes(), planetCount_, clock_.Now());
         if (!wrong.empty())
             return Refuse(res, Reason::WrongDay, wrong);
     }
-    const std::optional<std::string> id = storage_.QueueRun(device.id, Sha256Hex(run.value->replay),
-                                                            run.value->claim, run.value->replay);
-    if (!id)
-        return Refuse(res, Reason::Duplicate);
-    const std::optional<RunOutcome> outcome = AwaitOutcome(*id);
-    if (!outcome)
+    // The day's seed is everyone's; any other belongs to the device that sent it first.
+    const NewRun offer{device.id,
+                       ClientAddress(req),
+                       RunIdentity(replay),
+                       daily ? "" : std::to_string(replay.seed),
+                       DailyBoardOf(replay),
+                       run.value->claim,
+                       std::move(run.value->replay)};
+    const Offered offered = storage_.OfferRun(offer, limits_.waiting);
+    if (offered.refused != Reason::None)
+        return Refuse(res, offered.refused);
+    const std::optional<RunStatus> status = storage_.Status(offered.id);
+    if (!status)
         return Refuse(res, Reason::Unavailable);
-    if (outcome->reason != Reason::None)
-        return Refuse(res, outcome->reason);
-    // "rank" is on the board the run is for, its day's for a daily run; "all_rank" on "all".
-    const std::string daily = DailyBoardOf(replay);
-    long long rank = outcome->rank;
-    if (!daily.empty()) {
-        const std::vector<BoardRow> own = storage_.Around(daily, device.id, 0);
-        rank = own.empty() ? 0 : own[0].rank;
-    }
-    Answer(res, 200,
-           {{"accepted", true},
-            {"reason", ""},
-            {"score", outcome->score},
-            {"rank", rank},
-            {"board", daily.empty() ? "all" : daily},
-            {"all_rank", outcome->rank}});
+    AnswerStatus(res, *status);
+}
+
+void Api::ReadRun(const httplib::Request& req, httplib::Response& res) {
+    const std::optional<long long> id = ParseRank(req.matches[1].str());
+    const std::optional<std::string> waitText = Param(req, "wait");
+    const std::optional<long long> wait = waitText ? WholeUpTo(*waitText, kMaxWaitSeconds) : 0;
+    if (!id || !wait)
+        return Refuse(res, Reason::BadRequest);
+    // A stopping server waits no longer than it drains.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        waitUntil_.load() - std::chrono::steady_clock::now());
+    const std::optional<RunStatus> status = storage_.AwaitStatus(
+        std::to_string(*id),
+        std::max(std::chrono::milliseconds(0),
+                 std::min(std::chrono::milliseconds(std::chrono::seconds(*wait)), left)));
+    if (!status)
+        return Refuse(res, Reason::BadRequest);
+    AnswerStatus(res, *status);
 }
 
 void Api::ReadDaily(const httplib::Request&, httplib::Response& res) {
@@ -203,17 +256,6 @@ void Api::ReadDaily(const httplib::Request&, httplib::Response& res) {
             {"planet", c.planet},
             {"board", c.board},
             {"ends", c.ends}});
-}
-
-std::optional<RunOutcome> Api::AwaitOutcome(const std::string& runId) {
-    const auto until = std::chrono::steady_clock::now() + kOutcomeWait;
-    while (std::chrono::steady_clock::now() < std::min(until, waitUntil_.load())) {
-        if (auto outcome = storage_.Outcome(runId))
-            return outcome;
-        std::this_thread::sleep_for(kOutcomePoll);
-    }
-    LogLine(kModule, "run " + runId + " was not verified in time; it stays queued");
-    return std::nullopt;
 }
 
 void Api::ReadBoard(const httplib::Request& req, httplib::Response& res) {

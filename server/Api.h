@@ -27,6 +27,7 @@ struct ApiLimits {
     size_t maxBody = 4 << 20;
     double perAddressPerMinute = 600;
     double perDevicePerMinute = 60;
+    WaitingCaps waiting;
 };
 
 /// The HTTP endpoints: each reads and checks its input (through Requests), then asks the storage.
@@ -41,14 +42,21 @@ public:
     /// Takes the client's address from these proxies' X-Forwarded-For.
     void TrustProxies(TrustedProxies proxies) { proxies_ = std::move(proxies); }
     /// Waits for no verdict past `until`: the server is stopping.
-    void StopWaiting(std::chrono::steady_clock::time_point until) { waitUntil_ = until; }
+    /// The reads of a run's state waiting now are answered by `until` too.
+    void StopWaiting(std::chrono::steady_clock::time_point until) {
+        waitUntil_ = until;
+        storage_.EndWaits(until);
+    }
     /// The address `req` comes from, as the rate limits see it.
     std::string ClientAddress(const httplib::Request& req) const;
 
 private:
     void RegisterDevice(const httplib::Request& req, httplib::Response& res);
     void RenameDevice(const httplib::Request& req, httplib::Response& res);
+    /// Offers a run and answers at once: 202 while it waits for its verifier, or its verdict.
     void SubmitRun(const httplib::Request& req, httplib::Response& res);
+    /// A run's state, waiting up to "wait" seconds (0 to 25) for its verdict.
+    void ReadRun(const httplib::Request& req, httplib::Response& res);
     void ReadBoard(const httplib::Request& req, httplib::Response& res);
     void ReadDaily(const httplib::Request& req, httplib::Response& res);
     void DownloadReplay(const httplib::Request& req, httplib::Response& res);
@@ -57,8 +65,6 @@ private:
     /// rate allows; else the refusal.
     Reason Authenticate(const httplib::Request& req, DeviceRecord& device);
     bool AddressAllowed(const httplib::Request& req);
-    /// The run's verdict once it is stored, waiting for the verifiers.
-    std::optional<RunOutcome> AwaitOutcome(const std::string& runId);
 
     Storage& storage_;
     ApiLimits limits_;

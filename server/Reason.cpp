@@ -21,7 +21,8 @@ constexpr std::array kTable = {
     Entry{Reason::Format, "format", 400,
           "The replay is of a format version this server cannot read."},
     Entry{Reason::Damaged, "damaged", 400, "The replay file is damaged."},
-    Entry{Reason::Duplicate, "duplicate", 409, "This replay was submitted before."},
+    Entry{Reason::Duplicate, "duplicate", 409, "This run was submitted before."},
+    Entry{Reason::Copied, "copied", 409, "This run is another player's."},
     Entry{
         Reason::Mismatch, "mismatch", 422,
         "Replaying the run did not give the claimed score from a saved game the game could hold."},

@@ -12,6 +12,7 @@ enum class Reason {
     Format,
     Damaged,
     Duplicate,
+    Copied,
     Mismatch,
     TooLong,
     WrongDay,

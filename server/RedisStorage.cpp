@@ -3,6 +3,7 @@
 #include <hiredis/hiredis.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "server/Log.h"
 
@@ -19,6 +20,10 @@ constexpr const char* kRetakeAfterMs = "60000";
 constexpr timeval kConnectTimeout{5, 0};
 /// Longer than the verifiers' blocking read of the stream.
 constexpr timeval kCommandTimeout{10, 0};
+/// What a stopping server pushes onto the verdict lists waited on.
+constexpr const char* kEndOfWaits = "end";
+/// The longest a blocking command waits, well within the time-out for a command.
+constexpr std::chrono::milliseconds kLongestBlock{8000};
 
 std::string DeviceKey(const std::string& id) {
     return "orbit:device:" + id;
@@ -32,6 +37,15 @@ std::string BoardKey(const std::string& board) {
 std::string BestKey(const std::string& board) {
     return "orbit:best:" + board;
 }
+std::string MarksKey(const std::string& board) {
+    return "orbit:marks:" + board;
+}
+std::string VerdictKey(const std::string& id) {
+    return "orbit:verdict:" + id;
+}
+std::string WaitingKey(const std::string& kind, const std::string& who) {
+    return "orbit:waiting:" + kind + ":" + who;
+}
 
 std::string Text(const redisReply* r) {
     return r && (r->type == REDIS_REPLY_STRING || r->type == REDIS_REPLY_STATUS)
@@ -43,15 +57,63 @@ bool IsNil(const redisReply* r) {
     return !r || r->type == REDIS_REPLY_NIL;
 }
 
-/// Takes a run's content hash, gives it an id, stores it and puts it on the stream, at once.
-const RedisScript kQueueScript(R"(
-if redis.call('SET', KEYS[1], '', 'NX') == false then return false end
+/// A board's member for a device's best: the run that reached it, counted down, then the device.
+/// Members of equal scores rank in reverse order of their text, so the run that reached a score
+/// first ranks first. A member written before (the device id alone) is read as that device's.
+constexpr const char* kMemberLua = R"(
+local function member(run, device)
+  return string.format('%015d', 1e15 - tonumber(run)) .. ':' .. device
+end
+local function memberOf(best, board, device)
+  local run = redis.call('HGET', best, device)
+  if run then
+    local m = member(run, device)
+    if redis.call('ZSCORE', board, m) then return m end
+  end
+  if redis.call('ZSCORE', board, device) then return device end
+  return false
+end
+local function deviceOf(m)
+  return string.match(m, ':(.*)$') or m
+end
+)";
+
+/// Offers a run (`Storage::OfferRun`), at once. KEYS: its identity's, its seed's (or ""), the
+/// device's and the address's waiting runs, the stream. ARGV: device, claim, replay, board,
+/// address, the two caps. Gives {refusal} or {"", id}.
+const RedisScript kOfferScript(R"(
+local function capped()
+  return redis.call('SCARD', KEYS[3]) >= tonumber(ARGV[6]) or
+         redis.call('SCARD', KEYS[4]) >= tonumber(ARGV[7])
+end
+local function queue(id)
+  redis.call('HSET', 'orbit:run:' .. id, 'device', ARGV[1], 'claim', ARGV[2], 'replay', ARGV[3],
+             'board', ARGV[4], 'address', ARGV[5], 'state', 'queued', 'reason', '', 'hash',
+             KEYS[1])
+  redis.call('DEL', 'orbit:verdict:' .. id)
+  redis.call('SADD', KEYS[3], id)
+  redis.call('SADD', KEYS[4], id)
+  redis.call('XADD', KEYS[5], '*', 'run', id)
+end
+local known = redis.call('GET', KEYS[1])
+if known then
+  local f = redis.call('HMGET', 'orbit:run:' .. known, 'device', 'reason', 'claim')
+  if f[1] ~= ARGV[1] then return {'duplicate'} end
+  if f[2] ~= 'mismatch' or f[3] == ARGV[2] then return {'', known} end
+  if capped() then return {'rate_limited'} end
+  queue(known)
+  return {'', known}
+end
+if KEYS[2] ~= '' then
+  local owner = redis.call('GET', KEYS[2])
+  if owner and owner ~= ARGV[1] then return {'copied'} end
+end
+if capped() then return {'rate_limited'} end
 local id = tostring(redis.call('INCR', 'orbit:runs:next'))
 redis.call('SET', KEYS[1], id)
-redis.call('HSET', 'orbit:run:' .. id, 'device', ARGV[1], 'claim', ARGV[2], 'replay', ARGV[3],
-           'state', 'queued', 'hash', KEYS[1])
-redis.call('XADD', KEYS[2], '*', 'run', id)
-return id
+if KEYS[2] ~= '' then redis.call('SET', KEYS[2], ARGV[1], 'NX') end
+queue(id)
+return {'', id}
 )");
 
 /// Bumped by every write that may change what a board shows, in the same script as the write:
@@ -60,26 +122,55 @@ constexpr const char* kBoardsVersion = "orbit:boards:version";
 /// What the kept top rows may take: some thousands of boards' tops.
 constexpr size_t kTopCacheBytes = 4 << 20;
 
-/// Records a verdict, moves an accepted run onto the board "all" (and its day's, given as the
-/// sixth and seventh keys) where it is its device's best, and acknowledges the stream's entry, at
-/// once.
-const RedisScript kFinishScript(R"(
-redis.call('HSET', KEYS[1], 'state', 'done', 'reason', ARGV[1], 'score', ARGV[2])
-local function keep(board, best)
-  local old = redis.call('ZSCORE', board, ARGV[3])
-  if old == false or tonumber(ARGV[2]) > tonumber(old) then
-    redis.call('ZADD', board, ARGV[2], ARGV[3])
-    redis.call('HSET', best, ARGV[3], ARGV[4])
+/// Records a verdict (`Storage::FinishRun`), at once. KEYS: the run's, the board "all" and its
+/// bests, the stream, the boards' version, the run's verdict list, and for a daily run its day's
+/// board, its bests and its marks. ARGV: reason, score, device, run id, group, ticket, then the
+/// marks. Gives the verdict kept.
+const RedisScript kFinishScript((std::string(kMemberLua) + R"(
+local reason, device, run = ARGV[1], ARGV[3], ARGV[4]
+if reason == '' and #KEYS == 9 then
+  for i = 7, #ARGV do
+    local owner = redis.call('HGET', KEYS[9], ARGV[i])
+    if owner and owner ~= device then reason = 'copied' break end
   end
 end
-if ARGV[1] == '' then
+redis.call('HSET', KEYS[1], 'state', 'done', 'reason', reason, 'score', ARGV[2])
+local address = redis.call('HGET', KEYS[1], 'address') or ''
+redis.call('SREM', 'orbit:waiting:device:' .. device, run)
+redis.call('SREM', 'orbit:waiting:address:' .. address, run)
+local function keep(board, best)
+  local old = memberOf(best, board, device)
+  local score = old and redis.call('ZSCORE', board, old)
+  if old == false or tonumber(ARGV[2]) > tonumber(score) then
+    if old then redis.call('ZREM', board, old) end
+    redis.call('ZADD', board, ARGV[2], member(run, device))
+    redis.call('HSET', best, device, run)
+  end
+end
+if reason == '' then
   keep(KEYS[2], KEYS[3])
-  if #KEYS == 7 then keep(KEYS[6], KEYS[7]) end
+  if #KEYS == 9 then
+    keep(KEYS[7], KEYS[8])
+    for i = 7, #ARGV do redis.call('HSETNX', KEYS[9], ARGV[i], device) end
+  end
+else
+  redis.call('HDEL', KEYS[1], 'replay')
 end
 if ARGV[6] ~= '' then redis.call('XACK', KEYS[4], ARGV[5], ARGV[6]) end
 redis.call('INCR', KEYS[5])
-return 1
-)");
+redis.call('RPUSH', KEYS[6], '1')
+redis.call('EXPIRE', KEYS[6], 60)
+return reason
+)")
+                                    .c_str());
+
+/// A device's rank (from 0) and score on a board, or false. KEYS: the board, its bests. ARGV: the
+/// device.
+const RedisScript kRankScript((std::string(kMemberLua) + R"(
+local m = memberOf(KEYS[2], KEYS[1], ARGV[1])
+return m and {redis.call('ZREVRANK', KEYS[1], m), redis.call('ZSCORE', KEYS[1], m)}
+)")
+                                  .c_str());
 
 /// Renames a device and bumps the boards' version, at once.
 const RedisScript kRenameScript(R"(
@@ -89,34 +180,40 @@ return 1
 )");
 
 /// Rows of a board with their names, in one round trip: ranks ARGV[2] to ARGV[3] counted from 0,
-/// or, when ARGV[1] names a device, ARGV[2] rows either side of its own. The first rank and the
-/// boards' version come first, then each row's device, score and name.
-const RedisScript kRowsScript(R"(
+/// or, when ARGV[1] names a device, ARGV[2] rows either side of its own. KEYS: the board, the
+/// boards' version, the board's bests. The first rank and the boards' version come first, then
+/// each row's device, score and name.
+const RedisScript kRowsScript((std::string(kMemberLua) + R"(
 local first, last = tonumber(ARGV[2]), tonumber(ARGV[3])
 if ARGV[1] ~= '' then
-  local rank = redis.call('ZREVRANK', KEYS[1], ARGV[1])
+  local m = memberOf(KEYS[3], KEYS[1], ARGV[1])
+  local rank = m and redis.call('ZREVRANK', KEYS[1], m)
   if not rank then return {} end
   first, last = math.max(0, rank - first), rank + first
 end
 local rows = redis.call('ZREVRANGE', KEYS[1], first, last, 'WITHSCORES')
 local out = {first, redis.call('GET', KEYS[2]) or ''}
 for i = 1, #rows, 2 do
-  out[#out + 1] = rows[i]
+  local device = deviceOf(rows[i])
+  out[#out + 1] = device
   out[#out + 1] = rows[i + 1]
-  out[#out + 1] = redis.call('HGET', 'orbit:device:' .. rows[i], 'name') or ''
+  out[#out + 1] = redis.call('HGET', 'orbit:device:' .. device, 'name') or ''
 end
 return out
-)");
+)")
+                                  .c_str());
 
 /// Takes a device's row off one board, only when it is the run ARGV[2]'s unless that is empty,
 /// and bumps the boards' version: at once, so that no verdict lands between.
-const RedisScript kUnrankScript(R"(
+const RedisScript kUnrankScript((std::string(kMemberLua) + R"(
 if ARGV[2] ~= '' and redis.call('HGET', KEYS[2], ARGV[1]) ~= ARGV[2] then return 0 end
-if redis.call('ZREM', KEYS[1], ARGV[1]) == 0 then return 0 end
+local m = memberOf(KEYS[2], KEYS[1], ARGV[1])
+if not m or redis.call('ZREM', KEYS[1], m) == 0 then return 0 end
 redis.call('HDEL', KEYS[2], ARGV[1])
 redis.call('INCR', KEYS[3])
 return 1
-)");
+)")
+                                    .c_str());
 
 constexpr std::string_view kBoardPrefix = "orbit:board:";
 
@@ -336,14 +433,20 @@ std::string RedisStorage::KeepDailySecret(const std::string& made) {
     return Text(r[1].get());
 }
 
-std::optional<std::string> RedisStorage::QueueRun(const std::string& device,
-                                                  const std::string& contentHash, long long claim,
-                                                  const std::string& replay) {
-    const Reply r = Script(kQueueScript, {"orbit:runhash:" + contentHash, kStream},
-                           {device, std::to_string(claim), replay});
-    if (IsNil(r.get()))
-        return std::nullopt;
-    return Text(r.get());
+Offered RedisStorage::OfferRun(const NewRun& run, const WaitingCaps& caps) {
+    const Reply r =
+        Script(kOfferScript,
+               {"orbit:identity:" + run.identity,
+                run.seed.empty() ? std::string() : "orbit:seed:" + run.seed,
+                WaitingKey("device", run.device), WaitingKey("address", run.address), kStream},
+               {run.device, std::to_string(run.claim), run.replay, run.board, run.address,
+                std::to_string(caps.perDevice), std::to_string(caps.perAddress)});
+    if (r->type != REDIS_REPLY_ARRAY || r->elements == 0)
+        throw StorageError("the run's offer gave no answer");
+    const std::string refused = Text(r->element[0]);
+    if (!refused.empty())
+        return {FromCode(refused), ""};
+    return {Reason::None, r->elements == 2 ? Text(r->element[1]) : ""};
 }
 
 std::optional<QueuedRun> RedisStorage::LoadRun(const redisReply* entries) {
@@ -356,12 +459,13 @@ std::optional<QueuedRun> RedisStorage::LoadRun(const redisReply* entries) {
     QueuedRun run;
     run.ticket = Text(entry->element[0]);
     run.id = Text(entry->element[1]->element[1]);
-    const Reply fields = Command({"HMGET", RunKey(run.id), "device", "claim", "replay"});
-    if (fields->elements != 3 || IsNil(fields->element[0]))
+    const Reply fields = Command({"HMGET", RunKey(run.id), "device", "claim", "replay", "board"});
+    if (fields->elements != 4 || IsNil(fields->element[0]))
         return std::nullopt;
     run.device = Text(fields->element[0]);
     run.claim = std::atoll(Text(fields->element[1]).c_str());
     run.replay = Text(fields->element[2]);
+    run.board = Text(fields->element[3]);
     return run;
 }
 
@@ -391,34 +495,111 @@ std::optional<QueuedRun> RedisStorage::NextRun(const std::string& consumer,
     return LoadRun(fresh->element[0]->element[1]);
 }
 
-void RedisStorage::FinishRun(const QueuedRun& run, Reason reason, long long score,
-                             const std::string& daily) {
-    std::vector<std::string> keys{RunKey(run.id), BoardKey("all"), BestKey("all"), kStream,
-                                  kBoardsVersion};
-    if (!daily.empty()) {
-        keys.push_back(BoardKey(daily));
-        keys.push_back(BestKey(daily));
+Reason RedisStorage::FinishRun(const QueuedRun& run, Reason reason, long long score,
+                               const std::vector<uint64_t>& marks) {
+    std::vector<std::string> keys{RunKey(run.id), BoardKey("all"), BestKey("all"),
+                                  kStream,        kBoardsVersion,  VerdictKey(run.id)};
+    std::vector<std::string> args{
+        std::string(Code(reason)), std::to_string(score), run.device, run.id, kGroup, run.ticket};
+    if (!run.board.empty()) {
+        keys.insert(keys.end(), {BoardKey(run.board), BestKey(run.board), MarksKey(run.board)});
+        for (const uint64_t mark : marks)
+            args.push_back(std::to_string(mark));
     }
-    Script(
-        kFinishScript, keys,
-        {std::string(Code(reason)), std::to_string(score), run.device, run.id, kGroup, run.ticket});
+    return FromCode(Text(Script(kFinishScript, keys, args).get()));
 }
 
-std::optional<RunOutcome> RedisStorage::Outcome(const std::string& runId) {
-    const Reply r = Command({"HMGET", RunKey(runId), "state", "reason", "score", "device"});
-    if (r->elements != 4 || Text(r->element[0]) != "done")
+std::optional<BoardRow> RedisStorage::RankOf(const std::string& board, const std::string& device) {
+    const Reply r = Script(kRankScript, {BoardKey(board), BestKey(board)}, {device});
+    if (r->type != REDIS_REPLY_ARRAY || r->elements != 2)
         return std::nullopt;
-    RunOutcome outcome{FromCode(Text(r->element[1])), std::atoll(Text(r->element[2]).c_str()), 0};
-    if (outcome.reason == Reason::None) {
-        const Reply rank = Command({"ZREVRANK", BoardKey("all"), Text(r->element[3])});
-        outcome.rank = IsNil(rank.get()) ? 0 : rank->integer + 1;
+    return BoardRow{r->element[0]->integer + 1, "", std::atoll(Text(r->element[1]).c_str()),
+                    device};
+}
+
+std::optional<RunStatus> RedisStorage::Status(const std::string& runId) {
+    const Reply r =
+        Command({"HMGET", RunKey(runId), "state", "reason", "score", "device", "board"});
+    if (r->elements != 5 || IsNil(r->element[0]))
+        return std::nullopt;
+    RunStatus status;
+    status.id = runId;
+    if (Text(r->element[0]) != "done")
+        return status;
+    status.reason = FromCode(Text(r->element[1]));
+    status.state = status.reason == Reason::None ? RunState::Accepted : RunState::Refused;
+    status.score = std::atoll(Text(r->element[2]).c_str());
+    if (status.state != RunState::Accepted)
+        return status;
+    const std::string device = Text(r->element[3]);
+    const auto all = RankOf("all", device);
+    status.allRank = all ? all->rank : 0;
+    status.rank = status.allRank;
+    if (const std::string board = Text(r->element[4]); !board.empty()) {
+        status.board = board;
+        const auto own = RankOf(board, device);
+        status.rank = own ? own->rank : 0;
     }
-    return outcome;
+    return status;
+}
+
+std::optional<RunStatus> RedisStorage::AwaitStatus(const std::string& runId,
+                                                   std::chrono::milliseconds wait) {
+    std::optional<RunStatus> status = Status(runId);
+    if (!status || status->state != RunState::Queued || wait.count() <= 0)
+        return status;
+    // The verdict pushes onto the run's list, which lasts a minute: a wait that begins after it
+    // ends at once. The token goes back for whoever else waits. Each block stays within the
+    // connection's time-out for a command.
+    const std::string key = VerdictKey(runId);
+    {
+        std::lock_guard lock(waitMutex_);
+        waitedOn_.insert(key);
+    }
+    bool woken = false;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        std::chrono::steady_clock::time_point end;
+        {
+            std::lock_guard lock(waitMutex_);
+            end = std::min(deadline, waitsEnd_);
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (woken || left.count() <= 0)
+            break;
+        const Reply r =
+            Command({"BLPOP", key, std::to_string(std::min(left, kLongestBlock).count() / 1000.0)});
+        // The server stopping pushes "end", which only shortens the wait.
+        woken = !IsNil(r.get()) && r->elements == 2 && Text(r->element[1]) != kEndOfWaits;
+    }
+    {
+        std::lock_guard lock(waitMutex_);
+        waitedOn_.erase(waitedOn_.find(key));
+    }
+    if (!woken)
+        return status;
+    Pipeline({{"LPUSH", key, "1"}, {"EXPIRE", key, "60"}});
+    return Status(runId);
+}
+
+void RedisStorage::EndWaits(std::chrono::steady_clock::time_point until) {
+    std::vector<std::vector<std::string>> pushes;
+    {
+        std::lock_guard lock(waitMutex_);
+        waitsEnd_ = until;
+        for (const std::string& key : waitedOn_) {
+            pushes.push_back({"LPUSH", key, kEndOfWaits});
+            pushes.push_back({"EXPIRE", key, "60"});
+        }
+    }
+    if (!pushes.empty())
+        Pipeline(pushes);
 }
 
 RedisStorage::Page RedisStorage::Rows(const std::string& board, const std::string& device,
                                       long long first, long long last) {
-    const Reply r = Script(kRowsScript, {BoardKey(board), kBoardsVersion},
+    const Reply r = Script(kRowsScript, {BoardKey(board), kBoardsVersion, BestKey(board)},
                            {device, std::to_string(first), std::to_string(last)});
     Page page;
     if (r->type != REDIS_REPLY_ARRAY || r->elements < 2)
@@ -475,7 +656,8 @@ std::optional<std::string> RedisStorage::ReplayAt(const std::string& board, long
         Command({"ZREVRANGE", BoardKey(board), std::to_string(rank - 1), std::to_string(rank - 1)});
     if (at->elements != 1)
         return std::nullopt;
-    const Reply run = Command({"HGET", BestKey(board), Text(at->element[0])});
+    const std::string member = Text(at->element[0]);
+    const Reply run = Command({"HGET", BestKey(board), member.substr(member.find(':') + 1)});
     if (IsNil(run.get()))
         return std::nullopt;
     const Reply replay = Command({"HGET", RunKey(Text(run.get())), "replay"});
@@ -604,12 +786,10 @@ std::optional<DeviceData> RedisStorage::ExportDevice(const std::string& id) {
         boards.push_back(key.substr(kBoardPrefix.size()));
     std::sort(boards.begin(), boards.end());
     for (const std::string& board : boards) {
-        const std::vector<Reply> r =
-            Pipeline({{"ZSCORE", BoardKey(board), id}, {"ZREVRANK", BoardKey(board), id}});
-        if (!IsNil(r[0].get()) && !IsNil(r[1].get()))
-            data.rows.push_back(
-                {board,
-                 {r[1]->integer + 1, data.device.name, std::atoll(Text(r[0].get()).c_str()), id}});
+        if (std::optional<BoardRow> row = RankOf(board, id)) {
+            row->name = data.device.name;
+            data.rows.push_back({board, std::move(*row)});
+        }
     }
     return data;
 }

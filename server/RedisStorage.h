@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "server/RedisScript.h"
@@ -35,13 +36,17 @@ public:
     void SetName(const std::string& id, const std::string& name) override;
     bool RememberSignature(const std::string& signature, long long keepSeconds) override;
     std::string KeepDailySecret(const std::string& made) override;
-    std::optional<std::string> QueueRun(const std::string& device, const std::string& contentHash,
-                                        long long claim, const std::string& replay) override;
+    Offered OfferRun(const NewRun& run, const WaitingCaps& caps) override;
     std::optional<QueuedRun> NextRun(const std::string& consumer,
                                      std::chrono::milliseconds wait) override;
-    void FinishRun(const QueuedRun& run, Reason reason, long long score,
-                   const std::string& daily) override;
-    std::optional<RunOutcome> Outcome(const std::string& runId) override;
+    Reason FinishRun(const QueuedRun& run, Reason reason, long long score,
+                     const std::vector<uint64_t>& marks) override;
+    std::optional<RunStatus> Status(const std::string& runId) override;
+    /// Blocks on the run's verdict list (BLPOP), which the verdict pushes onto.
+    std::optional<RunStatus> AwaitStatus(const std::string& runId,
+                                         std::chrono::milliseconds wait) override;
+    /// Pushes an end onto the lists waited on, so that every block starts again within `until`.
+    void EndWaits(std::chrono::steady_clock::time_point until) override;
     std::vector<BoardRow> Top(const std::string& board, int limit) override;
     std::vector<BoardRow> Around(const std::string& board, const std::string& device,
                                  int radius) override;
@@ -84,6 +89,8 @@ private:
     std::vector<StoredRun> RunsOf(const std::string& device, bool remove);
     Durability ReadDurability();
     std::optional<QueuedRun> LoadRun(const redisReply* entries);
+    /// A device's row on a board (its rank from 1, its score; no name); nothing when it has none.
+    std::optional<BoardRow> RankOf(const std::string& board, const std::string& device);
     /// Rows of a board and the boards' version they were read at.
     struct Page {
         std::string version;
@@ -99,6 +106,9 @@ private:
     Durability durability_;
     std::mutex mutex_;
     std::vector<redisContext*> idle_;
+    std::mutex waitMutex_;
+    std::multiset<std::string> waitedOn_;  ///< the verdict lists blocked on now
+    std::chrono::steady_clock::time_point waitsEnd_ = std::chrono::steady_clock::time_point::max();
     std::mutex topsMutex_;
     /// The last top rows read of each board and limit, the last read first, within a budget of
     /// bytes: every date names a board, so clients could ask for as many as they like.

@@ -4,6 +4,7 @@
 
 #include "replay/ReplayCheck.h"
 #include "replay/ReplayFile.h"
+#include "replay/RunIdentity.h"
 #include "replay/SavedGameCheck.h"
 #include "server/DailyChallenge.h"
 #include "server/Log.h"
@@ -35,7 +36,7 @@ std::optional<Replay> Parse(const std::string& bytes) {
 }  // namespace
 
 Inspection InspectReplay(const std::string& bytes, const WebVerifier* web) {
-    Inspection inspection{Reason::None, Parse(bytes)};
+    Inspection inspection{Reason::None, Parse(bytes), ""};
     const std::optional<Replay>& replay = inspection.replay;
     if (!replay)
         inspection.reason = OtherFormatVersion(bytes) ? Reason::Format : Reason::Damaged;
@@ -45,13 +46,19 @@ Inspection InspectReplay(const std::string& bytes, const WebVerifier* web) {
         inspection.reason = Reason::TooLong;
     else if (!ImplausibleSavedGame(replay->store).empty())
         inspection.reason = Reason::Mismatch;
+    else if (std::string why = NotAsWritten(*replay, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                            bytes.size());
+             !why.empty()) {
+        inspection.reason = Reason::Format;
+        inspection.why = "The replay is not in the form the game writes: " + why + ".";
+    }
     return inspection;
 }
 
 RunVerdict VerifyRun(const QueuedRun& run, const WebVerifier* web) {
     const Inspection inspection = InspectReplay(run.replay, web);
     if (inspection.reason != Reason::None)
-        return {inspection.reason, 0, ""};
+        return {inspection.reason, 0, {}};
     // The day of a daily run was checked when it was submitted; it is ranked on that day's board
     // even when verified after the day ended.
     const Replay& replay = *inspection.replay;
@@ -63,13 +70,14 @@ RunVerdict VerifyRun(const QueuedRun& run, const WebVerifier* web) {
         const std::optional<ReplayCheck> found = web->Check(run.replay, error);
         if (!found) {
             LogLine(kModule, "run " + run.id + ": " + error);
-            return {Reason::Unavailable, 0, ""};
+            return {Reason::Unavailable, 0, {}};
         }
         check = *found;
     }
     if (!check.error.empty() || !check.verified || check.bestScore != run.claim)
-        return {Reason::Mismatch, check.bestScore, ""};
-    return {Reason::None, check.bestScore, DailyBoardOf(replay)};
+        return {Reason::Mismatch, check.bestScore, {}};
+    return {Reason::None, check.bestScore,
+            run.board.empty() ? std::vector<uint64_t>{} : InputMarks(replay)};
 }
 
 void RunVerifier(Storage& storage, const std::string& consumer, const std::atomic<bool>& stop,
@@ -92,11 +100,11 @@ void RunVerifier(Storage& storage, const std::string& consumer, const std::atomi
                 if (!device || device->banned)
                     verdict.reason = Reason::Banned;
             }
-            storage.FinishRun(*run, verdict.reason, verdict.score, verdict.daily);
+            const Reason kept =
+                storage.FinishRun(*run, verdict.reason, verdict.score, verdict.marks);
             LogLine(kModule,
                     "run " + run->id + ": " +
-                        (verdict.reason == Reason::None ? std::string("accepted")
-                                                        : std::string(Code(verdict.reason))) +
+                        (kept == Reason::None ? std::string("accepted") : std::string(Code(kept))) +
                         ", score " + std::to_string(verdict.score));
         } catch (const StorageError&) {
             std::this_thread::sleep_for(kWait);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "replay/ReplayFile.h"
 #include "server/Reason.h"
@@ -17,10 +18,11 @@ inline constexpr unsigned kMaxRunFrames = 30 * 60 * 60;
 /// What can be told of a replay file without playing it.
 struct Inspection {
     /// `damaged`, `format`, `build` (neither this build's nor, given `web`, the browser build's),
-    /// `too_long`, or `mismatch` for a saved game the game could not hold; `None` when it is worth
-    /// verifying.
+    /// `too_long`, `mismatch` for a saved game the game could not hold, `format` for a file that is
+    /// not in the one form the game writes (`NotAsWritten`); `None` when it is worth verifying.
     Reason reason = Reason::None;
     std::optional<Replay> replay;  ///< the file's, when it could be read
+    std::string why;  ///< for a person, when the reason's own message does not say enough
 };
 Inspection InspectReplay(const std::string& bytes, const WebVerifier* web = nullptr);
 
@@ -28,7 +30,7 @@ Inspection InspectReplay(const std::string& bytes, const WebVerifier* web = null
 struct RunVerdict {
     Reason reason = Reason::None;
     long long score = 0;
-    std::string daily;  ///< the board of the day a daily run names, else empty
+    std::vector<uint64_t> marks;  ///< an accepted daily run's `InputMarks`
 };
 /// Replays `run` and compares: accepted only when every state hash matches and the best run's
 /// score is the claim. A run of the browser build is replayed by `web`; when that fails the

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <string_view>
 #include <thread>
@@ -28,7 +29,7 @@ constexpr size_t kMaxConnections = 16;
 constexpr const char* kConnectionBounds =
     "PRAGMA cache_size=-4096; PRAGMA journal_size_limit=16777216";
 
-enum RunState { kQueued = 0, kTaken = 1, kDone = 2 };
+enum StoredState { kQueued = 0, kTaken = 1, kDone = 2 };
 
 constexpr const char* kSchema = R"(
 CREATE TABLE IF NOT EXISTS devices (
@@ -43,7 +44,12 @@ CREATE INDEX IF NOT EXISTS runs_state ON runs (state, id);
 CREATE TABLE IF NOT EXISTS best (
   board TEXT NOT NULL, device TEXT NOT NULL, score INTEGER NOT NULL, run INTEGER NOT NULL,
   PRIMARY KEY (board, device));
-CREATE INDEX IF NOT EXISTS best_rank ON best (board, score DESC, device DESC);
+DROP INDEX IF EXISTS best_rank;
+CREATE INDEX IF NOT EXISTS best_order ON best (board, score DESC, run, device DESC);
+CREATE TABLE IF NOT EXISTS seeds (seed TEXT PRIMARY KEY, device TEXT NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS daily_marks (
+  board TEXT NOT NULL, mark INTEGER NOT NULL, device TEXT NOT NULL, PRIMARY KEY (board, mark))
+  WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS secrets (name TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS best_counts (
   board TEXT NOT NULL, bucket INTEGER NOT NULL, n INTEGER NOT NULL, PRIMARY KEY (board, bucket));
@@ -59,6 +65,16 @@ END;
 CREATE TRIGGER IF NOT EXISTS best_uncounted AFTER DELETE ON best BEGIN
   UPDATE best_counts SET n = n - 1 WHERE board = old.board AND bucket = old.score >> 8;
 END;
+)";
+
+/// Columns a file made before them lacks: when a run was queued, where it came from and a daily
+/// run's board.
+constexpr std::array kRunColumns = {std::pair{"queued_at", "INTEGER"},
+                                    std::pair{"address", "TEXT NOT NULL DEFAULT ''"},
+                                    std::pair{"board", "TEXT NOT NULL DEFAULT ''"}};
+constexpr const char* kWaitingIndexes = R"(
+CREATE INDEX IF NOT EXISTS runs_device ON runs (device, state);
+CREATE INDEX IF NOT EXISTS runs_address ON runs (address, state);
 )";
 
 /// Whether `table` has `column`: a file made before it gets it added.
@@ -86,6 +102,21 @@ void Execute(sqlite3* db, const char* sql) {
         sqlite3_free(error);
         LogLine(kModule, message);
         throw StorageError(message);
+    }
+}
+
+/// Runs `work` in one transaction that takes the write lock at once, and gives what it gives;
+/// rolled back when it throws.
+template <typename Work>
+auto InTransaction(sqlite3* db, Work work) {
+    Execute(db, "BEGIN IMMEDIATE");
+    try {
+        auto result = work();
+        Execute(db, "COMMIT");
+        return result;
+    } catch (const StorageError&) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
 }
 
@@ -217,23 +248,23 @@ SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     Lease db(*this);
     Execute(db, "PRAGMA journal_mode=WAL");
-    Execute(db, "BEGIN IMMEDIATE");
-    try {
+    InTransaction(db, [&] {
         Execute(db, kSchema);
-        // Devices of before signed with the key in "key": left without a public key, they sign
-        // nothing now.
+        for (const auto& [column, type] : kRunColumns)
+            if (!HasColumn(db, "runs", column))
+                Execute(
+                    db,
+                    (std::string("ALTER TABLE runs ADD COLUMN ") + column + " " + type).c_str());
+        Execute(db, kWaitingIndexes);
         if (!HasColumn(db, "devices", "banned"))
             Execute(db, "ALTER TABLE devices ADD COLUMN banned INTEGER NOT NULL DEFAULT 0");
+        // Devices of before signed with the key in "key": left without a public key, they sign
+        // nothing now.
         if (!HasColumn(db, "devices", "public_key"))
             Execute(db, "ALTER TABLE devices ADD COLUMN public_key TEXT NOT NULL DEFAULT ''");
         Execute(db, kCountScores);
-        if (!HasColumn(db, "runs", "queued_at"))
-            Execute(db, "ALTER TABLE runs ADD COLUMN queued_at INTEGER");
-        Execute(db, "COMMIT");
-    } catch (const StorageError&) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+        return 0;
+    });
 }
 
 SqliteStorage::~SqliteStorage() = default;
@@ -306,18 +337,69 @@ std::string SqliteStorage::KeepDailySecret(const std::string& made) {
     return s.Text(0);
 }
 
-std::optional<std::string> SqliteStorage::QueueRun(const std::string& device,
-                                                   const std::string& contentHash, long long claim,
-                                                   const std::string& replay) {
+Offered SqliteStorage::OfferRun(const NewRun& run, const WaitingCaps& caps) {
     Lease db(*this);
-    Statement s(db,
-                "INSERT OR IGNORE INTO runs (device, hash, claim, replay, queued_at) VALUES (?, ?, "
-                "?, ?, ?)");
-    s.Bind(1, device).Bind(2, contentHash).Bind(3, claim).BindBlob(4, replay).Bind(5, UnixNow());
-    s.Step();
-    if (sqlite3_changes(db) != 1)
-        return std::nullopt;
-    return std::to_string(sqlite3_last_insert_rowid(db));
+    return InTransaction(db, [&]() -> Offered {
+        Statement known(db, "SELECT id, device, reason, claim FROM runs WHERE hash = ?");
+        known.Bind(1, run.identity);
+        if (known.Step()) {
+            const std::string id = std::to_string(known.Int(0));
+            if (known.Text(1) != run.device)
+                return {Reason::Duplicate, ""};
+            if (known.Text(2) != Code(Reason::Mismatch) || known.Int(3) == run.claim)
+                return {Reason::None, id};
+            if (const Reason r = Capped(db, run, caps); r != Reason::None)
+                return {r, ""};
+            Statement(
+                db,
+                "UPDATE runs SET claim = ?, replay = ?, address = ?, queued_at = ?, state = 0, "
+                "reason = NULL, score = NULL, taken_by = NULL, taken_at = NULL WHERE id = ?")
+                .Bind(1, run.claim)
+                .BindBlob(2, run.replay)
+                .Bind(3, run.address)
+                .Bind(4, UnixNow())
+                .Bind(5, known.Int(0))
+                .Step();
+            return {Reason::None, id};
+        }
+        if (!run.seed.empty()) {
+            Statement owner(db, "SELECT device FROM seeds WHERE seed = ?");
+            owner.Bind(1, run.seed);
+            if (owner.Step() && owner.Text(0) != run.device)
+                return {Reason::Copied, ""};
+        }
+        if (const Reason r = Capped(db, run, caps); r != Reason::None)
+            return {r, ""};
+        Statement(
+            db,
+            "INSERT INTO runs (device, hash, claim, replay, address, board, queued_at) VALUES "
+            "(?, ?, ?, ?, ?, ?, ?)")
+            .Bind(1, run.device)
+            .Bind(2, run.identity)
+            .Bind(3, run.claim)
+            .BindBlob(4, run.replay)
+            .Bind(5, run.address)
+            .Bind(6, run.board)
+            .Bind(7, UnixNow())
+            .Step();
+        const std::string id = std::to_string(sqlite3_last_insert_rowid(db));
+        if (!run.seed.empty())
+            Statement(db, "INSERT OR IGNORE INTO seeds (seed, device) VALUES (?, ?)")
+                .Bind(1, run.seed)
+                .Bind(2, run.device)
+                .Step();
+        return {Reason::None, id};
+    });
+}
+
+Reason SqliteStorage::Capped(Connection& db, const NewRun& run, const WaitingCaps& caps) {
+    Statement byDevice(db, "SELECT COUNT(*) FROM runs WHERE device = ? AND state < 2");
+    byDevice.Bind(1, run.device).Step();
+    Statement byAddress(db, "SELECT COUNT(*) FROM runs WHERE address = ? AND state < 2");
+    byAddress.Bind(1, run.address).Step();
+    return byDevice.Int(0) >= caps.perDevice || byAddress.Int(0) >= caps.perAddress
+               ? Reason::RateLimited
+               : Reason::None;
 }
 
 std::optional<QueuedRun> SqliteStorage::TakeRun(const std::string& consumer) {
@@ -326,11 +408,11 @@ std::optional<QueuedRun> SqliteStorage::TakeRun(const std::string& consumer) {
     Statement s(db,
                 "UPDATE runs SET state = 1, taken_by = ?, taken_at = ? WHERE id = (SELECT id FROM "
                 "runs WHERE state = 0 OR (state = 1 AND taken_at < ?) ORDER BY state, id LIMIT 1) "
-                "RETURNING id, device, claim, replay");
+                "RETURNING id, device, claim, replay, board");
     s.Bind(1, consumer).Bind(2, now).Bind(3, now - kRetakeAfterSeconds);
     if (!s.Step())
         return std::nullopt;
-    QueuedRun run{std::to_string(s.Int(0)), s.Text(1), s.Int(2), s.Text(3), ""};
+    QueuedRun run{std::to_string(s.Int(0)), s.Text(1), s.Int(2), s.Text(3), s.Text(4), ""};
     while (s.Step()) {
     }
     return run;
@@ -348,36 +430,68 @@ std::optional<QueuedRun> SqliteStorage::NextRun(const std::string& consumer,
     }
 }
 
-void SqliteStorage::FinishRun(const QueuedRun& run, Reason reason, long long score,
-                              const std::string& daily) {
-    Lease db(*this);
-    Execute(db, "BEGIN IMMEDIATE");
-    try {
-        Statement(db, "UPDATE runs SET state = 2, reason = ?, score = ? WHERE id = ?")
-            .Bind(1, std::string(Code(reason)))
-            .Bind(2, score)
-            .Bind(3, std::stoll(run.id))
-            .Step();
-        for (const std::string& board : {std::string("all"), daily})
-            if (reason == Reason::None && !board.empty())
+Reason SqliteStorage::FinishRun(const QueuedRun& run, Reason reason, long long score,
+                                const std::vector<uint64_t>& marks) {
+    const long long id = std::stoll(run.id);
+    {
+        Lease db(*this);
+        reason = InTransaction(db, [&] {
+            if (reason == Reason::None && !run.board.empty() && CopiesADaily(db, run, marks))
+                reason = Reason::Copied;
+            const bool accepted = reason == Reason::None;
+            Statement(db,
+                      "UPDATE runs SET state = 2, reason = ?, score = ?, replay = CASE WHEN ? THEN "
+                      "replay ELSE X'' END WHERE id = ?")
+                .Bind(1, std::string(Code(reason)))
+                .Bind(2, score)
+                .Bind(3, accepted ? 1LL : 0LL)
+                .Bind(4, id)
+                .Step();
+            if (!accepted)
+                return reason;
+            for (const std::string& board : {std::string("all"), run.board})
+                if (!board.empty())
+                    Statement(db,
+                              "INSERT INTO best (board, device, score, run) VALUES (?, ?, ?, ?) "
+                              "ON CONFLICT (board, device) DO UPDATE SET score = excluded.score, "
+                              "run = excluded.run WHERE excluded.score > best.score")
+                        .Bind(1, board)
+                        .Bind(2, run.device)
+                        .Bind(3, score)
+                        .Bind(4, id)
+                        .Step();
+            for (const uint64_t mark : marks)
                 Statement(db,
-                          "INSERT INTO best (board, device, score, run) VALUES (?, ?, ?, ?) ON "
-                          "CONFLICT (board, device) DO UPDATE SET score = excluded.score, run = "
-                          "excluded.run WHERE excluded.score > best.score")
-                    .Bind(1, board)
-                    .Bind(2, run.device)
-                    .Bind(3, score)
-                    .Bind(4, std::stoll(run.id))
+                          "INSERT OR IGNORE INTO daily_marks (board, mark, device) VALUES (?, ?, "
+                          "?)")
+                    .Bind(1, run.board)
+                    .Bind(2, static_cast<long long>(mark))
+                    .Bind(3, run.device)
                     .Step();
-        Execute(db, "COMMIT");
-    } catch (const StorageError&) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+            return reason;
+        });
     }
+    std::lock_guard lock(waitMutex_);
+    if (waiters_.contains(run.id)) {
+        woken_.insert(run.id);
+        verdicts_.notify_all();
+    }
+    return reason;
 }
 
-std::optional<BoardRow> SqliteStorage::RowOf(Connection& db, const std::string& board,
-                                             const std::string& device) {
+bool SqliteStorage::CopiesADaily(Connection& db, const QueuedRun& run,
+                                 const std::vector<uint64_t>& marks) {
+    for (const uint64_t mark : marks) {
+        Statement owner(db, "SELECT device FROM daily_marks WHERE board = ? AND mark = ?");
+        owner.Bind(1, run.board).Bind(2, static_cast<long long>(mark));
+        if (owner.Step() && owner.Text(0) != run.device)
+            return true;
+    }
+    return false;
+}
+
+std::optional<SqliteStorage::Placed> SqliteStorage::RowOf(Connection& db, const std::string& board,
+                                                          const std::string& device) {
     // Counting every row above would take a walk of the rank index as long as the rank; the
     // scores are counted in buckets of 256 instead, and only the row's own bucket is walked.
     Statement s(
@@ -386,31 +500,80 @@ std::optional<BoardRow> SqliteStorage::RowOf(Connection& db, const std::string& 
         "b.board AND c.bucket > (b.score >> 8)) + (SELECT COUNT(*) FROM best o WHERE "
         "o.board = b.board AND o.score > b.score AND o.score < (((b.score >> 8) + 1) << "
         "8)) + (SELECT COUNT(*) FROM best o WHERE o.board = b.board AND o.score = b.score "
-        "AND o.device > b.device) FROM best b WHERE b.board = ? AND b.device = ?");
+        "AND (o.run < b.run OR (o.run = b.run AND o.device > b.device))), b.run FROM best b "
+        "WHERE b.board = ? AND b.device = ?");
     s.Bind(1, board).Bind(2, device);
     if (!s.Step())
         return std::nullopt;
-    return BoardRow{s.Int(1), "", s.Int(0), device};
+    return Placed{s.Int(1), s.Int(0), s.Int(2)};
 }
 
-std::optional<RunOutcome> SqliteStorage::Outcome(const std::string& runId) {
-    Lease db(*this);
-    Statement s(db, "SELECT state, reason, score, device FROM runs WHERE id = ?");
-    s.Bind(1, std::stoll(runId));
-    if (!s.Step() || s.Int(0) != kDone)
+std::optional<RunStatus> SqliteStorage::Status(const std::string& runId) {
+    long long id = 0;
+    if (const auto [end, ec] = std::from_chars(runId.data(), runId.data() + runId.size(), id);
+        ec != std::errc() || end != runId.data() + runId.size())
         return std::nullopt;
-    RunOutcome outcome{FromCode(s.Text(1)), s.Int(2), 0};
-    if (outcome.reason == Reason::None)
-        if (const auto row = RowOf(db, "all", s.Text(3)))
-            outcome.rank = row->rank;
-    return outcome;
+    Lease db(*this);
+    Statement s(db, "SELECT state, reason, score, device, board FROM runs WHERE id = ?");
+    s.Bind(1, id);
+    if (!s.Step())
+        return std::nullopt;
+    RunStatus status;
+    status.id = runId;
+    if (s.Int(0) != kDone)
+        return status;
+    status.reason = FromCode(s.Text(1));
+    status.state = status.reason == Reason::None ? RunState::Accepted : RunState::Refused;
+    status.score = s.Int(2);
+    if (status.state != RunState::Accepted)
+        return status;
+    const std::string device = s.Text(3);
+    if (!s.Text(4).empty())
+        status.board = s.Text(4);
+    if (const auto row = RowOf(db, "all", device))
+        status.allRank = row->rank;
+    status.rank = status.allRank;
+    if (status.board != "all")
+        if (const auto row = RowOf(db, status.board, device))
+            status.rank = row->rank;
+    return status;
+}
+
+std::optional<RunStatus> SqliteStorage::AwaitStatus(const std::string& runId,
+                                                    std::chrono::milliseconds wait) {
+    // Counted as waiting before its state is read, so that a verdict between the two still wakes.
+    {
+        std::lock_guard lock(waitMutex_);
+        ++waiters_[runId];
+    }
+    std::optional<RunStatus> status = Status(runId);
+    bool woken = false;
+    {
+        std::unique_lock lock(waitMutex_);
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        if (status && status->state == RunState::Queued)
+            while (!(woken = woken_.contains(runId)) &&
+                   std::chrono::steady_clock::now() < std::min(deadline, waitsEnd_))
+                verdicts_.wait_until(lock, std::min(deadline, waitsEnd_));
+        if (--waiters_[runId] == 0) {
+            waiters_.erase(runId);
+            woken_.erase(runId);
+        }
+    }
+    return woken ? Status(runId) : status;
+}
+
+void SqliteStorage::EndWaits(std::chrono::steady_clock::time_point until) {
+    std::lock_guard lock(waitMutex_);
+    waitsEnd_ = until;
+    verdicts_.notify_all();
 }
 
 std::vector<BoardRow> SqliteStorage::Top(const std::string& board, int limit) {
     Lease db(*this);
     Statement s(db,
                 "SELECT b.device, b.score, d.name FROM best b JOIN devices d ON d.id = b.device "
-                "WHERE b.board = ? ORDER BY b.score DESC, b.device DESC LIMIT ?");
+                "WHERE b.board = ? ORDER BY b.score DESC, b.run, b.device DESC LIMIT ?");
     s.Bind(1, board).Bind(2, static_cast<long long>(limit));
     std::vector<BoardRow> rows;
     while (s.Step())
@@ -421,19 +584,20 @@ std::vector<BoardRow> SqliteStorage::Top(const std::string& board, int limit) {
 std::vector<BoardRow> SqliteStorage::Around(const std::string& board, const std::string& device,
                                             int radius) {
     Lease db(*this);
-    const std::optional<BoardRow> own = RowOf(db, board, device);
+    const std::optional<Placed> own = RowOf(db, board, device);
     if (!own)
         return {};
     // The neighbours are found from the row's own place in the rank index, not counted to.
     Statement above(
         db,
         "SELECT b.device, b.score, d.name FROM best b JOIN devices d ON d.id = b.device "
-        "WHERE b.board = ? AND (b.score, b.device) > (?, ?) ORDER BY b.score, b.device "
-        "LIMIT ?");
+        "WHERE b.board = ?1 AND (b.score > ?2 OR (b.score = ?2 AND (b.run < ?3 OR (b.run = ?3 "
+        "AND b.device > ?4)))) ORDER BY b.score, b.run DESC, b.device LIMIT ?5");
     above.Bind(1, board)
         .Bind(2, own->score)
-        .Bind(3, device)
-        .Bind(4, static_cast<long long>(radius));
+        .Bind(3, own->run)
+        .Bind(4, device)
+        .Bind(5, static_cast<long long>(radius));
     std::vector<BoardRow> rows;
     while (above.Step())
         rows.push_back({own->rank - static_cast<long long>(rows.size()) - 1, above.Text(2),
@@ -442,9 +606,13 @@ std::vector<BoardRow> SqliteStorage::Around(const std::string& board, const std:
     Statement below(
         db,
         "SELECT b.device, b.score, d.name FROM best b JOIN devices d ON d.id = b.device "
-        "WHERE b.board = ? AND (b.score, b.device) <= (?, ?) ORDER BY b.score DESC, "
-        "b.device DESC LIMIT ?");
-    below.Bind(1, board).Bind(2, own->score).Bind(3, device).Bind(4, radius + 1LL);
+        "WHERE b.board = ?1 AND (b.score < ?2 OR (b.score = ?2 AND (b.run > ?3 OR (b.run = ?3 "
+        "AND b.device <= ?4)))) ORDER BY b.score DESC, b.run, b.device DESC LIMIT ?5");
+    below.Bind(1, board)
+        .Bind(2, own->score)
+        .Bind(3, own->run)
+        .Bind(4, device)
+        .Bind(5, radius + 1LL);
     for (long long rank = own->rank; below.Step(); ++rank)
         rows.push_back({rank, below.Text(2), below.Int(1), below.Text(0)});
     return rows;
@@ -454,7 +622,7 @@ std::optional<std::string> SqliteStorage::ReplayAt(const std::string& board, lon
     Lease db(*this);
     Statement s(db,
                 "SELECT r.replay FROM (SELECT run FROM best WHERE board = ? ORDER BY score DESC, "
-                "device DESC LIMIT 1 OFFSET ?) b JOIN runs r ON r.id = b.run");
+                "run, device DESC LIMIT 1 OFFSET ?) b JOIN runs r ON r.id = b.run");
     s.Bind(1, board).Bind(2, rank - 1);
     if (!s.Step())
         return std::nullopt;
@@ -471,20 +639,6 @@ QueueState SqliteStorage::Queue() {
 }
 
 namespace {
-
-/// Runs `body` in one transaction on `db`, rolled back when it throws.
-template <typename Body>
-auto Transaction(sqlite3* db, Body body) {
-    Execute(db, "BEGIN IMMEDIATE");
-    try {
-        auto result = body();
-        Execute(db, "COMMIT");
-        return result;
-    } catch (const StorageError&) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
-}
 
 std::optional<long long> RunNumber(const std::string& id) {
     long long n = 0;
@@ -508,7 +662,7 @@ bool SqliteStorage::RemoveRun(const std::string& runId) {
     if (!id)
         return false;
     Lease db(*this);
-    return Transaction(db, [&] {
+    return InTransaction(db, [&] {
         Statement(db, "DELETE FROM best WHERE run = ?").Bind(1, *id).Step();
         Statement(db, "DELETE FROM runs WHERE id = ?").Bind(1, *id).Step();
         return sqlite3_changes(db) == 1;
@@ -517,7 +671,7 @@ bool SqliteStorage::RemoveRun(const std::string& runId) {
 
 bool SqliteStorage::BanDevice(const std::string& id) {
     Lease db(*this);
-    return Transaction(db, [&] {
+    return InTransaction(db, [&] {
         Statement(db, "UPDATE devices SET banned = 1 WHERE id = ?").Bind(1, id).Step();
         const bool found = sqlite3_changes(db) == 1;
         Statement(db, "DELETE FROM best WHERE device = ?").Bind(1, id).Step();
@@ -527,9 +681,11 @@ bool SqliteStorage::BanDevice(const std::string& id) {
 
 bool SqliteStorage::DeleteDevice(const std::string& id) {
     Lease db(*this);
-    return Transaction(db, [&] {
+    return InTransaction(db, [&] {
         Statement(db, "DELETE FROM best WHERE device = ?").Bind(1, id).Step();
         Statement(db, "DELETE FROM runs WHERE device = ?").Bind(1, id).Step();
+        Statement(db, "DELETE FROM seeds WHERE device = ?").Bind(1, id).Step();
+        Statement(db, "DELETE FROM daily_marks WHERE device = ?").Bind(1, id).Step();
         Statement(db, "DELETE FROM devices WHERE id = ?").Bind(1, id).Step();
         return sqlite3_changes(db) == 1;
     });
@@ -556,10 +712,8 @@ std::optional<DeviceData> SqliteStorage::ExportDevice(const std::string& id) {
     while (boards.Step())
         names.push_back(boards.Text(0));
     for (const std::string& board : names)
-        if (std::optional<BoardRow> row = RowOf(db, board, id)) {
-            row->name = data.device.name;
-            data.rows.push_back({board, *row});
-        }
+        if (const std::optional<Placed> row = RowOf(db, board, id))
+            data.rows.push_back({board, {row->rank, data.device.name, row->score, id}});
     return data;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "server/Storage.h"
 
@@ -25,13 +27,17 @@ public:
     void SetName(const std::string& id, const std::string& name) override;
     bool RememberSignature(const std::string& signature, long long keepSeconds) override;
     std::string KeepDailySecret(const std::string& made) override;
-    std::optional<std::string> QueueRun(const std::string& device, const std::string& contentHash,
-                                        long long claim, const std::string& replay) override;
+    Offered OfferRun(const NewRun& run, const WaitingCaps& caps) override;
     std::optional<QueuedRun> NextRun(const std::string& consumer,
                                      std::chrono::milliseconds wait) override;
-    void FinishRun(const QueuedRun& run, Reason reason, long long score,
-                   const std::string& daily) override;
-    std::optional<RunOutcome> Outcome(const std::string& runId) override;
+    Reason FinishRun(const QueuedRun& run, Reason reason, long long score,
+                     const std::vector<uint64_t>& marks) override;
+    std::optional<RunStatus> Status(const std::string& runId) override;
+    /// Woken by a verdict of this process; one that another process sharing the file gives is
+    /// seen once `wait` has passed.
+    std::optional<RunStatus> AwaitStatus(const std::string& runId,
+                                         std::chrono::milliseconds wait) override;
+    void EndWaits(std::chrono::steady_clock::time_point until) override;
     std::vector<BoardRow> Top(const std::string& board, int limit) override;
     std::vector<BoardRow> Around(const std::string& board, const std::string& device,
                                  int radius) override;
@@ -53,15 +59,30 @@ private:
     std::unique_ptr<Connection> Take();
     void Give(std::unique_ptr<Connection> connection);
     std::optional<QueuedRun> TakeRun(const std::string& consumer);
-    /// `device`'s row on `board`, its name left out; nothing when it has none.
-    std::optional<BoardRow> RowOf(Connection& db, const std::string& board,
-                                  const std::string& device);
+    /// A device's place on a board: its rank, its best score and the run that first reached it.
+    struct Placed {
+        long long rank;
+        long long score;
+        long long run;
+    };
+    /// `device`'s place on `board`; nothing when it has none.
+    std::optional<Placed> RowOf(Connection& db, const std::string& board,
+                                const std::string& device);
+    /// `rate_limited` when `run`'s device or address has as many runs waiting as `caps` allow.
+    Reason Capped(Connection& db, const NewRun& run, const WaitingCaps& caps);
+    /// Whether another device's accepted run of `run`'s day holds one of `marks`.
+    bool CopiesADaily(Connection& db, const QueuedRun& run, const std::vector<uint64_t>& marks);
 
     std::string path_;
     std::mutex mutex_;
     std::condition_variable available_;
     size_t open_ = 0;
     std::vector<std::unique_ptr<Connection>> idle_;
+    std::mutex waitMutex_;
+    std::condition_variable verdicts_;
+    std::map<std::string, int> waiters_;  ///< how many wait for each run's verdict
+    std::set<std::string> woken_;         ///< the runs among them whose verdict came
+    std::chrono::steady_clock::time_point waitsEnd_ = std::chrono::steady_clock::time_point::max();
 };
 
 }  // namespace orbit::server

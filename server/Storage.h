@@ -34,12 +34,39 @@ struct BoardRow {
     std::string device;
 };
 
+/// A run offered for verification, and what decides who may send it.
+struct NewRun {
+    std::string device;
+    std::string address;   ///< where the request came from
+    std::string identity;  ///< what the verifier plays (`RunIdentity`)
+    /// The world seed it plays, which belongs to the first device that sent a run of it; empty
+    /// for a daily run, whose seed is everyone's.
+    std::string seed;
+    std::string board;  ///< a daily run's day's board, else empty
+    long long claim = 0;
+    std::string replay;
+};
+
+/// How many runs may wait for their verdicts at once.
+struct WaitingCaps {
+    long long perDevice = 3;
+    long long perAddress = 20;
+};
+
+/// What came of offering a run: refused (`copied`, `duplicate`, `rate_limited`), or the run's id:
+/// a run queued now, or the one the device sent before with the same identity.
+struct Offered {
+    Reason refused = Reason::None;
+    std::string id;
+};
+
 /// A run waiting to be verified.
 struct QueuedRun {
     std::string id;
     std::string device;
     long long claim = 0;
     std::string replay;
+    std::string board;   ///< a daily run's day's board, else empty
     std::string ticket;  ///< the queue's own handle of it, to acknowledge it by
 };
 
@@ -55,11 +82,18 @@ struct Durability {
     std::string warning;
 };
 
-/// What verifying a run came to; `rank` is its device's on the board once accepted.
-struct RunOutcome {
+enum class RunState { Queued, Accepted, Refused };
+
+/// Where a run stands. Once accepted: its score, its device's rank on its board (its day's for a
+/// daily run, else "all") and on "all"; once refused, why.
+struct RunStatus {
+    std::string id;
+    RunState state = RunState::Queued;
     Reason reason = Reason::None;
     long long score = 0;
+    std::string board = "all";
     long long rank = 0;
+    long long allRank = 0;
 };
 
 /// A run as stored, for a device's export.
@@ -80,8 +114,8 @@ struct DeviceData {
 };
 
 /// Devices, runs, the verification queue and the boards. Every write is durable when the call
-/// returns. Safe from any thread. Boards rank by score, best first; equal scores by device id,
-/// the greater first.
+/// returns. Safe from any thread. Boards rank by score, best first; equal scores by who reached
+/// them first.
 class Storage {
 public:
     virtual ~Storage() = default;
@@ -95,21 +129,30 @@ public:
     /// sharing the storage gets the same.
     virtual std::string KeepDailySecret(const std::string& made) = 0;
 
-    /// Queues a run for verification and returns its id; nothing when a replay with the same
-    /// content hash was queued before.
-    virtual std::optional<std::string> QueueRun(const std::string& device,
-                                                const std::string& contentHash, long long claim,
-                                                const std::string& replay) = 0;
+    /// Offers a run, at once: refused `duplicate` when another device sent a run of this identity,
+    /// else its id when this device did (queued again when it was refused `mismatch` and
+    /// claims another score now); refused `copied` when its seed is another device's,
+    /// `rate_limited` when its device or address has as many runs waiting as `caps` allow; else
+    /// queued, its seed kept as its device's.
+    virtual Offered OfferRun(const NewRun& run, const WaitingCaps& caps) = 0;
     /// The next queued run for `consumer` to verify, waiting up to `wait` for one. A run taken
     /// by a verifier that stopped before finishing it is handed out again.
     virtual std::optional<QueuedRun> NextRun(const std::string& consumer,
                                              std::chrono::milliseconds wait) = 0;
-    /// Records a run's verdict; an accepted run enters the board "all", and `daily` unless that is
-    /// empty, on each where it is its device's best.
-    virtual void FinishRun(const QueuedRun& run, Reason reason, long long score,
-                           const std::string& daily) = 0;
-    /// The verdict of a run, once there is one.
-    virtual std::optional<RunOutcome> Outcome(const std::string& runId) = 0;
+    /// Records a run's verdict and wakes whoever waits for it. An accepted run enters the board
+    /// "all", and its day's, on each where it is its device's best, unless it is a daily run
+    /// holding one of `marks` (`InputMarks`) that another device's accepted run of that day
+    /// holds: then it is refused `copied`. A refused run keeps only its identity, claim and
+    /// reason. Returns the verdict kept.
+    virtual Reason FinishRun(const QueuedRun& run, Reason reason, long long score,
+                             const std::vector<uint64_t>& marks) = 0;
+    /// Where the run stands; nothing for an unknown id.
+    virtual std::optional<RunStatus> Status(const std::string& runId) = 0;
+    /// As `Status`, but a queued run's is given once its verdict comes, or `wait` has passed.
+    virtual std::optional<RunStatus> AwaitStatus(const std::string& runId,
+                                                 std::chrono::milliseconds wait) = 0;
+    /// Ends every wait of `AwaitStatus` by `until` at the latest: the server is stopping.
+    virtual void EndWaits(std::chrono::steady_clock::time_point until) = 0;
 
     virtual std::vector<BoardRow> Top(const std::string& board, int limit) = 0;
     /// Up to `radius` rows either side of `device`'s, its own included; empty when it has none.

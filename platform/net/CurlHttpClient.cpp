@@ -16,10 +16,18 @@ namespace orbit {
 
 namespace {
 
-/// One worker thread takes the requests in turn; the main thread only queues and collects.
+/// A server that does not take the connection within this many seconds is taken for unreachable.
+/// Its answer may take longer: the leaderboard answers a run once it has played it.
+constexpr long kConnectSeconds = 3;
+/// The longest the worker waits on the network before it looks whether it should stop.
+constexpr int kPollMs = 1000;
+
+/// One worker thread takes the requests in turn; the main thread only queues and collects. A
+/// transfer under way when the client goes is dropped at once, so nothing waits for a silent
+/// server at the exit.
 class CurlHttpClient final : public HttpClient {
 public:
-    CurlHttpClient() : worker_([this] { Work(); }) {}
+    CurlHttpClient() : multi_(curl_multi_init()), worker_([this] { Work(); }) {}
 
     ~CurlHttpClient() override {
         {
@@ -28,7 +36,11 @@ public:
         }
         abort_ = true;
         wake_.notify_one();
+        if (multi_)
+            curl_multi_wakeup(multi_);
         worker_.join();
+        if (multi_)
+            curl_multi_cleanup(multi_);
     }
 
     void Send(HttpRequest request, Done done) override {
@@ -71,8 +83,8 @@ private:
                 job = std::move(todo_.front());
                 todo_.pop_front();
             }
-            HttpResponse response = curl ? Perform(curl, job.request, abort_) : HttpResponse{};
-            if (!curl)
+            HttpResponse response = curl && multi_ ? Perform(curl, job.request) : HttpResponse{};
+            if (!curl || !multi_)
                 response.error = "cannot start libcurl";
             std::lock_guard lock(mutex_);
             done_.push_back({std::move(response), std::move(job.done)});
@@ -107,12 +119,32 @@ private:
         return size * count;
     }
 
-    /// Stops a transfer under way when the client is going.
-    static int OnProgress(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        return static_cast<std::atomic<bool>*>(abort)->load() ? 1 : 0;
+    /// Runs the transfer on the multi handle, which `curl_multi_wakeup` interrupts when the
+    /// client goes.
+    CURLcode Transfer(CURL* curl) {
+        if (curl_multi_add_handle(multi_, curl) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+        CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+        for (bool done = false; !done && !abort_;) {
+            int running = 0;
+            if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+            int left = 0;
+            while (const CURLMsg* message = curl_multi_info_read(multi_, &left))
+                if (message->msg == CURLMSG_DONE) {
+                    result = message->data.result;
+                    done = true;
+                }
+            if (!done && !abort_)
+                curl_multi_poll(multi_, nullptr, 0, kPollMs, nullptr);
+        }
+        curl_multi_remove_handle(multi_, curl);
+        return result;
     }
 
-    static HttpResponse Perform(CURL* curl, const HttpRequest& request, std::atomic<bool>& abort) {
+    HttpResponse Perform(CURL* curl, const HttpRequest& request) {
         HttpResponse response;
         curl_easy_reset(curl);
         curl_slist* headers = nullptr;
@@ -128,15 +160,13 @@ private:
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTimeoutSeconds);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &abort);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, &response.date);
-        const CURLcode code = curl_easy_perform(curl);
+        const CURLcode code = Transfer(curl);
         curl_slist_free_all(headers);
         if (code != CURLE_OK) {
             response = {};
@@ -149,6 +179,7 @@ private:
         return response;
     }
 
+    CURLM* multi_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> todo_;

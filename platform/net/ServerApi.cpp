@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@ constexpr size_t kMaxReason = 32;
 constexpr size_t kMaxMessage = 256;
 constexpr size_t kMaxName = 64;
 constexpr size_t kMaxRows = 100;
+constexpr size_t kMaxRunId = 19;
 /// A server that tells a time this far from ours refused our clock, not our signature.
 constexpr long long kClockSkew = 60;
 
@@ -58,6 +60,12 @@ std::optional<long long> Whole(const json& object, const char* key) {
     if (it == object.end() || !it->is_number_integer())
         return std::nullopt;
     return it->get<long long>();
+}
+
+/// A run id as the server gives them: decimal digits, so it goes into a path as it is.
+bool IsRunId(const std::string& id) {
+    return !id.empty() &&
+           std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 /// An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT") as unix seconds.
@@ -163,7 +171,14 @@ SubmitAnswer ParseSubmit(const HttpResponse& response, long long unixTime) {
         answer.reason = Text(body, "reason", kMaxReason);
         answer.message = Text(body, "message", kMaxMessage);
     }
-    if (status == 0 || status == 429 || status >= 500)
+    if (!body.is_null()) {
+        const std::string run = Text(body, "run", kMaxRunId + 1);
+        if (run.size() <= kMaxRunId && IsRunId(run))
+            answer.run = run;
+    }
+    if (status == 202 && !answer.run.empty())
+        answer.verdict = Verdict::Queued;
+    if (status == 0 || status == 429 || status >= 500 || status == 202)
         return answer;
     if (status == 200) {
         const auto accepted = body.is_null() ? body.end() : body.find("accepted");
@@ -184,6 +199,12 @@ SubmitAnswer ParseSubmit(const HttpResponse& response, long long unixTime) {
         }
     answer.verdict = status >= 400 && status < 500 ? Verdict::Refused : Verdict::Retry;
     return answer;
+}
+
+HttpRequest RunState(const std::string& serverUrl, const std::string& run, int waitSeconds) {
+    return JsonRequest(
+        "GET", serverUrl,
+        "/v1/runs/" + run + "?wait=" + std::to_string(std::clamp(waitSeconds, 0, 25)), "");
 }
 
 HttpRequest Board(const std::string& serverUrl, std::string_view board, int limit,

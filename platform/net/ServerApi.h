@@ -38,6 +38,7 @@ void AddSignature(SignedRequest& signed_, const std::string& signature);
 enum class Verdict {
     Accepted,
     Refused,  ///< final: the server will never take this replay
+    Queued,   ///< taken, waiting for its verifier: ask for the run's state (`RunState`)
     Retry,    ///< no answer, too many requests, a server fault or a clock the server refused
 };
 
@@ -45,6 +46,7 @@ struct SubmitAnswer {
     Verdict verdict = Verdict::Retry;
     std::string reason;  ///< the server's reason code; empty when accepted or never answered
     std::string message;
+    std::string run;  ///< the server's id of the run, once it took it
     long long score = 0;
     int rank = 0;
     /// When the server refused the request's time: the server's clock, unix seconds.
@@ -67,8 +69,12 @@ std::optional<std::string> ParseDevice(const HttpResponse& response);
 SignedRequest SubmitRun(const std::string& serverUrl, long long claim,
                         std::span<const uint8_t> replay, const std::string& deviceId,
                         long long unixTime);
-/// `unixTime` is the local clock when the answer came, to tell a refused clock.
+/// `unixTime` is the local clock when the answer came, to tell a refused clock. The answer to
+/// `RunState` reads the same.
 SubmitAnswer ParseSubmit(const HttpResponse& response, long long unixTime);
+/// The state of the run the server took as `run`, waiting up to `waitSeconds` (0 to 25) for its
+/// verdict.
+HttpRequest RunState(const std::string& serverUrl, const std::string& run, int waitSeconds);
 
 /// The top `limit` rows of `board`, and the rows around `deviceId` when it is not empty.
 HttpRequest Board(const std::string& serverUrl, std::string_view board, int limit,

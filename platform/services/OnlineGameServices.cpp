@@ -275,15 +275,30 @@ void OnlineGameServices::Send(long long claim, const std::vector<uint8_t>& repla
                       }
                       server::AddSignature(*request, *signature);
                       http_->Send(std::move(request->request), [this, done](HttpResponse response) {
-                          server::SubmitAnswer answer =
-                              server::ParseSubmit(response, Now() + clockOffset_);
-                          if (answer.serverTime)
-                              clockOffset_ = *answer.serverTime - Now();
-                          if (response.status == 0 && answer.message.empty())
-                              answer.message = response.error;
-                          done(answer);
+                          Answered(std::move(response), 0, done);
                       });
                   });
+}
+
+void OnlineGameServices::Answered(HttpResponse response, int asked, Submitted done) {
+    server::SubmitAnswer answer = server::ParseSubmit(response, Now() + clockOffset_);
+    if (answer.serverTime)
+        clockOffset_ = *answer.serverTime - Now();
+    if (response.status == 0 && answer.message.empty())
+        answer.message = response.error;
+    if (answer.verdict != server::Verdict::Queued)
+        return done(answer);
+    // Waiting for its verifier: asked again until its verdict comes; past that the run is sent
+    // again later, which the server answers with the same run.
+    if (asked == kStateAsks) {
+        answer.verdict = server::Verdict::Retry;
+        answer.message = "the server has not verified the run yet";
+        return done(answer);
+    }
+    http_->Send(server::RunState(url_, answer.run, kStateWaitSeconds),
+                [this, asked, done = std::move(done)](HttpResponse next) {
+                    Answered(std::move(next), asked + 1, done);
+                });
 }
 
 int OnlineGameServices::QueuedRuns() const {

@@ -35,6 +35,9 @@ public:
     static std::string ServerBoard(const std::string& leaderboardId);
     /// The longest wait between two tries of a run, in seconds.
     static constexpr long long kMaxRetrySeconds = 300;
+    /// How long one question about a run's verdict waits on the server, and how many are asked.
+    static constexpr int kStateWaitSeconds = 25;
+    static constexpr int kStateAsks = 4;
 
     struct Counts {
         int submitted = 0;  ///< runs sent to the server in this session
@@ -101,6 +104,9 @@ private:
     void Registered(std::optional<server::Device> device);
     void SendNextRun();
     void Send(long long claim, const std::vector<uint8_t>& replay, Submitted done);
+    /// Reads an answer about a run; one still queued is asked about again, up to `kStateAsks`
+    /// times, before it counts as not taken now.
+    void Answered(HttpResponse response, int asked, Submitted done);
     void Settle(long long id, int attempts, const server::SubmitAnswer& answer);
     /// The machine's clock, unix seconds (never the world's, which replays record).
     static long long Now();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -134,11 +135,11 @@ TEST(ClaimTest, ACrashClaimsThePanelsScoreHoweverLongThePanelShows) {
             EXPECT_EQ(board[0].score, panel) << "the local board";
             ghost = session.Kept().Load(session.Date());
             ASSERT_TRUE(ghost);
-            std::string scoreFile = session.Kept().ReplayPath(session.Date());
-            scoreFile.replace(scoreFile.size() - 6, 6, "score");  // beside "….replay"
-            long long kept = -1;
-            std::ifstream(scoreFile) >> kept;
-            EXPECT_EQ(kept, panel) << "the kept daily best";
+            // "daily-YYYY-MM-DD-SCORE.replay"
+            const std::string stem =
+                std::filesystem::path(session.Kept().ReplayPath(session.Date())).stem().string();
+            EXPECT_EQ(stem.substr(stem.rfind('-') + 1), std::to_string(panel))
+                << "the kept daily best";
         }
         EXPECT_EQ(run->claim, panel) << "the claim";
         // Played alone, as the server and a ghost play it, once the session's run is gone.

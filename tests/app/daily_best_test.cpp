@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -71,8 +72,7 @@ TEST_F(DailyBestTest, OnlyTodaysAndYesterdaysRunsStay) {
         kept.Offer(DailyRun(DailyDate(kChristmas + day * kDay)), 100, kChristmas + day * kDay);
     EXPECT_FALSE(kept.Load(DailyDate(kChristmas)));
     EXPECT_FALSE(kept.Load(DailyDate(kChristmas + kDay)));
-    EXPECT_FALSE(
-        fs::exists(fs::path(kept.ReplayPath(DailyDate(kChristmas))).replace_extension(".score")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(dir.Path()) / "ghosts"), {}), 2);
     EXPECT_TRUE(kept.Load(DailyDate(kChristmas + 2 * kDay)));
     EXPECT_TRUE(kept.Load(DailyDate(kChristmas + 3 * kDay)));
 }
@@ -112,6 +112,58 @@ TEST_F(DailyBestTest, AKeptRunThatCannotRaceIsIgnoredWithOneLineAndReplacedByAny
         EXPECT_EQ(kept.Load(today)->seed, 2u);
         fs::remove_all(fs::path(dir.Path()) / "ghosts");
     }
+}
+
+std::vector<std::string> Files(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(dir) / "ghosts"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The run and its score go in as one file with one rename: whatever a kill leaves, the best
+// stays, and a lower run never takes its place.
+TEST_F(DailyBestTest, WhatAKillLeftNeverLetsALowerRunReplaceTheBest) {
+    const std::string today = DailyDate(kChristmas);
+    kept.Offer(DailyRun(today, 1), 83698, kChristmas);
+    // Killed after the rename of a new best (a lower one here, as by another copy of the game)
+    // and before the old one's removal; killed in the writing of a third.
+    const std::string ghosts = dir.Path() + "/ghosts/";
+    std::string error;
+    ASSERT_TRUE(SaveReplay(DailyRun(today, 2), ghosts + "daily-" + today + "-26000.replay", error));
+    std::ofstream(ghosts + "daily-" + today + "-90000.replay.part") << "half a run";
+
+    DailyBest next(dir.Path(), log);
+    EXPECT_EQ(Files(dir.Path()), (std::vector<std::string>{"daily-" + today + "-26000.replay",
+                                                           "daily-" + today + "-83698.replay"}))
+        << "the half-written part is gone";
+    ASSERT_TRUE(next.Load(today));
+    EXPECT_EQ(next.Load(today)->seed, 1u);
+    next.Offer(DailyRun(today, 3), 30000, kChristmas);
+    EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{"daily-" + today + "-83698.replay"});
+    EXPECT_EQ(next.Load(today)->seed, 1u);
+    EXPECT_EQ(Warnings(log), 0);
+}
+
+// A best kept by an older build, a replay with its score beside it, is raced and compared as
+// before, and replaced by one file.
+TEST_F(DailyBestTest, ABestKeptInTheOlderFormIsReadAndReplacedByOneFile) {
+    const std::string today = DailyDate(kChristmas);
+    const std::string older = dir.Path() + "/ghosts/daily-" + today;
+    fs::create_directories(dir.Path() + "/ghosts");
+    std::string error;
+    ASSERT_TRUE(SaveReplay(DailyRun(today, 1), older + ".replay", error)) << error;
+    std::ofstream(older + ".score") << "83698\n";
+
+    ASSERT_TRUE(kept.Load(today));
+    EXPECT_EQ(kept.Load(today)->seed, 1u);
+    kept.Offer(DailyRun(today, 2), 26000, kChristmas);
+    EXPECT_EQ(kept.Load(today)->seed, 1u);
+    kept.Offer(DailyRun(today, 3), 90000, kChristmas);
+    EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{"daily-" + today + "-90000.replay"});
+    EXPECT_EQ(kept.Load(today)->seed, 3u);
+    EXPECT_EQ(Warnings(log), 0);
 }
 
 }  // namespace

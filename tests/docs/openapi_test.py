@@ -81,6 +81,16 @@ class Api:
         return answer.status, data
 
 
+def verdict(api, queued):
+    """The state of a run once its verifier has answered, asked for with the longest wait."""
+    status, run = 202, queued
+    for _ in range(8):
+        if status != 202:
+            break
+        status, run = api.call("GET", "/v1/runs/%s?wait=25" % run["run"], "/v1/runs/{run}")
+    return status, run
+
+
 def signer_for(device, private_key):
     def sign(method, path, body):
         now = str(int(time.time()))
@@ -139,11 +149,19 @@ def main(server, game):
             encoded = base64.b64encode(f.read()).decode()
         status, run = api.call("POST", "/v1/runs", "/v1/runs",
                                {"claim": score + 1, "replay": encoded}, sign)
-        assert status == 422 and run["reason"] == "mismatch", run
-        time.sleep(1)  # a second request of the same second and body would be the same request
+        assert status == 202 and run["state"] == "queued", run
+        status, run = verdict(api, run)
+        assert status == 422 and run["reason"] == "mismatch" and run["state"] == "refused", run
+        # Refused as a mismatch, the same run may come again with another claim.
         status, run = api.call("POST", "/v1/runs", "/v1/runs",
                                {"claim": score, "replay": encoded}, sign)
-        assert status in (200, 409), run
+        assert status == 202, run
+        status, run = verdict(api, run)
+        assert status == 200 and run["accepted"] and run["score"] == score, run
+        status, _ = api.call("GET", "/v1/runs/999999", "/v1/runs/{run}")
+        assert status == 400, status
+        status, _ = api.call("GET", "/v1/runs/1?wait=26", "/v1/runs/{run}")
+        assert status == 400, status
         status, board = api.call("GET", "/v1/boards/all?limit=5&around=" + device["device"],
                                  "/v1/boards/{board}")
         assert status == 200, board

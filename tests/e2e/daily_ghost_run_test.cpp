@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/support/Process.h"
 
@@ -31,9 +32,14 @@ TEST(DailyGhostRunTest, OfflineTheDaysBestRunIsKeptAndRacedByTheNextRun) {
     const std::filesystem::path folder(dir.Path());
     const std::string date = Field(play(1200).LastLine(), "daily_date");
     ASSERT_EQ(date.size(), 12u) << "a quoted date";
-    const std::filesystem::path kept =
-        folder / "ghosts" / ("daily-" + date.substr(1, 10) + ".replay");
-    ASSERT_TRUE(std::filesystem::exists(kept));
+    // One file, its score in its name.
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "ghosts"))
+        files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    const std::filesystem::path kept = files[0];
+    EXPECT_EQ(kept.filename().string().rfind("daily-" + date.substr(1, 10) + "-", 0), 0u) << kept;
+    EXPECT_EQ(kept.extension(), ".replay");
     const std::string best = Read(kept);
     EXPECT_EQ(Read(folder / "orbit-rush.log").find("racing your own best"), std::string::npos);
 

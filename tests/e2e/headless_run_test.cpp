@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/Process.h"
+#include "tests/support/SmallDisk.h"
 
 namespace orbit {
 namespace {
@@ -139,11 +140,17 @@ TEST(HeadlessRunTest, OutputsOntoTheSavedGamesOwnFilesAreRefused) {
 }
 
 TEST(HeadlessRunTest, AScreenshotThatCannotBeWrittenFailsTheRun) {
-    const auto r = RunGameBinary({"--headless", "--frames", "2", "--screenshot", "/dev/full"});
+    TempDir dir;
+    test::SmallDisk disk(dir.Path());
+    if (!disk.Mounted())
+        GTEST_SKIP() << "this machine does not allow mounting a small tmpfs";
+    disk.LeaveFree(8 * 1024);
+    const std::string shot = dir.Path() + "/shot.png";
+    const auto r = RunGameBinary({"--headless", "--frames", "2", "--screenshot", shot});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.err.find("cannot write /dev/full: No space left on device"), std::string::npos)
+    EXPECT_NE(r.err.find("cannot write " + shot + ": No space left on device"), std::string::npos)
         << r.err;
-    EXPECT_EQ(r.out.find("screenshot: /dev/full"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("screenshot: " + shot), std::string::npos) << r.out;
 }
 
 TEST(HeadlessRunTest, HelpAndVersion) {

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
+#include "tests/platform/file_kinds.h"
 #include "tests/support/Process.h"
 #include "tests/support/SmallDisk.h"
 
@@ -15,10 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using test::ReadWhole;
+using test::TypeOf;
 
 TEST(FileReplaceTest, ANewFileReplacesTheOldOneWhole) {
     test::TempDir dir;
@@ -26,7 +24,7 @@ TEST(FileReplaceTest, ANewFileReplacesTheOldOneWhole) {
     std::string error;
     ASSERT_TRUE(ReplaceFile(path, "first", error)) << error;
     ASSERT_TRUE(ReplaceFile(path, std::string(100'000, 'b'), error)) << error;
-    EXPECT_EQ(Read(path), std::string(100'000, 'b'));
+    EXPECT_EQ(ReadWhole(path), std::string(100'000, 'b'));
     EXPECT_FALSE(fs::exists(path + ".part"));
 }
 
@@ -44,7 +42,7 @@ TEST(FileReplaceTest, AShortWriteOnAFullDiskFailsAndKeepsTheOldFile) {
         error.clear();
         EXPECT_FALSE(ReplaceFile(path, std::string(size, 'n'), error)) << size;
         EXPECT_NE(error.find(path + ".part"), std::string::npos) << size << ": " << error;
-        EXPECT_EQ(Read(path), "the good replay") << size;
+        EXPECT_EQ(ReadWhole(path), "the good replay") << size;
         EXPECT_FALSE(fs::exists(path + ".part")) << size;
     };
     // Written out as it goes, 4 KiB of it before the disk is full.
@@ -55,16 +53,57 @@ TEST(FileReplaceTest, AShortWriteOnAFullDiskFailsAndKeepsTheOldFile) {
     fails(512);
 }
 
-TEST(FileReplaceTest, AFailedRenameLeavesNoPartFile) {
+// A folder in the file's place, empty or not, is never replaced: refused before anything is
+// written, so no part of the file is left beside it.
+TEST(FileReplaceTest, AFolderInThePlaceOfTheFileIsRefusedAndLeavesNoPartFile) {
     test::TempDir dir;
-    // A folder that is not empty cannot be replaced by a file.
     const std::string path = dir.Path() + "/taken";
     fs::create_directories(path + "/inside");
     std::string error;
     EXPECT_FALSE(ReplaceFile(path, "bytes", error));
-    EXPECT_NE(error.find("cannot move it to \"" + path + "\""), std::string::npos) << error;
+    EXPECT_NE(error.find("\"" + path + "\" is refused: it is a folder"), std::string::npos)
+        << error;
     EXPECT_FALSE(fs::exists(path + ".part"));
     EXPECT_TRUE(fs::is_directory(path + "/inside"));
+}
+
+TEST(FileReplaceTest, WhatIsNotARegularFileIsRefusedAndLeftAsItIs) {
+    test::TempDir dir;
+    std::ofstream(dir.Path() + "/target") << "kept";
+    for (const test::FileKind& kind : test::NotRegularFiles(dir.Path() + "/target")) {
+        SCOPED_TRACE(kind.what);
+        const std::string path = dir.Path() + "/out";
+        if (!kind.make(path)) {
+            EXPECT_STREQ(kind.what, "a device") << "only a device may need a right the test lacks";
+            continue;
+        }
+        const mode_t before = TypeOf(path);
+        std::string error;
+        EXPECT_FALSE(ReplaceFile(path, "new", error));
+        EXPECT_NE(error.find(std::string("it is ") + kind.what + ", not a regular file"),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(TypeOf(path), before);
+        EXPECT_FALSE(fs::exists(path + ".part"));
+        fs::remove_all(path);
+    }
+    EXPECT_EQ(ReadWhole(dir.Path() + "/target"), "kept");
+}
+
+TEST(FileReplaceTest, APartLeftByAKillIsRemovedAndNothingElseInItsPlaceIsWaitedOn) {
+    test::TempDir dir;
+    const std::string path = dir.Path() + "/run.replay";
+    std::ofstream(path + ".part") << "half a run";
+    RemoveLeftoverPart(path);
+    EXPECT_FALSE(fs::exists(path + ".part"));
+
+    std::ofstream(path) << "the good run";
+    ASSERT_EQ(mkfifo((path + ".part").c_str(), 0600), 0);
+    RemoveLeftoverPart(path);
+    EXPECT_EQ(TypeOf(path + ".part"), static_cast<mode_t>(S_IFIFO)) << "not ours: left as it is";
+    std::string error;
+    EXPECT_FALSE(ReplaceFile(path, "new", error));
+    EXPECT_EQ(ReadWhole(path), "the good run");
 }
 
 }  // namespace

@@ -166,7 +166,16 @@ httplib::Result TestDevice::Post(httplib::Client& client, const std::string& pat
 httplib::Result TestDevice::Submit(httplib::Client& client, const std::string& replay,
                                    long long claim, long long time) const {
     const std::string body = nlohmann::json{{"claim", claim}, {"replay", Base64(replay)}}.dump();
-    return Post(client, "/v1/runs", body, time);
+    return Verdict(client, Post(client, "/v1/runs", body, time));
+}
+
+httplib::Result Verdict(httplib::Client& client, httplib::Result answer) {
+    // Each wait ends with the verdict or after 25 s; a run is verified well within a few.
+    for (int i = 0; i < 8 && answer && answer->status == 202; ++i) {
+        const std::string id = nlohmann::json::parse(answer->body)["run"];
+        answer = client.Get(("/v1/runs/" + id + "?wait=25").c_str());
+    }
+    return answer;
 }
 
 RecordedRun RecordRun(const std::string& dir, int frames, long long seed,
@@ -181,6 +190,17 @@ RecordedRun RecordRun(const std::string& dir, int frames, long long seed,
     std::ifstream f(path, std::ios::binary);
     RecordedRun run{std::string(std::istreambuf_iterator<char>(f), {}), 0};
     run.score = std::stoll(Field(r.LastLine(), "score"));
+    return run;
+}
+
+RecordedRun RecordDaily(const std::string& dir, const nlohmann::json& challenge, int frames) {
+    const std::string planet = std::to_string(challenge["planet"].get<int>());
+    RecordedRun run =
+        RecordRun(dir, frames, challenge["seed"].get<long long>(), {"--planet", planet});
+    Replay replay = ParseBytes(run.bytes);
+    replay.settings.push_back({"daily", challenge["date"].get<std::string>()});
+    replay.settings.push_back({"daily_planet", planet});
+    run.bytes = ReplayBytes(replay, dir);
     return run;
 }
 

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -77,10 +78,14 @@ struct TestDevice {
     /// Posts `body` to `path` signed at `time` (0: now).
     httplib::Result Post(httplib::Client& client, const std::string& path, const std::string& body,
                          long long time = 0) const;
-    /// Submits `replay` claiming `claim`.
+    /// Submits `replay` claiming `claim`, and waits for its verdict.
     httplib::Result Submit(httplib::Client& client, const std::string& replay, long long claim,
                            long long time = 0) const;
 };
+
+/// The verdict of the run an answer to its submission names: `answer` itself unless it is 202,
+/// else the run's state once it is no longer queued.
+httplib::Result Verdict(httplib::Client& client, httplib::Result answer);
 
 /// A run of the bot recorded by the game: the replay file's bytes and its score.
 struct RecordedRun {
@@ -90,6 +95,9 @@ struct RecordedRun {
 /// Records `frames` frames of the bot with `seed` into `dir`, the game given `extra` options too.
 RecordedRun RecordRun(const std::string& dir, int frames, long long seed,
                       const std::vector<std::string>& extra = {});
+/// A run of the bot of `frames` frames recorded as a daily run of `challenge` (an answer of
+/// GET /v1/daily): from its seed, on its planet, the settings naming both.
+RecordedRun RecordDaily(const std::string& dir, const nlohmann::json& challenge, int frames = 600);
 /// The file's bytes of `replay`.
 std::string ReplayBytes(const Replay& replay, const std::string& dir);
 /// The replay `bytes` hold (they must hold one).

@@ -33,13 +33,19 @@ struct Row {
     long long score;
 };
 
-/// The board as it must read: best first, equal scores by device id, the greater first.
+/// The run that set device `i`'s best: the devices reached their scores in the order of their
+/// ids, so ties rank the smaller id first.
+long long RunOf(size_t i) {
+    return static_cast<long long>(i) + 1;
+}
+
+/// The board as it must read: best first, equal scores by who reached them first.
 std::vector<Row> Expected() {
     std::vector<Row> rows;
     for (size_t i = 0; i < kScores.size(); ++i)
         rows.push_back({0, DeviceId(static_cast<int>(i)), i == 1 ? kImproved : kScores[i]});
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        return a.score != b.score ? a.score > b.score : a.device > b.device;
+        return a.score != b.score ? a.score > b.score : a.device < b.device;
     });
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i].rank = static_cast<long long>(i) + 1;
@@ -62,7 +68,7 @@ void FillSqlite(const std::string& path) {
         Exec(db, "INSERT INTO devices (id, name, key) VALUES ('" + id + "', 'P" +
                      std::to_string(i) + "', '')");
         Exec(db, "INSERT INTO best VALUES ('all', '" + id + "', " + std::to_string(kScores[i]) +
-                     ", 0)");
+                     ", " + std::to_string(RunOf(i)) + ")");
     }
     Exec(db, "UPDATE best SET score = " + std::to_string(kImproved) + " WHERE device = '" +
                  DeviceId(1) + "'");
@@ -72,14 +78,22 @@ void FillSqlite(const std::string& path) {
 void FillRedis(const std::string& address) {
     redisContext* c = redisConnect("127.0.0.1", std::stoi(address.substr(address.rfind(':') + 1)));
     ASSERT_TRUE(c && !c->err);
+    // A member is the run counted down from 10^15, then the device.
+    auto member = [](size_t i) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%015lld:%s", 1'000'000'000'000'000LL - RunOf(i),
+                      DeviceId(static_cast<int>(i)).c_str());
+        return std::string(text);
+    };
     for (size_t i = 0; i < kScores.size(); ++i) {
         const std::string id = DeviceId(static_cast<int>(i));
-        freeReplyObject(redisCommand(c, "ZADD orbit:board:all %lld %s", kScores[i], id.c_str()));
+        freeReplyObject(
+            redisCommand(c, "ZADD orbit:board:all %lld %s", kScores[i], member(i).c_str()));
+        freeReplyObject(redisCommand(c, "HSET orbit:best:all %s %lld", id.c_str(), RunOf(i)));
         const std::string name = "P" + std::to_string(i);
         freeReplyObject(redisCommand(c, "HSET orbit:device:%s name %s", id.c_str(), name.c_str()));
     }
-    freeReplyObject(
-        redisCommand(c, "ZADD orbit:board:all %lld %s", kImproved, DeviceId(1).c_str()));
+    freeReplyObject(redisCommand(c, "ZADD orbit:board:all %lld %s", kImproved, member(1).c_str()));
     redisFree(c);
 }
 

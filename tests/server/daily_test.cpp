@@ -110,18 +110,6 @@ TEST_P(DailyTest, TheChallengeHoldsAllDayAndChangesWithTheDayAndTheSecret) {
     EXPECT_EQ(logged.find(secret), std::string::npos) << "the secret is never logged";
 }
 
-/// A run of the bot recorded as a daily run of `challenge`: from its seed, on its planet, the
-/// settings naming both.
-RecordedRun RecordDaily(const std::string& dir, const json& challenge) {
-    const std::string planet = std::to_string(challenge["planet"].get<int>());
-    RecordedRun run = RecordRun(dir, 600, challenge["seed"].get<long long>(), {"--planet", planet});
-    Replay replay = ParseBytes(run.bytes);
-    replay.settings.push_back({"daily", challenge["date"].get<std::string>()});
-    replay.settings.push_back({"daily_planet", planet});
-    run.bytes = ReplayBytes(replay, dir);
-    return run;
-}
-
 TEST_P(DailyTest, OnlyTodaysAndInItsFirstHourYesterdaysRunsAreRankedOnTheirDaysBoard) {
     const auto secret = Secret("secret", "sixteen bytes at least");
     const Moment noon = At(kPi + kDay / 2, secret);

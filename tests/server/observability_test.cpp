@@ -83,7 +83,10 @@ TEST_P(ObservabilityTest, MetricsCountRequestsVerificationsAndTheQueueInTheTextF
                     {{"route", "/v1/boards/{board}"}, {"method", "GET"}, {"status", "200"}}),
               2);
     EXPECT_EQ(Value(m, "orbit_http_requests", "orbit_http_requests_total",
-                    {{"route", "/v1/runs"}, {"status", "200"}}),
+                    {{"route", "/v1/runs"}, {"status", "202"}}),
+              1);
+    EXPECT_EQ(Value(m, "orbit_http_requests", "orbit_http_requests_total",
+                    {{"route", "/v1/runs/{id}"}, {"status", "200"}}),
               1);
     EXPECT_EQ(Value(m, "orbit_http_requests", "orbit_http_requests_total",
                     {{"route", "other"}, {"status", "404"}}),

@@ -23,7 +23,7 @@ TEST_P(OnlineBoardTest, ABotSessionsRunsAreAllAcceptedAndTheBoardRanksThem) {
     const TestServer server(storage, dir.Path());
     const auto session = RunGameBinary(
         {"--server", "http://127.0.0.1:" + std::to_string(server.Port()), "--headless", "--scene",
-         "Menu 1", "--bot", "--frames", "7200", "--data-dir", dir.Path() + "/game"});
+         "Menu 1", "--bot", "--frames", "14400", "--data-dir", dir.Path() + "/game"});
     ASSERT_EQ(session.exitCode, 0) << session.err;
     const std::string summary = session.LastLine();
     const std::string submitted = Field(summary, "submitted");

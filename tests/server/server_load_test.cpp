@@ -58,7 +58,14 @@ protected:
                 auto client = server_->Client();
                 const TestDevice device = TestDevice::Register(client, "Load " + std::to_string(i));
                 const RecordedRun& run = (*recorded_)[i];
-                const auto res = device.Submit(client, run.bytes, run.score);
+                // One address has at most 20 runs waiting: the others are told to come back (a
+                // second later, or the same request would be signed the same).
+                auto res = device.Submit(client, run.bytes, run.score);
+                const auto until = std::chrono::steady_clock::now() + kDeadline;
+                while (res && res->status == 429 && std::chrono::steady_clock::now() < until) {
+                    std::this_thread::sleep_for(std::chrono::seconds(1));
+                    res = device.Submit(client, run.bytes, run.score);
+                }
                 if (res && res->status == 200) {
                     std::lock_guard lock(acked.mutex);
                     acked.scores[device.id] = json::parse(res->body)["score"];

@@ -44,6 +44,7 @@ protected:
 TEST_P(ServerStopTest, SigtermAnswersWhatIsInFlightLosesNoRunAndEndsWithinTenSeconds) {
     std::vector<TestDevice> devices;
     std::vector<int> statuses(kRuns, 0);
+    std::vector<std::string> ids(kRuns);
     {
         TestServer server(storage_, dir_.Path());
         auto client = server.Client();
@@ -55,6 +56,8 @@ TEST_P(ServerStopTest, SigtermAnswersWhatIsInFlightLosesNoRunAndEndsWithinTenSec
                 auto own = server.Client();
                 const auto res = devices[i].Submit(own, recorded_[i].bytes, recorded_[i].score);
                 statuses[i] = res ? res->status : 0;
+                if (res)
+                    ids[i] = json::parse(res->body, nullptr, false).value("run", "");
             });
         // Once a run is queued, the others are on their way or queued too.
         for (int i = 0; i < 2000 && Ready(server).value("queued", 0) == 0; ++i)
@@ -66,13 +69,11 @@ TEST_P(ServerStopTest, SigtermAnswersWhatIsInFlightLosesNoRunAndEndsWithinTenSec
         for (std::thread& t : submitters)
             t.join();
     }
-    int accepted = 0;
-    for (int i = 0; i < kRuns; ++i) {
-        EXPECT_TRUE(statuses[i] == 200 || statuses[i] == 0)
+    // A run is answered at once (202), then its verdict as it comes: the server stopping ends
+    // the waits for it, not the runs.
+    for (int i = 0; i < kRuns; ++i)
+        EXPECT_TRUE(statuses[i] == 200 || statuses[i] == 202 || statuses[i] == 0)
             << "run " << i << " was answered " << statuses[i];
-        accepted += statuses[i] == 200;
-    }
-    EXPECT_GE(accepted, 1);
 
     TestServer again(storage_, dir_.Path(), {"--role", "api"});
     auto client = again.Client();
@@ -82,9 +83,16 @@ TEST_P(ServerStopTest, SigtermAnswersWhatIsInFlightLosesNoRunAndEndsWithinTenSec
     const json rows = json::parse(board->body)["rows"];
     for (const json& row : rows)
         ranked.insert(row["device"].get<std::string>());
-    for (int i = 0; i < kRuns; ++i)
+    for (int i = 0; i < kRuns; ++i) {
         EXPECT_TRUE(statuses[i] != 200 || ranked.contains(devices[i].id))
             << "accepted run " << i << " was lost";
+        if (ids[i].empty())
+            continue;
+        const auto state = client.Get(("/v1/runs/" + ids[i]).c_str());
+        ASSERT_TRUE(state);
+        EXPECT_TRUE(state->status == 200 || state->status == 202)
+            << "taken run " << i << " was lost: " << state->body;
+    }
 }
 
 TEST_P(ServerStopTest, SighupOpensTheLogFileAgain) {

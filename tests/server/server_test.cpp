@@ -210,18 +210,20 @@ TEST_P(ServerTest, EveryRefusalGivesItsReasonAndStoresNothing) {
     EXPECT_TRUE(Board()["rows"].empty()) << "no refused run is on the board";
 }
 
-TEST_P(ServerTest, TheSameReplayTwiceAndTheSameSignatureTwiceAreRefused) {
+TEST_P(ServerTest, TheSameRunAgainGetsItsFirstVerdictAndTheSameSignatureTwiceIsRefused) {
     Start();
     auto client = server_->Client();
     const TestDevice a = TestDevice::Register(client, "First");
-    const TestDevice b = TestDevice::Register(client, "Second");
     const long long time = Now();
-    ASSERT_EQ(a.Submit(client, first_.bytes, first_.score, time)->status, 200);
+    const auto first = a.Submit(client, first_.bytes, first_.score, time);
+    ASSERT_EQ(first->status, 200);
     EXPECT_EQ(ReasonOf(a.Submit(client, first_.bytes, first_.score, time)), "unauthorised")
         << "the same signed request again";
-    EXPECT_EQ(ReasonOf(a.Submit(client, first_.bytes, first_.score, time - 1)), "duplicate");
-    EXPECT_EQ(ReasonOf(b.Submit(client, first_.bytes, first_.score)), "duplicate")
-        << "another device's copy of the replay";
+    // An answer lost on the way: the run sent again is answered as it was, and counted once.
+    const auto again = a.Submit(client, first_.bytes, first_.score, time - 1);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 200);
+    EXPECT_EQ(json::parse(again->body), json::parse(first->body));
     const json board = Board();
     ASSERT_EQ(board["rows"].size(), 1u);
     EXPECT_EQ(board["rows"][0]["device"], a.id);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,17 @@ using server::Reason;
 using namespace std::chrono_literals;
 
 constexpr const char* kDay = "daily-2031-03-14";
+
+/// Offers a run of `device` as a daily run of `board` (or of no day, when it is empty); its id.
+std::optional<std::string> Offer(server::Storage& storage, const std::string& device,
+                                 const std::string& identity, long long claim,
+                                 const std::string& replay, const std::string& board = "") {
+    const server::Offered offered =
+        storage.OfferRun({device, "127.0.0.1", identity, "", board, claim, replay}, {100, 100});
+    if (offered.refused != Reason::None)
+        return std::nullopt;
+    return offered.id;
+}
 
 /// The storage a server's options `--db FILE` or `--redis HOST:PORT` name.
 server::StorageTarget Target(const std::vector<std::string>& args) {
@@ -44,14 +56,14 @@ protected:
     std::string Finish(char device, long long score, Reason reason = Reason::None) {
         const std::string replay = "replay " + std::to_string(++runs_);
         const auto id =
-            storage_->QueueRun(std::string(32, device), "hash " + replay, score, replay);
+            Offer(*storage_, std::string(32, device), "hash " + replay, score, replay, kDay);
         EXPECT_TRUE(id);
         const auto run = storage_->NextRun("verifier", 5s);
         EXPECT_TRUE(run);
         if (!id || !run)
             return "";
         EXPECT_EQ(run->id, *id);
-        storage_->FinishRun(*run, reason, score, kDay);
+        storage_->FinishRun(*run, reason, score, {});
         return replay;
     }
 
@@ -88,14 +100,14 @@ TEST_P(StorageTest, OnlyADevicesBetterRunReplacesItsBestOnEveryBoard) {
 }
 
 TEST_P(StorageTest, ARunTakenByOneVerifierIsNotHandedToAnotherUntilItIsFinished) {
-    ASSERT_TRUE(storage_->QueueRun(std::string(32, 'a'), "hash", 10, "replay"));
+    ASSERT_TRUE(Offer(*storage_, std::string(32, 'a'), "hash", 10, "replay"));
     const auto taken = storage_->NextRun("first", 5s);
     ASSERT_TRUE(taken);
     EXPECT_FALSE(storage_->NextRun("second", 200ms)) << "handed out twice";
     EXPECT_FALSE(storage_->NextRun("first", 200ms)) << "handed out twice to the same verifier";
-    storage_->FinishRun(*taken, Reason::None, 10, "");
+    storage_->FinishRun(*taken, Reason::None, 10, {});
     EXPECT_FALSE(storage_->NextRun("second", 200ms)) << "a finished run is handed out again";
-    const auto outcome = storage_->Outcome(taken->id);
+    const auto outcome = storage_->Status(taken->id);
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->score, 10);
     EXPECT_EQ(outcome->rank, 1);
@@ -125,21 +137,23 @@ TEST(SqliteStorageTest, AFailedFinishIsRolledBackAndTheNextOneCommits) {
     Exec(path,
          "CREATE TRIGGER refuse BEFORE INSERT ON best WHEN new.device LIKE 'f%' BEGIN "
          "SELECT RAISE(ABORT, 'refused by the test'); END");
-    ASSERT_TRUE(storage->QueueRun(std::string(32, 'f'), "one", 5, "one"));
-    ASSERT_TRUE(storage->QueueRun(std::string(32, 'a'), "two", 7, "two"));
+    ASSERT_TRUE(Offer(*storage, std::string(32, 'f'), "one", 5, "one"));
+    ASSERT_TRUE(Offer(*storage, std::string(32, 'a'), "two", 7, "two"));
     const auto failing = storage->NextRun("v", 1s);
     ASSERT_TRUE(failing);
-    EXPECT_THROW(storage->FinishRun(*failing, Reason::None, 5, ""), server::StorageError);
+    EXPECT_THROW(storage->FinishRun(*failing, Reason::None, 5, {}), server::StorageError);
     const auto good = storage->NextRun("v", 1s);
     ASSERT_TRUE(good);
     EXPECT_EQ(good->device, std::string(32, 'a'));
-    EXPECT_NO_THROW(storage->FinishRun(*good, Reason::None, 7, ""));
+    EXPECT_NO_THROW(storage->FinishRun(*good, Reason::None, 7, {}));
 
     const auto other = server::OpenStorage(Target({"--db", path}));
     const std::vector<BoardRow> top = other->Top("all", 10);
     ASSERT_EQ(top.size(), 1u);
     EXPECT_EQ(top[0].device, std::string(32, 'a'));
-    EXPECT_FALSE(other->Outcome(failing->id)) << "the failed verdict is not half written";
+    const auto failed = other->Status(failing->id);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->state, server::RunState::Queued) << "the failed verdict is not half written";
 }
 
 TEST(RateLimiterTest, ABucketGivesItsBurstAtOnceThenOneTokenPerShareOfTheMinute) {
@@ -175,7 +189,7 @@ TEST(RunCheckTest, OnlyAClaimOfTheReplayedScoreIsAccepted) {
     };
     for (const auto& c : cases) {
         const server::RunVerdict verdict =
-            server::VerifyRun(QueuedRun{"1", std::string(32, 'a'), c.claim, run.bytes, ""});
+            server::VerifyRun(QueuedRun{"1", std::string(32, 'a'), c.claim, run.bytes, "", ""});
         EXPECT_EQ(verdict.reason, c.reason) << "claim " << c.claim << " of " << run.score;
         EXPECT_EQ(verdict.score, run.score) << "claim " << c.claim;
     }

@@ -45,6 +45,7 @@ std::string WebReplay(const std::string& dir) {
     Replay replay;
     replay.build = kWebBuild;
     replay.scene = "Main";
+    replay.settings = {{"ads", "watch"}};
     return ReplayBytes(replay, dir);
 }
 
@@ -175,7 +176,7 @@ TEST(WebVerifierTest, ABrowserRunIsTakenOnlyWithTheModuleAndGetsItsVerdict) {
         ASSERT_TRUE(web) << error;
         EXPECT_EQ(server::InspectReplay(bytes, &*web).reason, Reason::None) << c.what;
         const server::RunVerdict verdict =
-            server::VerifyRun({"1", "device", c.claim, bytes, ""}, &*web);
+            server::VerifyRun({"1", "device", c.claim, bytes, "", ""}, &*web);
         EXPECT_EQ(verdict.reason, c.expected) << c.what;
     }
     // A module of another build does not make the server take this one.

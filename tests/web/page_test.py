@@ -438,6 +438,11 @@ def submit(port, replay, claim):
     status, answer = request(port, "POST", "/v1/runs",
                              {"claim": claim, "replay": base64.b64encode(replay).decode()},
                              (device["device"], key))
+    # Taken and queued: its state is asked for until its verdict comes.
+    for _ in range(8):
+        if status != 202:
+            break
+        status, answer = request(port, "GET", f"/v1/runs/{answer['run']}?wait=25")
     return status, answer["reason"]
 
 
