@@ -550,11 +550,12 @@ def context_loss(page):
     time.sleep(1.5)
     page.check(page.screenshot("restored.png").varied(),
                "the screen is one flat colour after the GL context came back")
-    page.key("Escape", "Escape", 27)  # off the pause screen: the run goes on
+    page.key("Escape", "Escape", 27)  # off the pause screen: after its count the run goes on
     resumed = page.summary()["game_time_s"]
-    time.sleep(1)
-    page.check(page.summary()["game_time_s"] > resumed,
-               "the run did not go on after the GL context came back")
+    try:
+        wait_for("the run to go on", lambda: page.summary()["game_time_s"] > resumed, 15)
+    except RuntimeError:
+        page.check(False, "the run did not go on after the GL context came back")
 
 
 def quit_to_menu(page):
