@@ -149,7 +149,7 @@ bool Api::AddressAllowed(const httplib::Request& req) {
     return byAddress_.Take(ClientAddress(req), Seconds());
 }
 
-Reason Api::Authenticate(const httplib::Request& req, DeviceRecord& device) {
+Reason Api::Authenticate(const httplib::Request& req, DeviceRecord& device, Repeat repeat) {
     const auto headers = ParseSignedHeaders(req.get_header_value("X-Orbit-Device"),
                                             req.get_header_value("X-Orbit-Time"),
                                             req.get_header_value("X-Orbit-Signature"));
@@ -163,7 +163,9 @@ Reason Api::Authenticate(const httplib::Request& req, DeviceRecord& device) {
     if (!byDevice_.Take(found->id, Seconds()))
         return Reason::RateLimited;
     // Until its time is out of the window, when it would be refused anyway.
-    if (!storage_.RememberSignature(headers->signature, headers->time + kSignatureWindow + 1 - now))
+    if (!storage_.RememberSignature(headers->signature,
+                                    headers->time + kSignatureWindow + 1 - now) &&
+        repeat == Repeat::Refused)
         return Reason::Unauthorised;
     device = std::move(*found);
     return Reason::None;
@@ -182,7 +184,7 @@ void Api::RegisterDevice(const httplib::Request& req, httplib::Response& res) {
 
 void Api::RenameDevice(const httplib::Request& req, httplib::Response& res) {
     DeviceRecord device;
-    if (const Reason r = Authenticate(req, device); r != Reason::None)
+    if (const Reason r = Authenticate(req, device, Repeat::Refused); r != Reason::None)
         return Refuse(res, r);
     const Parsed<std::string> name = ParseNameBody(req.body);
     if (!name.value)
@@ -193,7 +195,9 @@ void Api::RenameDevice(const httplib::Request& req, httplib::Response& res) {
 
 void Api::SubmitRun(const httplib::Request& req, httplib::Response& res) {
     DeviceRecord device;
-    if (const Reason r = Authenticate(req, device); r != Reason::None)
+    // A run sent again unchanged, its first answer lost within the same second, can only be
+    // given that run's verdict again: the same signature is no threat here.
+    if (const Reason r = Authenticate(req, device, Repeat::Allowed); r != Reason::None)
         return Refuse(res, r);
     if (device.banned)
         return Refuse(res, Reason::Banned);

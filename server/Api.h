@@ -61,9 +61,11 @@ private:
     void ReadDaily(const httplib::Request& req, httplib::Response& res);
     void DownloadReplay(const httplib::Request& req, httplib::Response& res);
 
-    /// The signed request's device, once its signature holds and was not seen before and its
-    /// rate allows; else the refusal.
-    Reason Authenticate(const httplib::Request& req, DeviceRecord& device);
+    /// Whether a signed request may come again unchanged within its signature's window.
+    enum class Repeat { Refused, Allowed };
+    /// The signed request's device, once its signature holds, was not seen before (unless its
+    /// repeat is allowed) and its rate allows; else the refusal.
+    Reason Authenticate(const httplib::Request& req, DeviceRecord& device, Repeat repeat);
     bool AddressAllowed(const httplib::Request& req);
 
     Storage& storage_;

@@ -217,13 +217,19 @@ TEST_P(ServerTest, TheSameRunAgainGetsItsFirstVerdictAndTheSameSignatureTwiceIsR
     const long long time = Now();
     const auto first = a.Submit(client, first_.bytes, first_.score, time);
     ASSERT_EQ(first->status, 200);
-    EXPECT_EQ(ReasonOf(a.Submit(client, first_.bytes, first_.score, time)), "unauthorised")
+    EXPECT_EQ(ReasonOf(a.Post(client, "/v1/devices/name", R"({"name":"Once"})", time)),
+              "no reason");
+    EXPECT_EQ(ReasonOf(a.Post(client, "/v1/devices/name", R"({"name":"Once"})", time)),
+              "unauthorised")
         << "the same signed request again";
-    // An answer lost on the way: the run sent again is answered as it was, and counted once.
-    const auto again = a.Submit(client, first_.bytes, first_.score, time - 1);
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->status, 200);
-    EXPECT_EQ(json::parse(again->body), json::parse(first->body));
+    // An answer lost on the way, the run sent again in the same second or a later one: it is
+    // answered as it was, and counted once.
+    for (const long long at : {time, time - 1}) {
+        const auto again = a.Submit(client, first_.bytes, first_.score, at);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->status, 200) << again->body;
+        EXPECT_EQ(json::parse(again->body), json::parse(first->body));
+    }
     const json board = Board();
     ASSERT_EQ(board["rows"].size(), 1u);
     EXPECT_EQ(board["rows"][0]["device"], a.id);
