@@ -100,10 +100,14 @@
   });
 })();
 
-// "?server=URL" in the page's address plays online against that leaderboard server.
+// "?server=URL" in the page's address plays online against that leaderboard server; "?seed=N"
+// plays the worlds of that seed, as --seed does.
 (function () {
-  var server = new URLSearchParams(location.search).get('server');
-  if (server) Module.arguments = ['--server', server];
+  var query = new URLSearchParams(location.search);
+  var args = [];
+  if (query.get('server')) args.push('--server', query.get('server'));
+  if (query.get('seed')) args.push('--seed', query.get('seed'));
+  if (args.length) Module.arguments = args;
 })();
 
 // The page's safe-area insets (a notch, rounded corners, a home bar), in the canvas's pixels: the
