@@ -113,7 +113,9 @@ def main(server, game):
     env = dict(os.environ, SDL_VIDEODRIVER="offscreen", ALSOFT_DRIVERS="null",
                LSAN_OPTIONS="suppressions=" + os.path.join(ROOT, "tests", "lsan.supp"))
     replay = os.path.join(tmp, "run.rpl")
-    recorded = subprocess.run([game, "--headless", "--bot", "--frames", "600", "--record", replay],
+    # A fixed seed whose bot run is still going at its end: the score it stopped at is the claim.
+    recorded = subprocess.run([game, "--headless", "--bot", "--seed", "1", "--frames", "600",
+                               "--record", replay],
                               capture_output=True, text=True, env=env, timeout=300)
     if recorded.returncode != 0:
         print(recorded.stderr)
