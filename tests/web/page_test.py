@@ -495,8 +495,11 @@ def first_visit(page, server):
 
     # The run goes on a game frame at a time until the player has crashed with a best score
     # stored; the page reloads in the same task, before the browser can do anything else.
+    # The crash counted from the run's start, not each batch's: the best is stored when the
+    # game-over panel comes in, a moment after the crash, which may fall in the next batch.
+    page.dev.evaluate("window.testCrashes = Module.summary().crashes; true")
     crash = """(function () {
-      var start = Module.summary().crashes;
+      var start = window.testCrashes;
       for (var i = 0; i < 300; ++i) {
         testDisplay.run(1, 60);
         var s = Module.summary();
