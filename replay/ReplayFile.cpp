@@ -206,6 +206,62 @@ void FrameWriter::ClockRead(double unixSeconds) {
     w.F64(unixSeconds);
 }
 
+namespace {
+
+/// One input record of `type` from `r`, which fails on a value the game never writes.
+void ReadInput(Reader& r, uint8_t type, InputEvent& e) {
+    e.type = static_cast<InputEvent::Type>(type);
+    switch (e.type) {
+        case InputEvent::Type::BeginFrame:
+            break;
+        case InputEvent::Type::Touch: {
+            e.index = r.U8();
+            const uint8_t phase = r.U8();
+            if (phase > static_cast<uint8_t>(TouchPhase::Canceled))
+                r.failed = true;
+            e.phase = static_cast<TouchPhase>(phase);
+            e.value.x = r.Coordinate();
+            e.value.y = r.Coordinate();
+            break;
+        }
+        case InputEvent::Type::Key:
+        case InputEvent::Type::Button: {
+            const uint8_t b = r.U8();
+            e.index = b & 0x7f;
+            e.held = (b & 0x80) != 0;
+            const int count = e.type == InputEvent::Type::Key
+                                  ? static_cast<int>(Key::Count)
+                                  : static_cast<int>(GamepadButton::Count);
+            if (e.index >= count)
+                r.failed = true;
+            break;
+        }
+        case InputEvent::Type::Stick:
+        case InputEvent::Type::Triggers:
+            e.value.x = r.Coordinate();
+            e.value.y = r.Coordinate();
+            break;
+        case InputEvent::Type::Acceleration:
+            e.value.x = r.Coordinate();
+            e.value.y = r.Coordinate();
+            e.value.z = r.Coordinate();
+            break;
+        case InputEvent::Type::Away: {
+            const uint8_t b = r.U8();
+            if (b > 3)
+                r.failed = true;
+            e.held = (b & 1) != 0;
+            e.phase = (b & 2) ? TouchPhase::Began : TouchPhase::Stationary;
+            break;
+        }
+        default:
+            r.failed = true;
+            break;
+    }
+}
+
+}  // namespace
+
 bool FrameReader::Next(ReplayFrame& frame, std::string& error) {
     frame.inputs.clear();
     frame.clockReads.clear();
@@ -231,54 +287,7 @@ bool FrameReader::Next(ReplayFrame& frame, std::string& error) {
             continue;
         }
         InputEvent e;
-        e.type = static_cast<InputEvent::Type>(type);
-        switch (e.type) {
-            case InputEvent::Type::BeginFrame:
-                break;
-            case InputEvent::Type::Touch: {
-                e.index = r.U8();
-                const uint8_t phase = r.U8();
-                if (phase > static_cast<uint8_t>(TouchPhase::Canceled))
-                    r.failed = true;
-                e.phase = static_cast<TouchPhase>(phase);
-                e.value.x = r.Coordinate();
-                e.value.y = r.Coordinate();
-                break;
-            }
-            case InputEvent::Type::Key:
-            case InputEvent::Type::Button: {
-                const uint8_t b = r.U8();
-                e.index = b & 0x7f;
-                e.held = (b & 0x80) != 0;
-                const int count = e.type == InputEvent::Type::Key
-                                      ? static_cast<int>(Key::Count)
-                                      : static_cast<int>(GamepadButton::Count);
-                if (e.index >= count)
-                    r.failed = true;
-                break;
-            }
-            case InputEvent::Type::Stick:
-            case InputEvent::Type::Triggers:
-                e.value.x = r.Coordinate();
-                e.value.y = r.Coordinate();
-                break;
-            case InputEvent::Type::Acceleration:
-                e.value.x = r.Coordinate();
-                e.value.y = r.Coordinate();
-                e.value.z = r.Coordinate();
-                break;
-            case InputEvent::Type::Away: {
-                const uint8_t b = r.U8();
-                if (b > 3)
-                    r.failed = true;
-                e.held = (b & 1) != 0;
-                e.phase = (b & 2) ? TouchPhase::Began : TouchPhase::Stationary;
-                break;
-            }
-            default:
-                r.failed = true;
-                break;
-        }
+        ReadInput(r, type, e);
         if (!r.failed)
             frame.inputs.push_back(e);
     }
@@ -476,40 +485,7 @@ std::vector<uint8_t> Rewritten(const std::vector<uint8_t>& in) {
             continue;
         }
         InputEvent e;
-        e.type = static_cast<InputEvent::Type>(type);
-        switch (e.type) {
-            case InputEvent::Type::Touch:
-                e.index = r.U8();
-                e.phase = static_cast<TouchPhase>(r.U8());
-                e.value.x = r.Coordinate();
-                e.value.y = r.Coordinate();
-                break;
-            case InputEvent::Type::Key:
-            case InputEvent::Type::Button: {
-                const uint8_t b = r.U8();
-                e.index = b & 0x7f;
-                e.held = (b & 0x80) != 0;
-                break;
-            }
-            case InputEvent::Type::Stick:
-            case InputEvent::Type::Triggers:
-                e.value.x = r.Coordinate();
-                e.value.y = r.Coordinate();
-                break;
-            case InputEvent::Type::Acceleration:
-                e.value.x = r.Coordinate();
-                e.value.y = r.Coordinate();
-                e.value.z = r.Coordinate();
-                break;
-            case InputEvent::Type::Away: {
-                const uint8_t b = r.U8();
-                e.held = (b & 1) != 0;
-                e.phase = (b & 2) ? TouchPhase::Began : TouchPhase::Stationary;
-                break;
-            }
-            default:
-                break;
-        }
+        ReadInput(r, type, e);
         w.Input(e);
     }
     return out;
