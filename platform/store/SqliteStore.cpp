@@ -5,7 +5,6 @@
 #endif
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <bit>
@@ -18,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/loop/FileReplace.h"
 #include "platform/loop/Log.h"
 
 namespace orbit {
@@ -76,13 +76,9 @@ SetAsideReason UnusableFile(int code, const char* message) {
 
 // Opening a FIFO would wait for a writer, and a device reads without end: a store is a regular
 // file or none yet.
-std::string NotARegularFile(const std::string& path) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
-        return "";
-    return S_ISDIR(st.st_mode)    ? "it is a folder, not a file"
-           : S_ISFIFO(st.st_mode) ? "it is a FIFO, not a regular file"
-                                  : "it is a device or socket, not a regular file";
+std::string NotAStoreFile(const std::string& path) {
+    const std::string kind = NotARegularFile(path, true);
+    return kind.empty() ? "" : "it is " + kind + ", not a regular file";
 }
 
 // SQLite takes a file shorter than its header, or one of a few stray bytes, for an empty
@@ -208,7 +204,7 @@ private:
 
 SqliteStore::Opened SqliteStore::Open(const std::string& path, Log& log) {
     Opened opened;
-    opened.problem = NotARegularFile(path);
+    opened.problem = NotAStoreFile(path);
     if (!opened.problem.empty()) {
         opened.failure = StoreFailure::NotAFile;
         return opened;
@@ -239,7 +235,7 @@ SqliteStore::Opened SqliteStore::Open(const std::string& path, Log& log) {
 
 std::optional<std::vector<StoredEntry>> SqliteStore::ReadOnly(const std::string& path, Log& log,
                                                               std::string& problem) {
-    problem = NotARegularFile(path);
+    problem = NotAStoreFile(path);
     if (!problem.empty())
         return std::nullopt;
     std::string uri = "file:";
