@@ -57,7 +57,6 @@
 #include "replay/GameHooks.h"
 #include "replay/Replay.h"
 #include "replay/ReplayCheck.h"
-#include "replay/RunStatics.h"
 
 namespace orbit {
 
@@ -403,12 +402,10 @@ void WatchReplay(World& world, ReplayPlayer& player, GameHooks& hooks, SdlInput&
     }
 }
 
-/// A board's run chosen on the leaderboard screen, watched in a world and run state of its own;
-/// the world it was chosen in stands still meanwhile and is back as it was after.
+/// A board's run chosen on the leaderboard screen, watched in a world of its own (current while it
+/// lasts); the world it was chosen in stands still meanwhile and is back as it was after.
 void WatchBoardRun(const Replay& replay, World& from, Window& window, Renderer& renderer,
                    SdlInput& device, FramePacer& pacer) {
-    RunStatics statics;
-    RunStatics::Scope scope(statics);
     ReplayWorld opened = OpenReplayWorld(replay);
     if (!opened.error.empty()) {
         from.GetLog().Warning("watch: the run cannot be played: " + opened.error);
@@ -758,7 +755,7 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         long long claim = run.claim;
         if (replay) {
             ReplayPlayer player(world, std::move(*replay));
-            Planet::Score = 0.0f;
+            Planet::Score() = 0.0f;
             world.LoadScene(scene);
             claim = PlayToEnd(world, player);
         }

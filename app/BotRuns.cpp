@@ -37,20 +37,19 @@ BotRun PlayOne(uint64_t seed) {
     Bot bot;
     GameHooks hooks(nullptr, &bot, nullptr, nullptr);
     world.SetHooks(&hooks);
-    const int crashes = PlayerCollision::crashes;
-    const auto coins = PowerUpManager::coinsTaken;
-    const auto powerUps = PowerUpManager::powerUpsTaken;
+    // The world's counters are this run's alone.
+    const int& crashes = PlayerCollision::crashes(world);
     BotRun run;
     run.seed = seed;
-    for (int i = 0; i < kMaxFrames && PlayerCollision::crashes == crashes; ++i)
+    for (int i = 0; i < kMaxFrames && crashes == 0; ++i)
         world.Frame(GameFrameClock::kGameFrameTime);
     world.SetHooks(nullptr);
-    run.score = Planet::Score;
-    run.coins = static_cast<int>(PowerUpManager::coinsTaken - coins);
-    run.powerUps = static_cast<int>(PowerUpManager::powerUpsTaken - powerUps);
+    run.score = Planet::Score(world);
+    run.coins = PowerUpManager::coinsTaken(world);
+    run.powerUps = PowerUpManager::powerUpsTaken(world);
     run.seconds = world.GetTime().time;
-    if (PlayerCollision::crashes != crashes)
-        run.cause = CrashCause(PlayerCollision::lastCrashTag, PlayerCollision::lastCrashName);
+    if (crashes != 0)
+        run.cause = CrashCause(PlayerCollision::lastCrashTag(world), PlayerCollision::lastCrashName(world));
     return run;
 }
 

@@ -75,7 +75,7 @@ void RunSummary::Add(std::string key, std::string json) {
 
 void RunSummary::Print(std::ostream& out, int frames) const {
     const std::string gameTime = JsonNumber(world_.GetTime().time, 3);
-    const std::string score = JsonNumber(Planet::Score, 0);
+    const std::string score = JsonNumber(Planet::Score(world_), 0);
     const int bar = energy::BarsLeft(world_.Store());
     const std::string best = JsonNumber(world_.Store().GetFloat(keys::kHighScore), 0);
     const Catalogue& catalogue = CatalogueTemplates::Get().catalogue;
@@ -88,7 +88,7 @@ void RunSummary::Print(std::ostream& out, int frames) const {
     const size_t enemies = Alive<Enemy>(world_);
     const std::string_view textSize = textsize::Name(textsize::Stored(world_));
     const int keysMoved = KeysMoved(world_);
-    const PlayerController* player = PlayerController::instance.Get();
+    const PlayerController* player = PlayerController::instance(world_).Get();
     const std::string steering = JsonNumber(player ? player->Steering() : 0.0f, 3);
     out << "scene:      " << world_.ActiveSceneName() << "\n"
         << "frames:     " << frames << "\n"
@@ -99,15 +99,15 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << "best score: " << best << "\n"
         << "planet:     " << planet << " " << planetName << "\n"
         << "vehicle:    " << vehicle << " " << vehicleName << "\n"
-        << "runs:       " << GameManager::runs << "\n"
-        << "crashes:    " << PlayerCollision::crashes << "\n"
-        << "revives:    " << RewardedAdsScript::revives << "\n"
-        << "rockets:    " << PlayerController::rocketsFired << " fired, "
-        << PlayerCollision::rocketPoints << " points\n"
-        << "car:        top speed " << JsonNumber(CarDriver::topSpeed, 1) << ", top gear "
-        << CarDriver::topGear << ", " << CarDriver::ballHits << " ball hits\n"
-        << "pickups:    " << PowerUpManager::coinsTaken << " coins, "
-        << PowerUpManager::powerUpsTaken << " power-ups; " << coins << " coins stored\n"
+        << "runs:       " << GameManager::runs(world_) << "\n"
+        << "crashes:    " << PlayerCollision::crashes(world_) << "\n"
+        << "revives:    " << RewardedAdsScript::revives(world_) << "\n"
+        << "rockets:    " << PlayerController::rocketsFired(world_) << " fired, "
+        << PlayerCollision::rocketPoints(world_) << " points\n"
+        << "car:        top speed " << JsonNumber(CarDriver::topSpeed(world_), 1) << ", top gear "
+        << CarDriver::topGear(world_) << ", " << CarDriver::ballHits(world_) << " ball hits\n"
+        << "pickups:    " << PowerUpManager::coinsTaken(world_) << " coins, "
+        << PowerUpManager::powerUpsTaken(world_) << " power-ups; " << coins << " coins stored\n"
         << "alive:      " << animals << " animals, " << enemies << " enemies\n"
         << "settings:   text " << textSize << ", " << keysMoved << " actions on other keys\n";
     if (const SaveState saving = world_.Store().Saving(); !saving.Saved())
@@ -118,15 +118,15 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"objects\":" << world_.ObjectCount() << ",\"bar\":" << bar
         << ",\"high_score\":" << best << ",\"planet\":" << planet
         << ",\"planet_name\":" << JsonString(planetName) << ",\"vehicle\":" << vehicle
-        << ",\"vehicle_name\":" << JsonString(vehicleName) << ",\"runs\":" << GameManager::runs
-        << ",\"crashes\":" << PlayerCollision::crashes
-        << ",\"revives\":" << RewardedAdsScript::revives
-        << ",\"rockets_fired\":" << PlayerController::rocketsFired
-        << ",\"rocket_points\":" << PlayerCollision::rocketPoints << ",\"steering\":" << steering
-        << ",\"top_speed\":" << JsonNumber(CarDriver::topSpeed, 1)
-        << ",\"top_gear\":" << CarDriver::topGear << ",\"ball_hits\":" << CarDriver::ballHits
-        << ",\"coins_taken\":" << PowerUpManager::coinsTaken
-        << ",\"powerups_taken\":" << PowerUpManager::powerUpsTaken << ",\"coins\":" << coins
+        << ",\"vehicle_name\":" << JsonString(vehicleName) << ",\"runs\":" << GameManager::runs(world_)
+        << ",\"crashes\":" << PlayerCollision::crashes(world_)
+        << ",\"revives\":" << RewardedAdsScript::revives(world_)
+        << ",\"rockets_fired\":" << PlayerController::rocketsFired(world_)
+        << ",\"rocket_points\":" << PlayerCollision::rocketPoints(world_) << ",\"steering\":" << steering
+        << ",\"top_speed\":" << JsonNumber(CarDriver::topSpeed(world_), 1)
+        << ",\"top_gear\":" << CarDriver::topGear(world_) << ",\"ball_hits\":" << CarDriver::ballHits(world_)
+        << ",\"coins_taken\":" << PowerUpManager::coinsTaken(world_)
+        << ",\"powerups_taken\":" << PowerUpManager::powerUpsTaken(world_) << ",\"coins\":" << coins
         << ",\"animals\":" << animals << ",\"enemies\":" << enemies << ",\"text_size\":\""
         << textSize << "\",\"keys_remapped\":" << keysMoved
         << ",\"saved\":" << (world_.Store().Saving().Saved() ? "true" : "false");

@@ -54,7 +54,7 @@ void RunUploads::EndFrame() {
     if (!recorder_)
         return;
     recorder_->EndFrame();
-    if (const GameManager* gm = GameManager::instance.Get())
+    if (const GameManager* gm = GameManager::instance().Get())
         score_ = gm->CountedScore();
 }
 
@@ -70,7 +70,7 @@ void RunUploads::EndRecording() {
     const Replay& replay = recorder_->Finish();
     // Only a scene that ran a run has a score to claim: the menu and the garage have none. A run
     // the player left from the pause menu counts for nothing.
-    const GameManager* gm = GameManager::instance.Get();
+    const GameManager* gm = GameManager::instance().Get();
     if (gm && !gm->Abandoned() && replay.frameCount > 0) {
         if (services_ && !localDaily_) {
             std::vector<uint8_t> bytes;

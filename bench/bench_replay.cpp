@@ -109,7 +109,6 @@ int main() {
     orbit::World world(nullptr, replay->seed);
     SetUp(world);
     orbit::ReplayPlayer player(world, std::move(*replay));
-    const int crashesBefore = orbit::PlayerCollision::crashes;
     orbit::GameHooks hooks(nullptr, nullptr, nullptr, nullptr);
     hooks.SetPlayer(&player);
     world.SetHooks(&hooks);
@@ -123,7 +122,7 @@ int main() {
     const double verifyWall = Seconds(start);
     world.SetHooks(nullptr);
     const std::string sceneAtEnd = world.ActiveSceneName();
-    const int crashes = orbit::PlayerCollision::crashes - crashesBefore;
+    const int crashes = orbit::PlayerCollision::crashes(world);
 
     const double gameSeconds = kFrames / static_cast<double>(kFps);
     std::printf("replay of %d frames (%.0f s of play): %.1f KB\n", kFrames, gameSeconds,

@@ -90,8 +90,8 @@ int main() {
     std::printf("speed-up:           %.1fx real time\n", speedup);
     std::printf("objects at the end: %zu (peak %zu)\n", world.ObjectCount(), peakObjects);
     std::printf("peak memory:        %.1f MB\n", peakMb);
-    std::printf("runs ended:         %d, rockets fired: %d\n", orbit::PlayerCollision::crashes,
-                orbit::PlayerController::rocketsFired);
+    std::printf("runs ended:         %d, rockets fired: %d\n", orbit::PlayerCollision::crashes(world),
+                orbit::PlayerController::rocketsFired(world));
     const double allocsPerFrame = static_cast<double>(steadyMallocs) / (kFrames - kMinute);
     const double allocsPerQuietFrame =
         quietFrames ? static_cast<double>(quietMallocs) / static_cast<double>(quietFrames) : 0.0;
@@ -109,7 +109,7 @@ int main() {
         "3f,"
         "\"crashes\":%d,\"allocs_per_frame\":%.3f,\"allocs_per_quiet_frame\":%.3f}\n",
         wall, speedup, world.ObjectCount(), peakObjects, peakMb, first / kMinute * 1e3,
-        last / kMinute * 1e3, last / first, orbit::PlayerCollision::crashes, allocsPerFrame,
+        last / kMinute * 1e3, last / first, orbit::PlayerCollision::crashes(world), allocsPerFrame,
         allocsPerQuietFrame);
     return 0;
 }

@@ -123,7 +123,7 @@ SceneObject& BuildNoEnergyCard(World& w, const Ref<LeaderboardScreen>& board) {
         [self, board] {
             if (self)
                 self->SetActive(false);
-            if (SocialPlatforms* social = SocialPlatforms::instance.Get())
+            if (SocialPlatforms* social = SocialPlatforms::instance().Get())
                 social->OpenLeaderboard();
             if (board && board->Object().ActiveSelf())
                 board->ToggleDay();
@@ -210,13 +210,13 @@ SceneObject& BuildMenuCanvas(World& w, Menu& menu) {
          }},
         {"SettingsButton", "Settings",
          [] {
-             if (SettingController* settings = SettingController::instance.Get())
+             if (SettingController* settings = SettingController::instance().Get())
                  settings->showSetting();
          }},
         {"Garage", "Garage", [&w] { w.LoadScene("Garage"); }},
         {"Leaderboard", "Scores",
          [] {
-             if (SocialPlatforms* social = SocialPlatforms::instance.Get())
+             if (SocialPlatforms* social = SocialPlatforms::instance().Get())
                  social->OpenLeaderboard();
          }},
         // The car and the balls, without a run: no energy spent.

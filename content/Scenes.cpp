@@ -183,7 +183,7 @@ void BuildMenu(World& w) {
     // The theme starts at its own level: once the player has set the dial, use the dial's.
     menu.CallLater(
         [&w] {
-            AudioManager* audio = AudioManager::instance.Get();
+            AudioManager* audio = AudioManager::instance().Get();
             if (audio && w.Store().HasKey(RadialDial::Key(1)))
                 audio->changeVolume(1.0f);
         },

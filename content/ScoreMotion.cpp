@@ -10,7 +10,7 @@
 namespace orbit {
 
 void ScorePop::OnFrame() {
-    const float score = Planet::Score;
+    const float score = Planet::Score();
     // The clock adds one a frame; anything more is points added.
     if (score - last_ > 1.5f)
         age_ = 0.0f;

@@ -136,7 +136,7 @@ void SoundPanel(SceneObject& panel, Ref<SettingController> settings) {
         settings->turnOnMusic();
         // The theme restarts at its own level: bring back the dial's, once it has been set.
         World& w = settings->GetWorld();
-        if (AudioManager* audio = AudioManager::instance.Get();
+        if (AudioManager* audio = AudioManager::instance().Get();
             audio && w.Store().HasKey(RadialDial::Key(static_cast<int>(kMusicDialId))))
             audio->changeVolume(kMusicDialId);
     };
@@ -160,7 +160,7 @@ void SoundPanel(SceneObject& panel, Ref<SettingController> settings) {
     dial.fill = fillObject.HandleTo(&fill);
     dial.knob = knob.HandleTo(knob.GetComponent<RectTransform>());
     dial.onValueChanged = [](float) {
-        if (AudioManager* audio = AudioManager::instance.Get())
+        if (AudioManager* audio = AudioManager::instance().Get())
             audio->changeVolume(kMusicDialId);
     };
 }
@@ -205,7 +205,7 @@ void ControlsPanel(SceneObject& panel, Ref<SettingController> settings) {
     selector.selectorTag = "Controls";
     // Chosen on the pause screen, it steers the run under it at once.
     selector.onValueChanged = [](int) {
-        if (PlayerController* player = PlayerController::instance.Get())
+        if (PlayerController* player = PlayerController::instance().Get())
             player->UseStoredScheme();
     };
     SceneObject& pictureObject = ui::Element(box, "Picture", Vec2(0.5f), Vec2(0, 2), Vec2(76));

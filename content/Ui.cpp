@@ -126,7 +126,7 @@ void LaunchControl(SceneObject& canvas) {
     SceneObject& icon = ui::Element(fire, "Icon", Vec2(0.5f), Vec2(0), Vec2(90));
     Picture(icon, textures::ArrowUp(), Vec4(1));
     fire.AddComponent<Button>().onClick = [] {
-        if (PlayerController* player = PlayerController::instance.Get())
+        if (PlayerController* player = PlayerController::instance().Get())
             player->addRocket();
     };
 }
@@ -213,14 +213,14 @@ GameCanvas BuildGameCanvas(World& w) {
                                               gameOver->GetComponent<GameOver>()->Restart();
                                       });
     TextButton(panel, "Menu", "Menu", Vec2(125, 124), Rgb(120, 130, 170), [] {
-        if (GameManager* gm = GameManager::instance.Get())
+        if (GameManager* gm = GameManager::instance().Get())
             gm->Menu();
     });
     SceneObject& revive =
         ui::TextButton(panel, "AdsButton", "Revive", Vec2(-125, 24), Rgb(250, 180, 60), nullptr);
     SceneObject& scores =
         ui::TextButton(panel, "Leaderboard", "Scores", Vec2(125, 24), Rgb(110, 150, 230), [] {
-            if (SocialPlatforms* social = SocialPlatforms::instance.Get())
+            if (SocialPlatforms* social = SocialPlatforms::instance().Get())
                 social->OpenLeaderboard();
         });
     status.restart = restart.HandleTo(restart.GetComponent<orbit::Button>());
@@ -234,7 +234,7 @@ GameCanvas BuildGameCanvas(World& w) {
     scope.fireSubmits = false;
     scope.firstSelected = restart.HandleTo<Selectable>(restart.GetComponent<orbit::Button>());
     scope.onBack = [] {
-        if (GameManager* gm = GameManager::instance.Get())
+        if (GameManager* gm = GameManager::instance().Get())
             gm->Menu();
     };
     panel.SetActive(false);

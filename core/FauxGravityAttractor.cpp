@@ -5,8 +5,20 @@
 
 namespace orbit {
 
+namespace {
+/// The planet's pull of a world.
+struct AttractorState : WorldSystem {
+    explicit AttractorState(World&) {}
+    Ref<FauxGravityAttractor> instance;
+};
+}  // namespace
+
+Ref<FauxGravityAttractor>& FauxGravityAttractor::instance(World& world) {
+    return world.System<AttractorState>().instance;
+}
+
 void FauxGravityAttractor::OnCreate() {
-    instance = Object().HandleTo(this);
+    instance(GetWorld()) = Object().HandleTo(this);
     col = Object().GetComponent<SphereCollider>();
 }
 

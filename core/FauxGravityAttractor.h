@@ -10,7 +10,7 @@ class SphereCollider;
 /// The planet's pull: draws held bodies towards its centre and stands them upright on it.
 class FauxGravityAttractor : public Behaviour {
 public:
-    static inline Ref<FauxGravityAttractor> instance;
+    static Ref<FauxGravityAttractor>& instance(World& world = World::Current());
 
     void OnCreate() override;
 

@@ -6,7 +6,7 @@ namespace orbit {
 
 void FauxGravityBody::OnFirstFrame() {
     rb = Object().GetComponent<RigidBody>();
-    attractor = FauxGravityAttractor::instance;
+    attractor = FauxGravityAttractor::instance();
 }
 
 void FauxGravityBody::OnPhysicsStep() {

@@ -40,22 +40,37 @@ bool PlayerActed(const Input& in, Vec3 restingTilt) {
             return true;
     return false;
 }
+
+/// The run state of the manager's class: one a world.
+struct ManagerState : WorldSystem {
+    explicit ManagerState(World&) {}
+    Ref<GameManager> instance;
+    int runs = 0;
+};
 }  // namespace
+
+Ref<GameManager>& GameManager::instance(World& world) {
+    return world.System<ManagerState>().instance;
+}
+
+int& GameManager::runs(World& world) {
+    return world.System<ManagerState>().runs;
+}
 
 int32_t GameManager::GetUnixTime() {
     return UnixTimeNow();
 }
 
 void GameManager::OnCreate() {
-    instance = Object().HandleTo(this);
+    instance(GetWorld()) = Object().HandleTo(this);
     startFrame_ = GetWorld().GetTime().frameCount + 1;
-    Planet::Score = 0.0f;
+    Planet::Score(GetWorld()) = 0.0f;
     if (SceneObject* p = GetWorld().FindWithTag("Player"))
         player = p->Handle();
     restingTilt_ = GetWorld().System<Input>().Acceleration();
     if (is_main) {
         energy::SpendBar(GetWorld().Store(), GetUnixTime());
-        ++runs;
+        ++runs(GetWorld());
     }
 }
 
@@ -93,7 +108,7 @@ void GameManager::EndGame() {
 
 void GameManager::ShowPanel() {
     // What the panel shows as it opens.
-    shownScore_ = Planet::Score;
+    shownScore_ = Planet::Score();
     if (gameOverUI)
         gameOverUI->SetActive(true);
 }
@@ -107,7 +122,7 @@ void GameManager::LeaveLater(float seconds) {
 }
 
 float GameManager::CountedScore() const {
-    return over_ && shownScore_ ? *shownScore_ : Planet::Score;
+    return over_ && shownScore_ ? *shownScore_ : Planet::Score();
 }
 
 std::optional<float> GameManager::SecondsToLeave() const {
@@ -161,7 +176,7 @@ void GameOver::OnFrame() {
 void GameOver::Restart() {
     if (energy::BarsLeft(GetWorld().Store()) < 1)
         return;
-    if (GameManager* gm = GameManager::instance.Get())
+    if (GameManager* gm = GameManager::instance().Get())
         gm->Restart();
 }
 

@@ -15,7 +15,7 @@ namespace orbit {
 /// bar, and the countdown to leaving stands still while a screen is open over the panel.
 class GameManager : public Behaviour {
 public:
-    static inline Ref<GameManager> instance;
+    static Ref<GameManager>& instance(World& world = World::Current());
     Ref<SceneObject> gameOverUI;
     Ref<SceneObject> adsBtn;
     bool is_paused = false;
@@ -64,8 +64,8 @@ public:
     /// Seconds from the crash to the game-over panel.
     static constexpr float kPanelDelay = 0.5f;
 
-    /// Runs started in this process (the run summary).
-    static inline int runs = 0;
+    /// Runs started in this world (the run summary).
+    static int& runs(World& world = World::Current());
     /// The world's count of frames at this run's first frame (its scene loads before that frame
     /// is counted).
     long long StartFrame() const { return startFrame_; }

@@ -41,7 +41,7 @@ void GameOverStatus::OnFirstFrame() {
 }
 
 void GameOverStatus::OnFrame() {
-    const GameManager* run = GameManager::instance.Get();
+    const GameManager* run = GameManager::instance().Get();
     if (!run)
         return;
     if (cause)

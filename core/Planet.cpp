@@ -6,6 +6,18 @@
 
 namespace orbit {
 
+namespace {
+/// The run state of the planet's class: one a world.
+struct PlanetState : WorldSystem {
+    explicit PlanetState(World&) {}
+    float score = 0.0f;
+};
+}  // namespace
+
+float& Planet::Score(World& world) {
+    return world.System<PlanetState>().score;
+}
+
 void Planet::OnCreate() {
     World& w = GetWorld();
     SceneObject* player = w.FindWithTag("Player");
@@ -28,9 +40,9 @@ void Planet::OnCreate() {
 
 void Planet::OnFrame() {
     // The clock belongs to a run: a planet shown without a run manager (the menu) leaves it alone.
-    const GameManager* gm = GameManager::instance.Get();
+    const GameManager* gm = GameManager::instance().Get();
     if (gm && !gm->is_paused)
-        Score += 1.0f;
+        Score(GetWorld()) += 1.0f;
 }
 
 }  // namespace orbit

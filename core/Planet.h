@@ -13,8 +13,8 @@ class Material;
 /// run's score clock.
 class Planet : public Behaviour {
 public:
-    /// The run score, shared by the whole game.
-    static inline float Score = 0.0f;
+    /// The run score, shared by the whole game (one a world).
+    static float& Score(World& world = World::Current());
     float rotationSpeed = 50.0f;
     std::vector<std::shared_ptr<Material>> foliageMaterials;
     std::vector<const Template*> obstaclesPrefab;

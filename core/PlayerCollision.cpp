@@ -25,7 +25,32 @@ bool FiredBy(const SceneObject& rocket, const PlayerController* player) {
     const Rocket* r = rocket.GetComponent<Rocket>();
     return player && r && r->shooter.Get() == &player->Object();
 }
+
+/// The crashes and rocket points of a world's runs.
+struct CollisionState : WorldSystem {
+    explicit CollisionState(World&) {}
+    int crashes = 0;
+    long long rocketPoints = 0;
+    std::string lastCrashTag;
+    std::string lastCrashName;
+};
 }  // namespace
+
+int& PlayerCollision::crashes(World& world) {
+    return world.System<CollisionState>().crashes;
+}
+
+long long& PlayerCollision::rocketPoints(World& world) {
+    return world.System<CollisionState>().rocketPoints;
+}
+
+std::string& PlayerCollision::lastCrashTag(World& world) {
+    return world.System<CollisionState>().lastCrashTag;
+}
+
+std::string& PlayerCollision::lastCrashName(World& world) {
+    return world.System<CollisionState>().lastCrashName;
+}
 
 void PlayerCollision::OnFirstFrame() {
     if (Haptics* h = GetWorld().FindSystem<Haptics>())
@@ -43,11 +68,11 @@ void PlayerCollision::OnContact(const Contact& contact) {
         SceneObject& effect = w.Instantiate(*deathEffect, self.Position(), self.Rotation());
         clone = effect.Handle();
         w.Destroy(effect, 1.0f);
-        if (AudioManager* audio = AudioManager::instance.Get())
+        if (AudioManager* audio = AudioManager::instance().Get())
             audio->Play(deathEffect->Name() == "AnimalExplosion" ? "FireExlosion"
                                                                  : deathEffect->Name());
     }
-    if (const PlayerController* player = PlayerController::instance.Get();
+    if (const PlayerController* player = PlayerController::instance().Get();
         other.CompareTag("Rocket") && FiredBy(other, player)) {
         extraPts = player->extraPts;
         int points = 0;
@@ -58,19 +83,19 @@ void PlayerCollision::OnContact(const Contact& contact) {
         if (Object().CompareTag("Animal"))
             points = -extraPts * 5000;
         if (points != 0) {
-            Planet::Score += static_cast<float>(points);
-            rocketPoints += points;
+            Planet::Score(w) += static_cast<float>(points);
+            rocketPoints(w) += points;
             if (SceneObject* label = w.Find("Score"))
                 if (auto* score = label->GetComponent<ScoreUI>())
                     score->addScore(points);
         }
     }
     if (Object().CompareTag("Player")) {
-        GameManager* gm = GameManager::instance.Get();
+        GameManager* gm = GameManager::instance().Get();
         if (!gm || !gm->RunOver()) {
-            ++crashes;
-            lastCrashTag = other.Tag();
-            lastCrashName = other.Name();
+            ++crashes(w);
+            lastCrashTag(w) = other.Tag();
+            lastCrashName(w) = other.Name();
         }
         StartRoutine(DestroyObj());
         if (vib_enabled == 0)

@@ -22,12 +22,12 @@ public:
     void OnContact(const Contact& contact) override;
 
     /// Ends of runs by a crash (a second hazard before the wreck is pinned adds none) and points
-    /// won or lost by the player's rockets, in this process (the run summary).
-    static inline int crashes = 0;
-    static inline long long rocketPoints = 0;
+    /// won or lost by the player's rockets, in this world (the run summary).
+    static int& crashes(World& world = World::Current());
+    static long long& rocketPoints(World& world = World::Current());
     /// What the player's vehicle last crashed into: its tag and its name (balance reports).
-    static inline std::string lastCrashTag;
-    static inline std::string lastCrashName;
+    static std::string& lastCrashTag(World& world = World::Current());
+    static std::string& lastCrashName(World& world = World::Current());
 
 private:
     Routine DestroyObj();

@@ -34,11 +34,26 @@ void FindAxis(const World& w, Ref<Behaviour>& owner, const VirtualAxis*& axis) {
         axis = control;
     }
 }
+
+/// The run state of the player's class: one a world.
+struct PlayerState : WorldSystem {
+    explicit PlayerState(World&) {}
+    Ref<PlayerController> instance;
+    int rocketsFired = 0;
+};
 }  // namespace
+
+Ref<PlayerController>& PlayerController::instance(World& world) {
+    return world.System<PlayerState>().instance;
+}
+
+int& PlayerController::rocketsFired(World& world) {
+    return world.System<PlayerState>().rocketsFired;
+}
 
 void PlayerController::OnFirstFrame() {
     World& w = GetWorld();
-    instance = Object().HandleTo(this);
+    instance(w) = Object().HandleTo(this);
     rb = Object().GetComponent<RigidBody>();
     if (auto* j = w.FindObjectOfType<FixedJoystick>())
         joystick = j->Object().HandleTo(j);
@@ -206,7 +221,7 @@ void PlayerController::addRocket() {
                                     "\": no rocket template to launch");
         return;
     }
-    ++rocketsFired;
+    ++rocketsFired(GetWorld());
     StartRoutine(SpawnRocket(prefab));
 }
 
@@ -224,7 +239,7 @@ Routine PlayerController::SpawnRocket(const Template* prefab) {
     if (vib_enabled == 0)
         if (Haptics* h = w.FindSystem<Haptics>())
             h->Pop();
-    if (AudioManager* audio = AudioManager::instance.Get())
+    if (AudioManager* audio = AudioManager::instance().Get())
         audio->Play("RocketLaunch");
     co_await WaitSeconds{0.2f};
     if (rocket)

@@ -16,7 +16,7 @@ class VirtualAxis;
 /// wheels, carries the timed effects and the rocket launcher, and places incoming-rocket markers.
 class PlayerController : public Behaviour {
 public:
-    static inline Ref<PlayerController> instance;
+    static Ref<PlayerController>& instance(World& world = World::Current());
     float moveSpeed = 10.0f;
     float rotationSpeed = 10.0f;
 
@@ -62,8 +62,8 @@ public:
 
     /// The current steering value (tests).
     float Steering() const { return rotation; }
-    /// Rockets launched in this process (the run summary).
-    static inline int rocketsFired = 0;
+    /// Rockets launched in this world (the run summary).
+    static int& rocketsFired(World& world = World::Current());
 
 private:
     void ReadSteering();

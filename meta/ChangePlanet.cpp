@@ -19,7 +19,7 @@ std::string CloneName(const Template& t) {
 }
 
 void PlayClick() {
-    if (AudioManager* audio = AudioManager::instance.Get())
+    if (AudioManager* audio = AudioManager::instance().Get())
         audio->Play("Click");
 }
 }  // namespace

@@ -78,7 +78,7 @@ void Menu::RecountShown() {
 
 void Menu::Click() {
     // The registry comes with the scene; a menu shown without one stays silent.
-    if (AudioManager* audio = AudioManager::instance.Get())
+    if (AudioManager* audio = AudioManager::instance().Get())
         audio->Play("Click");
 }
 
@@ -97,7 +97,7 @@ void Menu::StartDaily(const DailyChallenge& challenge) {
 
 bool Menu::Start() {
     if (index < 1) {
-        if (AudioManager* audio = AudioManager::instance.Get())
+        if (AudioManager* audio = AudioManager::instance().Get())
             audio->Play("NoEnergy");
         StopAllRoutines();
         StartRoutine(ShakeBars());

@@ -44,7 +44,7 @@ void PlanetMenu::OnFrame() {
     }
     if (input.TouchCount() < 1)
         return;
-    if (const SettingController* settings = SettingController::instance.Get();
+    if (const SettingController* settings = SettingController::instance().Get();
         settings && settings->isOpened)
         return;
     SceneObject* camObject = w.FindWithTag("MainCamera");

@@ -224,10 +224,10 @@ void Bot::PressRevive(World& world) {
         touchingRevive_ = false;
         return;
     }
-    GameManager* run = GameManager::instance.Get();
+    GameManager* run = GameManager::instance().Get();
     SceneObject* button = run ? run->adsBtn.Get() : nullptr;
     const auto* rect = button ? button->GetComponent<RectTransform>() : nullptr;
-    if (!rect || revivedRun_ == GameManager::instance || !button->ActiveInHierarchy()) {
+    if (!rect || revivedRun_ == GameManager::instance() || !button->ActiveInHierarchy()) {
         reviveOfferedAt_ = -1.0;
         return;
     }
@@ -239,7 +239,7 @@ void Bot::PressRevive(World& world) {
     reviveAt_ = rect->ScreenRect().Center();
     input.InjectTouch(kReviveTouch, reviveAt_, TouchPhase::Began);
     touchingRevive_ = true;
-    revivedRun_ = GameManager::instance;
+    revivedRun_ = GameManager::instance();
 }
 
 void Bot::Shop(World& world, VehicleController& shop) {
@@ -297,7 +297,7 @@ void Bot::Drive(World& world) {
         return;
     }
     nextTap_ = -1.0;
-    PlayerController* player = PlayerController::instance.Get();
+    PlayerController* player = PlayerController::instance().Get();
     Input& input = world.System<Input>();
     if (!player) {
         car_.Drive(world);
@@ -437,7 +437,7 @@ void Bot::Drive(World& world) {
     // While "Target" lasts every rocket homes: it fires whenever there is scenery to find.
     const bool wanted = closestAhead < 7.0f || (player->fixedRocketPrefab && homingTarget);
     // Over the game-over panel Space presses the focused control (Restart): hands off the key.
-    const GameManager* run = GameManager::instance.Get();
+    const GameManager* run = GameManager::instance().Get();
     const bool runOver = run && run->gameOverUI && run->gameOverUI->ActiveInHierarchy();
     const bool fire = wanted && !runOver && now >= nextShot_;
     if (fire)

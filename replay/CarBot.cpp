@@ -88,7 +88,7 @@ void CarBot::Drive(World& world) {
             break;
         case Phase::Reverse:
             if (inPhase > kReverseSeconds) {
-                hitsAtChase_ = CarDriver::ballHits;
+                hitsAtChase_ = CarDriver::ballHits();
                 Enter(Phase::Chase, now);
             }
             break;
@@ -106,7 +106,7 @@ void CarBot::Drive(World& world) {
             if (nearest)
                 target = nearest->GetTransform().Position() * Vec3(1, 0, 1);
             wanted = kChaseSpeed;
-            if (!nearest || inPhase > kChaseSeconds || CarDriver::ballHits > hitsAtChase_)
+            if (!nearest || inPhase > kChaseSeconds || CarDriver::ballHits() > hitsAtChase_)
                 Enter(Phase::Lap, now);
             break;
         }

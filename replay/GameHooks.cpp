@@ -40,7 +40,7 @@ void GameHooks::PollInput(World& world) {
     // A screen that keys and the gamepad drive (a panel, the menu) takes the keys and A itself.
     if (!world.Frozen() && !FocusScope::Top(world) &&
         (in.ActionDown(Action::Fire) || in.ButtonDown(GamepadButton::A)))
-        if (PlayerController* p = PlayerController::instance.Get())
+        if (PlayerController* p = PlayerController::instance().Get())
             p->addRocket();
     if (player_)
         return;

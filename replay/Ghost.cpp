@@ -43,17 +43,18 @@ std::unique_ptr<Ghost> Ghost::Load(const std::string& path, bool drawn, std::str
 
 void Ghost::AfterFrame(World& world, float seconds) {
     // Read only: whether the player is in a run, and which.
-    if (!GameManager::instance)
+    const GameManager* manager = GameManager::instance(world).Get();
+    if (!manager)
         return;
-    if (GameManager::runs != playersRuns_) {
-        playersRuns_ = GameManager::runs;
+    if (GameManager::runs(world) != playersRuns_) {
+        playersRuns_ = GameManager::runs(world);
         if (started_) {
             std::string error;
             run_ = GhostRun::Open(replay_, error);
             assert(run_ && "a ghost that opened once opens again");
         }
         started_ = true;
-        behind_ = world.GetTime().frameCount - GameManager::instance->StartFrame();
+        behind_ = world.GetTime().frameCount - manager->StartFrame();
     }
     // The player's pause screen stops the race: the ghost waits beside the frozen run.
     if (world.Frozen())

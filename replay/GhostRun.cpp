@@ -8,8 +8,10 @@ namespace orbit {
 
 std::unique_ptr<GhostRun> GhostRun::Open(const Replay& replay, std::string& error) {
     std::unique_ptr<GhostRun> run(new GhostRun());
-    RunStatics::Scope scope(run->statics_);
+    // Its world is current only while it steps: the player's stays current.
+    World* const player = World::MakeCurrent(nullptr);
     run->opened_ = OpenReplayWorld(replay);
+    World::MakeCurrent(player);
     if (!run->opened_.error.empty()) {
         error = run->opened_.error;
         return nullptr;
@@ -19,31 +21,24 @@ std::unique_ptr<GhostRun> GhostRun::Open(const Replay& replay, std::string& erro
     return run;
 }
 
-GhostRun::~GhostRun() {
-    // Its objects' last steps reach its own run state, not the one of whoever holds it.
-    RunStatics::Scope scope(statics_);
-    opened_.player.reset();
-    opened_.world.reset();
-}
-
 void GhostRun::Step() {
     if (!running_)
         return;
-    RunStatics::Scope scope(statics_);
+    World& world = *opened_.world;
     ReplayPlayer& player = *opened_.player;
-    opened_.world->Frame(player.BeginFrame());
+    world.Frame(player.BeginFrame());
     player.EndFrame();
     if (runs_ < 0)
-        runs_ = GameManager::runs;
-    const GameManager* manager = GameManager::instance.Get();
+        runs_ = GameManager::runs(world);
+    const GameManager* manager = GameManager::instance(world).Get();
     crashed_ = manager && manager->RunOver();
-    running_ = player.HasFrame() && GameManager::runs == runs_ && manager;
+    running_ = player.HasFrame() && GameManager::runs(world) == runs_ && manager;
     ReadParts();
 }
 
 void GhostRun::ReadParts() {
     parts_.clear();
-    const PlayerController* player = PlayerController::instance.Get();
+    const PlayerController* player = PlayerController::instance(*opened_.world).Get();
     if (!running_ || !player)
         return;
     renderers_.clear();

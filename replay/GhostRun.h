@@ -8,21 +8,19 @@
 #include "platform/scene/Math.h"
 #include "replay/GameHooks.h"
 #include "replay/ReplayCheck.h"
-#include "replay/RunStatics.h"
 
 namespace orbit {
 
 class MeshRenderer;
 class Texture;
 
-/// Another run's replay re-simulated in a world of its own, one frame at a time, inside a run
-/// state of its own (`RunStatics`), so that it stays exact and nothing of it reaches the world
-/// whose frames it is stepped between. Only its vehicle's pose is read out of it.
+/// Another run's replay re-simulated in a world of its own, one frame at a time, so that it stays
+/// exact and nothing of it reaches the world whose frames it is stepped between (each world keeps
+/// its own run state). Only its vehicle's pose is read out of it.
 class GhostRun {
 public:
     /// Null, with why, when this build cannot play `replay`.
     static std::unique_ptr<GhostRun> Open(const Replay& replay, std::string& error);
-    ~GhostRun();
     GhostRun(const GhostRun&) = delete;
     GhostRun& operator=(const GhostRun&) = delete;
 
@@ -35,6 +33,8 @@ public:
     int Played() const { return opened_.player->Played(); }
     bool Verified() const { return opened_.player->Verified(); }
     uint64_t LastHash() const { return opened_.player->LastHash(); }
+    /// Its world, which holds its run state (tests).
+    World& GetWorld() { return *opened_.world; }
 
     /// A drawn part of its vehicle, where it is after the last step.
     struct Part {
@@ -52,7 +52,6 @@ private:
     GhostRun() = default;
     void ReadParts();
 
-    RunStatics statics_;
     ReplayWorld opened_;
     GameHooks hooks_{nullptr, nullptr, nullptr, nullptr};
     std::vector<Part> parts_;

@@ -26,7 +26,7 @@ using palette::Rgb;
 constexpr const char* kLeaveForMenu = "Leave for the menu?\nThis run will be lost.";
 
 bool InRun() {
-    return static_cast<bool>(GameManager::instance);
+    return static_cast<bool>(GameManager::instance());
 }
 }  // namespace
 
@@ -99,7 +99,7 @@ void PauseMenu::Open(World& world) {
     ui::TextButton(buttons, "Resume", "Resume", Vec2(0, 366), Rgb(74, 206, 190),
                    [this, &world] { Resume(world); });
     ui::TextButton(buttons, "Settings", "Settings", Vec2(0, 254), Rgb(120, 130, 170), [] {
-        if (SettingController* settings = SettingController::instance.Get())
+        if (SettingController* settings = SettingController::instance().Get())
             settings->showSetting();
     });
     ui::TextButton(buttons, "Menu", "Menu", Vec2(0, 142), Rgb(120, 130, 170), [this, &world] {
@@ -113,7 +113,7 @@ void PauseMenu::Open(World& world) {
 #else
     std::function<void()> quit = [this] {
         Ask("Quit the game?\nThis run will be lost.", "Quit", [this] {
-            if (GameManager* gm = GameManager::instance.Get())
+            if (GameManager* gm = GameManager::instance().Get())
                 gm->Abandon();
             quit_ = true;
         });
@@ -166,7 +166,7 @@ void PauseMenu::Ask(const char* question, const char* yes, std::function<void()>
 
 void PauseMenu::ToMenu(World& world) {
     Close(world);
-    if (GameManager* gm = GameManager::instance.Get()) {
+    if (GameManager* gm = GameManager::instance().Get()) {
         gm->Abandon();
         gm->Menu();
     }

@@ -49,7 +49,7 @@ uint64_t StateHash(World& world) {
         for (float v : {p.x, p.y, p.z, q.x, q.y, q.z, q.w})
             h.Add(v);
     }
-    h.Add(Planet::Score);
+    h.Add(Planet::Score(world));
     for (const StoredEntry& e : world.Store().Entries()) {
         h.Add(e.key.data(), e.key.size());
         h.Add(e.isFloat ? e.floatValue : std::bit_cast<float>(e.intValue));

@@ -39,7 +39,7 @@ long long PlayToEnd(World& world, ReplayPlayer& player) {
         const float dt = player.BeginFrame();
         world.Frame(dt);
         player.EndFrame();
-        if (const GameManager* gm = GameManager::instance.Get()) {
+        if (const GameManager* gm = GameManager::instance(world).Get()) {
             if (gm->StartFrame() != runStart)
                 best = std::max(best, run);
             runStart = gm->StartFrame();
@@ -85,7 +85,6 @@ ReplayWorld OpenReplayWorld(const Replay& replay) {
         return opened;
     }
     opened.player = std::make_unique<ReplayPlayer>(*world, replay);
-    Planet::Score = 0.0f;
     world->LoadScene(replay.scene);
     opened.world = std::move(world);
     return opened;

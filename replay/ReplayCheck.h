@@ -46,8 +46,8 @@ ReplayWorld OpenReplayWorld(const Replay& replay);
 
 /// Plays `replay` in a world of its own, set up as a headless run sets one up (a daily run on the
 /// day's planet, whatever its saved game's choice), with its saved game in memory: nothing is
-/// written anywhere. The catalogue must be loaded. Not reentrant: the game keeps its run in
-/// process-wide state.
+/// written anywhere. The catalogue must be loaded. Its run state is its world's own: it may be
+/// played beside another run.
 ReplayCheck CheckReplay(const Replay& replay);
 
 }  // namespace orbit

@@ -34,7 +34,7 @@ struct RunVerdict {
 };
 /// Replays `run` and compares: accepted only when every state hash matches and the best run's
 /// score is the claim. A run of the browser build is replayed by `web`; when that fails the
-/// verdict is `unavailable` (logged). Not reentrant (the game's run is process-wide).
+/// verdict is `unavailable` (logged). Each run is played in a fresh world of its own.
 RunVerdict VerifyRun(const QueuedRun& run, const WebVerifier* web = nullptr);
 
 /// Takes queued runs from `storage`, verifies each and records its verdict, until `stop`. A run

@@ -6,12 +6,25 @@
 
 namespace orbit {
 
+namespace {
+/// A world's sound registry.
+struct AudioState : WorldSystem {
+    explicit AudioState(World&) {}
+    Ref<AudioManager> instance;
+};
+}  // namespace
+
+Ref<AudioManager>& AudioManager::instance(World& world) {
+    return world.System<AudioState>().instance;
+}
+
 void AudioManager::OnFirstFrame() {
     World& w = GetWorld();
-    if (instance && instance.Get() != this) {
+    Ref<AudioManager>& kept = instance(w);
+    if (kept && kept.Get() != this) {
         w.Destroy(Object());
     } else {
-        instance = Object().HandleTo(this);
+        kept = Object().HandleTo(this);
         w.KeepAcrossScenes(Object());
     }
     for (Sound& s : sounds) {

@@ -28,7 +28,7 @@ struct Sound {
 /// The game's registry of named sounds and the music; it lives across scene loads.
 class AudioManager : public Behaviour {
 public:
-    static inline Ref<AudioManager> instance;
+    static Ref<AudioManager>& instance(World& world = World::Current());
     std::shared_ptr<MixerGroup> mixerGroup;
     std::vector<Sound> sounds;
 

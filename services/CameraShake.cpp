@@ -11,8 +11,20 @@
 
 namespace orbit {
 
+namespace {
+/// The shake of a world's camera.
+struct ShakeState : WorldSystem {
+    explicit ShakeState(World&) {}
+    Ref<CameraShake> instance;
+};
+}  // namespace
+
+Ref<CameraShake>& CameraShake::instance(World& world) {
+    return world.System<ShakeState>().instance;
+}
+
 void CameraShake::OnCreate() {
-    instance = Object().HandleTo(this);
+    instance(GetWorld()) = Object().HandleTo(this);
 }
 
 void CameraShake::Shake(float amount) {
@@ -22,9 +34,9 @@ void CameraShake::Shake(float amount) {
 }
 
 void CameraShake::ShakeNear(World& world, Vec3 at, float amount) {
-    CameraShake* shake = instance.Get();
-    PlayerController* player = PlayerController::instance.Get();
-    if (!shake || !player || &shake->GetWorld() != &world)
+    CameraShake* shake = instance(world).Get();
+    PlayerController* player = PlayerController::instance(world).Get();
+    if (!shake || !player)
         return;
     const float distance = glm::length(at - player->GetTransform().Position());
     const float reach = 1.0f - std::clamp((distance - 3.0f) / 9.0f, 0.0f, 1.0f);

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "platform/loop/World.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Math.h"
 #include "platform/scene/Ref.h"
 
 namespace orbit {
-
-class World;
 
 /// Shakes the drawn view of the camera on its object for a moment after a crash or an explosion
 /// near the player. Only the view moves (`Camera::viewOffset`), never the camera's placement, and
@@ -14,7 +13,7 @@ class World;
 /// without it. Nothing shakes while the stored "Reduce motion" is 1.
 class CameraShake : public Behaviour {
 public:
-    static inline Ref<CameraShake> instance;
+    static Ref<CameraShake>& instance(World& world = World::Current());
 
     float maxOffset = 0.4f;   ///< world units at full strength
     float decay = 1.8f;       ///< strength lost per second

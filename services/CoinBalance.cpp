@@ -14,12 +14,12 @@ void CoinBalance::OnFirstFrame() {
 
 void CoinBalance::OnFrame() {
     // The store is read only when the balance may have changed.
-    if (shownAt_ != PowerUpManager::coinsTaken)
+    if (shownAt_ != PowerUpManager::coinsTaken(GetWorld()))
         Show();
 }
 
 void CoinBalance::Show() {
-    shownAt_ = PowerUpManager::coinsTaken;
+    shownAt_ = PowerUpManager::coinsTaken(GetWorld());
     if (auto* label = Object().GetComponent<Text>())
         label->text = FormatN0(GetWorld().Store().GetFloat(keys::kCoin));
 }

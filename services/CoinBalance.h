@@ -12,7 +12,7 @@ public:
 
 private:
     void Show();
-    int shownAt_ = -1;  // coins taken in the process when the label was last written
+    int shownAt_ = -1;  // coins taken in the world when the label was last written
 };
 
 }  // namespace orbit

@@ -77,7 +77,7 @@ void ControlHint::OnFirstFrame() {
     }
     scheme_ = w.Store().GetInt(keys::kControlsHSelectorValue, 0);
     device_ = w.System<LastDevice>().device;
-    firedAtStart_ = PlayerController::rocketsFired;
+    firedAtStart_ = PlayerController::rocketsFired();
     if (const auto* box = Object().GetComponent<RawImage>())
         boxAlpha_ = box->color.w;
     Show();
@@ -109,9 +109,9 @@ void ControlHint::OnFrame() {
         Show();
     }
 
-    if (const PlayerController* player = PlayerController::instance.Get())
+    if (const PlayerController* player = PlayerController::instance().Get())
         steered_ = steered_ || std::fabs(player->Steering()) > 0.3f;
-    fired_ = fired_ || PlayerController::rocketsFired > firedAtStart_;
+    fired_ = fired_ || PlayerController::rocketsFired() > firedAtStart_;
     if (!steered_ || !fired_)
         return;
     if (!counted_) {

@@ -16,17 +16,17 @@ namespace orbit {
 void FinalScoreUI::OnEnabled() {
     KeyValueStore& store = GetWorld().Store();
     float best = store.GetFloat(keys::kHighScore);
-    const float score = Planet::Score;
+    const float score = Planet::Score();
     const bool beaten = score > best;
     if (beaten) {
         HighScore::Set(GetWorld(), score);
         best = score;
-        if (AudioManager* audio = AudioManager::instance.Get())
+        if (AudioManager* audio = AudioManager::instance().Get())
             audio->Play("NewBest");
     }
     if (newBest)
         newBest->SetActive(beaten);
-    if (SocialPlatforms* social = SocialPlatforms::instance.Get())
+    if (SocialPlatforms* social = SocialPlatforms::instance().Get())
         social->ReportScore(static_cast<long long>(std::trunc(static_cast<double>(score))));
     if (auto* label = Object().GetComponent<Text>())
         label->text = "Score : <i><b>" + FormatN0(score) + "</b></i> \n HighScore : <i><b>" +

@@ -7,13 +7,25 @@
 
 namespace orbit {
 
+namespace {
+/// The bests stored in a world.
+struct BestState : WorldSystem {
+    explicit BestState(World&) {}
+    int stored = 0;
+};
+}  // namespace
+
+int& HighScore::Stored(World& world) {
+    return world.System<BestState>().stored;
+}
+
 float HighScore::Score() {
     return World::Current().Store().GetFloat(keys::kHighScore);
 }
 
 void HighScore::Set(World& world, float score) {
     world.Store().SetFloat(keys::kHighScore, score);
-    ++stored_;
+    ++Stored(world);
 }
 
 void HighScore::OnFirstFrame() {
@@ -22,12 +34,12 @@ void HighScore::OnFirstFrame() {
 
 void HighScore::OnFrame() {
     // The store is read only when a best was stored.
-    if (shownAt_ != stored_)
+    if (shownAt_ != Stored(GetWorld()))
         Show();
 }
 
 void HighScore::Show() {
-    shownAt_ = stored_;
+    shownAt_ = Stored(GetWorld());
     if (auto* label = Object().GetComponent<Text>())
         label->text = FormatN0(GetWorld().Store().GetFloat(keys::kHighScore));
 }

@@ -16,8 +16,8 @@ public:
 
 private:
     void Show();
-    static inline int stored_ = 0;  // bests stored in the process
-    int shownAt_ = -1;              // `stored_` when the label was last written
+    static int& Stored(World& world);  // bests stored in the world
+    int shownAt_ = -1;                 // `Stored` when the label was last written
 };
 
 }  // namespace orbit

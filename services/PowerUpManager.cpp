@@ -8,6 +8,23 @@
 
 namespace orbit {
 
+namespace {
+/// The pickups of a world's runs.
+struct PickupState : WorldSystem {
+    explicit PickupState(World&) {}
+    int coinsTaken = 0;
+    int powerUpsTaken = 0;
+};
+}  // namespace
+
+int& PowerUpManager::coinsTaken(World& world) {
+    return world.System<PickupState>().coinsTaken;
+}
+
+int& PowerUpManager::powerUpsTaken(World& world) {
+    return world.System<PickupState>().powerUpsTaken;
+}
+
 void PowerUpManager::OnCreate() {
     if (SceneObject* p = GetWorld().FindWithTag("Player"))
         Player = p->Handle();
@@ -16,9 +33,9 @@ void PowerUpManager::OnCreate() {
 void PowerUpManager::Add(CustomizablePowerUp& powerUp) {
     World& w = GetWorld();
     const std::string& name = powerUp.powerUpName;
-    RadialProgress* gauge = RadialProgress::instance.Get();
+    RadialProgress* gauge = RadialProgress::instance().Get();
     if (name != "Coin") {
-        ++powerUpsTaken;
+        ++powerUpsTaken(GetWorld());
         if (gauge) {
             gauge->color = powerUp.lightColor;
             gauge->powerUpName = powerUp.gaugeName;
@@ -32,7 +49,7 @@ void PowerUpManager::Add(CustomizablePowerUp& powerUp) {
     }
     // Without a gauge the effects last the gauge's default time.
     const float d = gauge ? gauge->duration : RadialProgress::kDefaultDuration;
-    PlayerController* player = PlayerController::instance.Get();
+    PlayerController* player = PlayerController::instance().Get();
     if (name == "Invisible") {
         Driver = nullptr;
         if (SceneObject* driver = w.FindWithTag("Driver"))
@@ -56,7 +73,7 @@ void PowerUpManager::Add(CustomizablePowerUp& powerUp) {
     if (name == "Double" && player)
         player->SetPts(2, d);
     if (name == "Coin") {
-        ++coinsTaken;
+        ++coinsTaken(GetWorld());
         KeyValueStore& store = w.Store();
         store.SetFloat(keys::kCoin, store.GetFloat(keys::kCoin, 0.0f) + 1.0f);
     }

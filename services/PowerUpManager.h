@@ -27,9 +27,9 @@ public:
     /// Applies a taken pickup.
     void Add(CustomizablePowerUp& powerUp);
 
-    /// Coins and timed power-ups taken in this process (the run summary).
-    static inline int coinsTaken = 0;
-    static inline int powerUpsTaken = 0;
+    /// Coins and timed power-ups taken in this world (the run summary).
+    static int& coinsTaken(World& world = World::Current());
+    static int& powerUpsTaken(World& world = World::Current());
 
 private:
     bool warnedNoDriver_ = false;

@@ -7,8 +7,20 @@
 
 namespace orbit {
 
+namespace {
+/// A world's power-up gauge.
+struct ProgressState : WorldSystem {
+    explicit ProgressState(World&) {}
+    Ref<RadialProgress> instance;
+};
+}  // namespace
+
+Ref<RadialProgress>& RadialProgress::instance(World& world) {
+    return world.System<ProgressState>().instance;
+}
+
 void RadialProgress::OnFirstFrame() {
-    instance = Object().HandleTo(this);
+    instance(GetWorld()) = Object().HandleTo(this);
     LoadingBar = Object().GetComponent<Image>();
     if (track)
         trackAlpha_ = track->color.w;
@@ -23,7 +35,7 @@ void RadialProgress::StartCounter() {
     }
     StopAllRoutines();
     CancelDeferredCalls();
-    if (PlayerController* player = PlayerController::instance.Get()) {
+    if (PlayerController* player = PlayerController::instance().Get()) {
         player->StopAllRoutines();
         player->resetPlayer();
     }

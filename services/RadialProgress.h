@@ -18,7 +18,7 @@ class Texture;
 /// over `duration` seconds and then removes the effect objects tagged "PowerUp".
 class RadialProgress : public Behaviour {
 public:
-    static inline Ref<RadialProgress> instance;
+    static Ref<RadialProgress>& instance(World& world = World::Current());
 
 private:
     Image* LoadingBar = nullptr;

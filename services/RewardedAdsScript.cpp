@@ -7,6 +7,18 @@
 
 namespace orbit {
 
+namespace {
+/// The revives of a world's runs.
+struct ReviveState : WorldSystem {
+    explicit ReviveState(World&) {}
+    int revives = 0;
+};
+}  // namespace
+
+int& RewardedAdsScript::revives(World& world) {
+    return world.System<ReviveState>().revives;
+}
+
 void RewardedAdsScript::OnFirstFrame() {
     World& w = GetWorld();
     if (const ServiceSettings* settings = w.FindSystem<ServiceSettings>())
@@ -35,7 +47,7 @@ void RewardedAdsScript::ShowRewardedVideo() {
     }
     awaitingResult_ = true;
     ads->Show(myPlacementId);
-    if (GameManager* gm = GameManager::instance.Get())
+    if (GameManager* gm = GameManager::instance().Get())
         gm->PauseGame();
 }
 
@@ -43,7 +55,7 @@ void RewardedAdsScript::OnVideoFinished(const std::string&, ShowResult result) {
     if (!awaitingResult_)
         return;
     awaitingResult_ = false;
-    GameManager* gm = GameManager::instance.Get();
+    GameManager* gm = GameManager::instance().Get();
     switch (result) {
         case ShowResult::Failed:
             if (gm)
@@ -61,7 +73,7 @@ void RewardedAdsScript::OnVideoFinished(const std::string&, ShowResult result) {
             StartRoutine(DoBlinks(1.0f, 0.2f));
             if (gm)
                 gm->ResumeGame();
-            ++revives;
+            ++revives(GetWorld());
             break;
     }
 }

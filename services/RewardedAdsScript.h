@@ -18,8 +18,8 @@ private:
     Ref<SceneObject> player;
 
 public:
-    /// Revives in this process (the run summary).
-    static inline int revives = 0;
+    /// Revives in this world (the run summary).
+    static int& revives(World& world = World::Current());
 
     void OnFirstFrame() override;
     void OnDestroyed() override;

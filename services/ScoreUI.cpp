@@ -17,7 +17,7 @@ void ScoreUI::OnFirstFrame() {
 
 void ScoreUI::OnFrame() {
     // The label shows whole points: a score that creeps up within one keeps its text.
-    const double whole = std::round(double{Planet::Score});
+    const double whole = std::round(double{Planet::Score()});
     if (text && (whole != shownScore_ || text->text != shownText_)) {
         shownScore_ = whole;
         shownText_ = FormatN0(whole);

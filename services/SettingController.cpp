@@ -21,7 +21,17 @@ void PlayOn(const Ref<Animator>& animator, const std::string& state) {
     if (animator)
         animator->Play(state);
 }
+
+/// A world's settings panel.
+struct SettingsState : WorldSystem {
+    explicit SettingsState(World&) {}
+    Ref<SettingController> instance;
+};
 }  // namespace
+
+Ref<SettingController>& SettingController::instance(World& world) {
+    return world.System<SettingsState>().instance;
+}
 
 void SettingController::SetFromStore(const Ref<Toggle>& toggle, std::string_view key) {
     const int v = GetWorld().Store().GetInt(key, 0);
@@ -40,7 +50,7 @@ void SettingController::ApplyStored(World& world) {
 }
 
 void SettingController::OnCreate() {
-    instance = Object().HandleTo(this);
+    instance(GetWorld()) = Object().HandleTo(this);
     SetFromStore(vibrationToggle, keys::kVibration);
     SetFromStore(audioToggle, keys::kAudio);
 }
@@ -96,13 +106,13 @@ void SettingController::PanelAnim(int newPanel) {
 
 void SettingController::turnOnMusic() {
     GetWorld().Store().SetInt(keys::kAudio, 0);
-    if (AudioManager* audio = AudioManager::instance.Get())
+    if (AudioManager* audio = AudioManager::instance().Get())
         audio->PlayMusic();
 }
 
 void SettingController::turnOffMusic() {
     GetWorld().Store().SetInt(keys::kAudio, 1);
-    if (AudioManager* audio = AudioManager::instance.Get())
+    if (AudioManager* audio = AudioManager::instance().Get())
         audio->StopMusic();
 }
 

@@ -15,7 +15,7 @@ class Toggle;
 /// While the panel is open the menu ignores taps on the planet.
 class SettingController : public Behaviour {
 public:
-    static inline Ref<SettingController> instance;
+    static Ref<SettingController>& instance(World& world = World::Current());
 
 private:
     int index = 0;

@@ -7,15 +7,27 @@
 
 namespace orbit {
 
+namespace {
+/// A world's game services.
+struct PlatformsState : WorldSystem {
+    explicit PlatformsState(World&) {}
+    Ref<SocialPlatforms> instance;
+};
+}  // namespace
+
+Ref<SocialPlatforms>& SocialPlatforms::instance(World& world) {
+    return world.System<PlatformsState>().instance;
+}
+
 void SocialPlatforms::OnFirstFrame() {
     World& w = GetWorld();
-    instance = Object().HandleTo(this);
+    instance(w) = Object().HandleTo(this);
     GameServices* services = w.FindSystem<GameServices>();
     if (!services) {
         w.GetLog().Warning("SocialPlatforms: no game services; sign-in and scores are off");
         return;
     }
-    Ref<SocialPlatforms> self = instance;
+    Ref<SocialPlatforms> self = instance(w);
     services->Authenticate([self, services](bool success) {
         if (!self)
             return;

@@ -13,7 +13,7 @@ class Leaderboard;
 /// leaderboard and opens its screen; a best score known to the board replaces the stored one.
 class SocialPlatforms : public Behaviour {
 public:
-    static inline Ref<SocialPlatforms> instance;
+    static Ref<SocialPlatforms>& instance(World& world = World::Current());
 
     explicit SocialPlatforms(std::string leaderboardId = "orbit_rush_high_scores")
         : leaderboard_id(std::move(leaderboardId)) {}

@@ -20,7 +20,27 @@ constexpr float kKphPerMph = 1.609344f;
 float Stronger(float a, float b) {
     return std::fabs(a) >= std::fabs(b) ? a : b;
 }
+
+/// What a world's cars reached.
+struct DriverState : WorldSystem {
+    explicit DriverState(World&) {}
+    float topSpeed = 0.0f;
+    int topGear = 0;
+    int ballHits = 0;
+};
 }  // namespace
+
+float& CarDriver::topSpeed(World& world) {
+    return world.System<DriverState>().topSpeed;
+}
+
+int& CarDriver::topGear(World& world) {
+    return world.System<DriverState>().topGear;
+}
+
+int& CarDriver::ballHits(World& world) {
+    return world.System<DriverState>().ballHits;
+}
 
 float CarDriver::SpeedInUnit(const MultiPlayerController& car) {
     return car.m_SpeedType == SpeedType::KPH ? car.CurrentSpeed() * kKphPerMph : car.CurrentSpeed();
@@ -47,8 +67,10 @@ void CarDriver::OnPhysicsStep() {
                       (handbrake && handbrake->IsPressed());
     car_->Move(steer, accel, footbrake, hand ? 1.0f : 0.0f);
 
-    topSpeed = std::max(topSpeed, SpeedInUnit(*car_));
-    topGear = std::max(topGear, car_->GearNum() + 1);
+    float& fastest = topSpeed(GetWorld());
+    fastest = std::max(fastest, SpeedInUnit(*car_));
+    int& highest = topGear(GetWorld());
+    highest = std::max(highest, car_->GearNum() + 1);
 }
 
 void CarDriver::OnFrame() {
@@ -60,7 +82,7 @@ void CarDriver::OnContact(const Contact& contact) {
     const SceneObject& other = contact.other->Object();
     const RigidBody* body = contact.other->AttachedBody();
     if (other.GetComponent<Ball>() || (body && body->Object().GetComponent<Ball>()))
-        ++ballHits;
+        ++ballHits(GetWorld());
 }
 
 }  // namespace orbit

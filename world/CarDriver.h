@@ -18,12 +18,12 @@ public:
     Ref<FixedJoystick> joystick;
     Ref<Button> handbrake;
 
-    /// Highest speed reached in this process, in the unit of the car's speed type.
-    static inline float topSpeed = 0.0f;
-    /// Highest gear reached in this process, counted from 1 (0 before any car drove).
-    static inline int topGear = 0;
-    /// Contacts of the car with a ball in this process.
-    static inline int ballHits = 0;
+    /// Highest speed reached in this world, in the unit of the car's speed type.
+    static float& topSpeed(World& world = World::Current());
+    /// Highest gear reached in this world, counted from 1 (0 before any car drove).
+    static int& topGear(World& world = World::Current());
+    /// Contacts of the car with a ball in this world.
+    static int& ballHits(World& world = World::Current());
 
     void OnFirstFrame() override;
     void OnPhysicsStep() override;

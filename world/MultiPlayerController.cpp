@@ -24,7 +24,17 @@ float AngleBetween(Vec3 a, Vec3 b) {
         return 0.0f;
     return std::acos(std::clamp(glm::dot(a, b) / lengths, -1.0f, 1.0f)) * kRadToDeg;
 }
+
+/// The gears of a world's cars.
+struct GearboxState : WorldSystem {
+    explicit GearboxState(World&) {}
+    int gears = 5;
+};
 }  // namespace
+
+int& MultiPlayerController::NoOfGears(World& world) {
+    return world.System<GearboxState>().gears;
+}
 
 void MultiPlayerController::OnFirstFrame() {
     m_WheelColliders[0]->AttachedBody()->SetCenterOfMass(m_CentreOfMassOffset);
@@ -125,7 +135,7 @@ void MultiPlayerController::CapSpeed() {
 }
 
 void MultiPlayerController::CalculateGearFactor() {
-    const float f = 1.0f / static_cast<float>(NoOfGears);
+    const float f = 1.0f / static_cast<float>(NoOfGears(GetWorld()));
     // The position of the speed within the current gear's band, smoothed so the revs do not jump.
     const float target =
         InverseLerp(f * static_cast<float>(m_GearNum), f * static_cast<float>(m_GearNum + 1),
@@ -136,7 +146,7 @@ void MultiPlayerController::CalculateGearFactor() {
 
 void MultiPlayerController::CalculateRevs() {
     CalculateGearFactor();
-    const float gearNumFactor = static_cast<float>(m_GearNum) / static_cast<float>(NoOfGears);
+    const float gearNumFactor = static_cast<float>(m_GearNum) / static_cast<float>(NoOfGears(GetWorld()));
     const float revsRangeMin = ULerp(0.0f, m_RevRangeBoundary, CurveFactor(gearNumFactor));
     const float revsRangeMax = ULerp(m_RevRangeBoundary, 1.0f, gearNumFactor);
     Revs_ = ULerp(revsRangeMin, revsRangeMax, m_GearFactor);
@@ -145,12 +155,12 @@ void MultiPlayerController::CalculateRevs() {
 void MultiPlayerController::GearChanging() {
     const float f = std::fabs(CurrentSpeed() / MaxSpeed());
     const float upGearLimit =
-        (1.0f / static_cast<float>(NoOfGears)) * static_cast<float>(m_GearNum + 1);
+        (1.0f / static_cast<float>(NoOfGears(GetWorld()))) * static_cast<float>(m_GearNum + 1);
     const float downGearLimit =
-        (1.0f / static_cast<float>(NoOfGears)) * static_cast<float>(m_GearNum);
+        (1.0f / static_cast<float>(NoOfGears(GetWorld()))) * static_cast<float>(m_GearNum);
     if (m_GearNum > 0 && f < downGearLimit)
         m_GearNum--;
-    if (f > upGearLimit && m_GearNum < NoOfGears - 1)
+    if (f > upGearLimit && m_GearNum < NoOfGears(GetWorld()) - 1)
         m_GearNum++;
 }
 

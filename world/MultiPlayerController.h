@@ -30,7 +30,7 @@ public:
     float m_Downforce = 100.0f;         ///< per unit of speed
     SpeedType m_SpeedType = SpeedType::MPH;
     float m_Topspeed = 200.0f;  ///< in the unit of `m_SpeedType`
-    static inline int NoOfGears = 5;
+    static int& NoOfGears(World& world = World::Current());
     float m_RevRangeBoundary = 1.0f;
     float m_SlipLimit = 0.0f;
     float m_BrakeTorque = 0.0f;

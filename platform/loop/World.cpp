@@ -12,8 +12,22 @@
 namespace orbit {
 
 namespace {
-World* current = nullptr;
+// One a thread: the server verifies on a thread of its own beside a test's world.
+thread_local World* current = nullptr;
 constexpr double kTimeEpsilon = 1e-7;
+
+/// For its life `world` is the current one: a world stepped or torn down between the frames of
+/// another (a ghost) reaches its own run state, not the other's.
+class CurrentWhile {
+public:
+    explicit CurrentWhile(World* world) : previous_(World::MakeCurrent(world)) {}
+    ~CurrentWhile() { World::MakeCurrent(previous_); }
+    CurrentWhile(const CurrentWhile&) = delete;
+    CurrentWhile& operator=(const CurrentWhile&) = delete;
+
+private:
+    World* previous_;
+};
 }  // namespace
 
 double Clock::UnixSeconds() const {
@@ -46,6 +60,9 @@ World::World(std::unique_ptr<KeyValueStore> store, uint64_t seed)
 }
 
 World::~World() {
+    // A world made inside another's life (a test's second world) hands "current" back.
+    World* const after = current == this ? previous_ : current;
+    current = this;
     // Remove everything while the world is still whole, so OnDestroyed and physics see a live
     // world.
     for (auto& o : objects_)
@@ -56,9 +73,7 @@ World::~World() {
         if (r.handle)
             r.handle.destroy();
     systems_.clear();
-    // A world made inside another's life (a test's second world) hands "current" back.
-    if (current == this)
-        current = previous_;
+    current = after;
 }
 
 World& World::Current() {
@@ -112,6 +127,7 @@ bool World::LoadScene(int buildIndex) {
 bool World::LoadSceneNow(std::string_view name) {
     if (!LoadScene(name))
         return false;
+    const CurrentWhile loading(this);
     CarryOutSceneLoad();
     return true;
 }
@@ -361,6 +377,7 @@ void World::Run(int n, float dt) {
 }
 
 void World::Frame(float dt) {
+    const CurrentWhile stepping(this);
     CarryOutSceneLoad();
     time_.uiDeltaTime = dt;
     if (frozen_) {

@@ -85,9 +85,10 @@ inline constexpr bool kCanQuit = true;
 #endif
 
 /// Everything the game runs in: the scene's objects, the frame loop, time, routines, deferred
-/// calls, random numbers, the log, the physics of the current scene and the persistent store. Tests
-/// make their own; the latest one made is `World::Current()` (game statics reach the engine through
-/// it).
+/// calls, random numbers, the log, the physics of the current scene, the persistent store and the
+/// run state the game's classes keep (each in a system of its own). Tests make their own; the
+/// latest one made is `World::Current()`, and a world is current while it steps, so that game code
+/// reaching its run state through `Current()` reaches its own world's.
 class World {
 public:
     static constexpr float kFixedStep = 0.02f;
@@ -98,9 +99,10 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
+    /// The current world of this thread.
     static World& Current();
-    /// Makes `world` the current one (a second world stepped between the frames of the first);
-    /// returns the one it replaces.
+    /// Makes `world` the current one (a second world opened beside the first gives the first its
+    /// place back); returns the one it replaces.
     static World* MakeCurrent(World* world);
 
     Log& GetLog() { return log_; }

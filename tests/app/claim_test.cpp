@@ -22,7 +22,6 @@
 #include "replay/GameHooks.h"
 #include "replay/PauseMenu.h"
 #include "replay/ReplayCheck.h"
-#include "replay/RunStatics.h"
 #include "tests/support/Process.h"
 
 namespace orbit {
@@ -84,8 +83,6 @@ public:
     std::vector<Run> runs;
 
 private:
-    RunStatics statics_;
-    RunStatics::Scope scope_{statics_};
     Log log_;
     DailyBest kept_;
     std::string date_;
@@ -98,7 +95,7 @@ private:
 /// The score the game-over panel shows ("1,021" read as 1021).
 long long PanelScore() {
     const std::string text =
-        GameManager::instance->gameOverUI->Child("FinalScore")->GetComponent<Text>()->text;
+        GameManager::instance()->gameOverUI->Child("FinalScore")->GetComponent<Text>()->text;
     const size_t from = text.find("<b>") + 3;
     std::string digits;
     for (size_t i = from; i < text.size() && text[i] != '<'; ++i)
@@ -119,7 +116,7 @@ TEST(ClaimTest, ACrashClaimsThePanelsScoreHoweverLongThePanelShows) {
             BotSession session(dir.Path());
             int since = 0;
             ASSERT_TRUE(session.Play([&] {
-                const GameManager* gm = GameManager::instance.Get();
+                const GameManager* gm = GameManager::instance().Get();
                 if (panel < 0 && gm && gm->gameOverUI && gm->gameOverUI->ActiveSelf())
                     panel = PanelScore();
                 return panel >= 0 && since++ == idle;

@@ -66,9 +66,9 @@ TEST_F(GameKeysTest, ASchemeChosenOnThePauseScreenSteersTheRunAtOnce) {
 TEST_F(GameKeysTest, InARunSpaceFiresAndEscapePausesButTheGameOverPanelTakesThemBoth) {
     world.LoadSceneNow("Main");
     Frames(2);
-    const int fired = PlayerController::rocketsFired;
+    const int fired = PlayerController::rocketsFired();
     Press(Key::Space);
-    EXPECT_EQ(PlayerController::rocketsFired, fired + 1);
+    EXPECT_EQ(PlayerController::rocketsFired(), fired + 1);
     Press(Key::Escape);
     EXPECT_TRUE(world.Frozen()) << "paused";
     EXPECT_EQ(test::Focused(world), "Resume") << "keys reach the pause screen too";
@@ -77,21 +77,21 @@ TEST_F(GameKeysTest, InARunSpaceFiresAndEscapePausesButTheGameOverPanelTakesThem
     EXPECT_FALSE(world.Frozen());
 
     // Fire pressed as the panel comes in, and again later: the panel stays, no rocket leaves.
-    GameManager::instance->EndGame();
-    SceneObject* panel = GameManager::instance->gameOverUI.Get();
+    GameManager::instance()->EndGame();
+    SceneObject* panel = GameManager::instance()->gameOverUI.Get();
     while (!panel->ActiveSelf())
         Frames(1);
     for (const double wait : {0.0, 0.5, 1.0}) {
         Seconds(wait);
         Press(Key::Space);
         EXPECT_TRUE(panel->ActiveSelf()) << "Space pressed Restart " << wait << " s in";
-        EXPECT_EQ(PlayerController::rocketsFired, fired + 1) << wait;
+        EXPECT_EQ(PlayerController::rocketsFired(), fired + 1) << wait;
     }
-    Ref<GameManager> run = GameManager::instance;
+    Ref<GameManager> run = GameManager::instance();
     Press(Key::Enter);
     Frames(1);
     EXPECT_FALSE(run) << "Enter confirms Restart";
-    GameManager::instance->EndGame();
+    GameManager::instance()->EndGame();
     Seconds(1.5);
     Press(Key::Escape);
     EXPECT_FALSE(world.Frozen()) << "no pause over the game-over panel";
@@ -123,11 +123,11 @@ TEST_F(GameKeysTest, KeysChosenForFireAndPauseTakeOverFromSpaceAndP) {
     bindings::Bind(world, Action::Pause, Key::K);
     world.LoadSceneNow("Main");
     Frames(2);
-    const int fired = PlayerController::rocketsFired;
+    const int fired = PlayerController::rocketsFired();
     Press(Key::Space);
-    EXPECT_EQ(PlayerController::rocketsFired, fired);
+    EXPECT_EQ(PlayerController::rocketsFired(), fired);
     Press(Key::J);
-    EXPECT_EQ(PlayerController::rocketsFired, fired + 1);
+    EXPECT_EQ(PlayerController::rocketsFired(), fired + 1);
     Press(Key::P);
     EXPECT_FALSE(world.Frozen());
     Press(Key::K);
@@ -145,8 +145,8 @@ TEST_F(GameKeysTest, ThePauseScreensSettingsOpenOverTheFrozenRunWhereAKeyIsChose
     Press(Key::P);
     FocusOn("Settings");
     Press(Key::Enter);
-    ASSERT_TRUE(SettingController::instance);
-    EXPECT_TRUE(SettingController::instance->isOpened);
+    ASSERT_TRUE(SettingController::instance());
+    EXPECT_TRUE(SettingController::instance()->isOpened);
     EXPECT_TRUE(world.Frozen());
     FocusOn("KeysTab");
     Press(Key::Enter);
@@ -155,7 +155,7 @@ TEST_F(GameKeysTest, ThePauseScreensSettingsOpenOverTheFrozenRunWhereAKeyIsChose
     ASSERT_NE(world.Find("KeyCapture"), nullptr) << "waiting for a key";
     Press(Key::Escape);
     EXPECT_EQ(world.Find("KeyCapture"), nullptr) << "Escape cancels the capture";
-    EXPECT_TRUE(SettingController::instance->isOpened) << "and no more";
+    EXPECT_TRUE(SettingController::instance()->isOpened) << "and no more";
     EXPECT_EQ(world.System<Input>().Binding(Action::Fire), Input::DefaultBinding(Action::Fire));
 
     Press(Key::Enter);
@@ -166,15 +166,15 @@ TEST_F(GameKeysTest, ThePauseScreensSettingsOpenOverTheFrozenRunWhereAKeyIsChose
     EXPECT_EQ(world.Store().GetInt("KeyFire"), static_cast<int>(Key::J));
 
     Press(Key::Escape);
-    EXPECT_FALSE(SettingController::instance->isOpened);
+    EXPECT_FALSE(SettingController::instance()->isOpened);
     EXPECT_TRUE(world.Frozen()) << "the settings closed over the pause screen";
     EXPECT_EQ(test::Focused(world), "Settings");
     Press(Key::Escape);
     Frames(3 * 60);
     EXPECT_FALSE(world.Frozen());
-    const int fired = PlayerController::rocketsFired;
+    const int fired = PlayerController::rocketsFired();
     Press(Key::J);
-    EXPECT_EQ(PlayerController::rocketsFired, fired + 1);
+    EXPECT_EQ(PlayerController::rocketsFired(), fired + 1);
 }
 
 }  // namespace

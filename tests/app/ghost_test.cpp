@@ -39,13 +39,13 @@ public:
 /// The player's run counters, which the state hash leaves out: a ghost's crash or run must not
 /// show in them.
 std::string RunCounters() {
-    return std::to_string(GameManager::runs) + " runs, " +
-           std::to_string(PlayerCollision::crashes) + " crashes, " +
-           std::to_string(RewardedAdsScript::revives) + " revives, " +
-           std::to_string(PlayerController::rocketsFired) + " rockets, " +
-           std::to_string(PowerUpManager::coinsTaken) + " coins, " +
-           std::to_string(PowerUpManager::powerUpsTaken) + " power-ups, score " +
-           std::to_string(Planet::Score);
+    return std::to_string(GameManager::runs()) + " runs, " +
+           std::to_string(PlayerCollision::crashes()) + " crashes, " +
+           std::to_string(RewardedAdsScript::revives()) + " revives, " +
+           std::to_string(PlayerController::rocketsFired()) + " rockets, " +
+           std::to_string(PowerUpManager::coinsTaken()) + " coins, " +
+           std::to_string(PowerUpManager::powerUpsTaken()) + " power-ups, score " +
+           std::to_string(Planet::Score());
 }
 
 struct Recorded {
@@ -59,12 +59,10 @@ struct Recorded {
     float ghostFadeAtEnd = -1.0f;
 };
 
-/// The bot plays "Main" for `frames` frames with its wall clock standing still, recorded, in a
-/// run state as a fresh process has it; with `ghost`, that replay's run is raced beside it (and
+/// The bot plays "Main" for `frames` frames with its wall clock standing still, recorded; with
+/// `ghost`, that replay's run is raced beside it (and
 /// drawn when `drawn`, as in a window).
 Recorded Record(uint64_t seed, int frames, const Replay* ghost = nullptr, bool drawn = false) {
-    RunStatics fresh;
-    RunStatics::Scope scope(fresh);
     double now = 1.7e9;
     World world(nullptr, seed);
     world.GetLog().SetEcho(false);
@@ -83,7 +81,6 @@ Recorded Record(uint64_t seed, int frames, const Replay* ghost = nullptr, bool d
         GameHooks hooks(nullptr, &bot, nullptr, nullptr);
         hooks.SetRecorder(&recorder);
         world.SetHooks(&hooks);
-        Planet::Score = 0.0f;
         world.LoadScene("Main");
         std::vector<ContactCount*> counters;
         for (int i = 0; i < frames; ++i) {
@@ -188,8 +185,6 @@ TEST(GhostTest, ARunWithAGhostIsTheRunWithoutOne) {
 TEST(GhostTest, AGhostThatComesLateCatchesUpWithTheRun) {
     // The same seed and bot: the ghost's run is the player's own, frame for frame.
     const Replay ghost = Record(9, 300).replay;
-    RunStatics fresh;
-    RunStatics::Scope scope(fresh);
     double now = 1.7e9;
     World world(nullptr, 9);
     world.GetLog().SetEcho(false);
@@ -202,7 +197,6 @@ TEST(GhostTest, AGhostThatComesLateCatchesUpWithTheRun) {
     Bot bot;
     GameHooks hooks(nullptr, &bot, nullptr, nullptr);
     world.SetHooks(&hooks);
-    Planet::Score = 0.0f;
     world.LoadScene("Main");
     for (int frame = 1; frame <= 120; ++frame) {
         world.Frame(kFrame);
@@ -224,8 +218,6 @@ TEST(GhostTest, AGhostThatComesLateCatchesUpWithTheRun) {
 // step with it after.
 TEST(GhostTest, TheGhostWaitsOutThePlayersPause) {
     const Replay ghost = Record(9, 300).replay;
-    RunStatics fresh;
-    RunStatics::Scope scope(fresh);
     double now = 1.7e9;
     World world(nullptr, 9);
     world.GetLog().SetEcho(false);
@@ -235,7 +227,6 @@ TEST(GhostTest, TheGhostWaitsOutThePlayersPause) {
     std::unique_ptr<Ghost> racer = Ghost::Open(ghost, false, error);
     ASSERT_TRUE(racer) << error;
     // No hooks: they would end the freeze at the next frame's input, as the pause screen does.
-    Planet::Score = 0.0f;
     world.LoadScene("Main");
     auto frames = [&](int n) {
         for (int i = 0; i < n; ++i) {

@@ -69,11 +69,11 @@ TEST_F(CarTest, HeldByThePullItRestsOnItsWheelsToo) {
 TEST_F(CarTest, ItsOwnRocketIsClearOfItWhenItsColliderWakes) {
     world.SetSystem(std::make_unique<AudioSystem>(world, AudioBackend::Silent));
     Seconds(1.0, 0.02f);  // on the ground, driving at full speed
-    const int crashes = PlayerCollision::crashes;
+    const int crashes = PlayerCollision::crashes();
     auto* player = car->GetComponent<PlayerController>();
     player->addRocket();
     Seconds(0.5, 0.02f);
-    EXPECT_EQ(PlayerCollision::crashes, crashes);
+    EXPECT_EQ(PlayerCollision::crashes(), crashes);
     SceneObject* rocket = world.FindWithTag("Rocket");
     ASSERT_NE(rocket, nullptr) << "it flies on";
     const Vec3 d = rocket->GetTransform().Position() - car->GetTransform().Position();

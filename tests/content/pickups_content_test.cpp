@@ -48,8 +48,8 @@ TEST_F(PickupsContentTest, TheSpawnerOfMainOffersTheCoinAndThreePowerUps) {
 
     // A gauge on the game canvas, idle and empty.
     Frames(1);
-    ASSERT_TRUE(RadialProgress::instance);
-    EXPECT_EQ(RadialProgress::instance->duration, 15.0f);
+    ASSERT_TRUE(RadialProgress::instance());
+    EXPECT_EQ(RadialProgress::instance()->duration, 15.0f);
 }
 
 TEST_F(PickupsContentTest, TheGaugeNamesTheRunningPowerUpWithItsSymbolUntilItEnds) {

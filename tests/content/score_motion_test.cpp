@@ -8,11 +8,9 @@ namespace {
 
 class ScoreMotionTest : public test::WorldTest {
 protected:
-    ScoreMotionTest() { Planet::Score = 0.0f; }
-    ~ScoreMotionTest() override { Planet::Score = 0.0f; }
     /// Steps a frame in which the clock adds its point and `points` more are added.
     float Frame(float points = 0.0f) {
-        Planet::Score += 1.0f + points;
+        Planet::Score() += 1.0f + points;
         Frames(1);
         return label.GetTransform().LocalScale().x;
     }

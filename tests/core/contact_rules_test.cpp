@@ -100,15 +100,15 @@ TEST_F(ContactRulesTest, PlayerCrashesOnHazardsOnly) {
     Collider& animal = Thing("Animal");
     Touch(PlayerBox(), animal);
     EXPECT_EQ(Copies("PlayerExplosion"), 0);
-    EXPECT_FALSE(GameManager::instance->gameOverUI->ActiveSelf());
+    EXPECT_FALSE(GameManager::instance()->gameOverUI->ActiveSelf());
     for (const char* hazard : {"Meteor", "Obstacle", "Tree", "Rocket"}) {
         SetUp();
         Touch(PlayerBox(), Thing(hazard));
         EXPECT_EQ(Copies("PlayerExplosion"), 1) << hazard;
         EXPECT_TRUE(test::SoundPlaying("PlayerExplosion")) << hazard;
-        EXPECT_FALSE(GameManager::instance->gameOverUI->ActiveSelf()) << "the crash is seen first";
+        EXPECT_FALSE(GameManager::instance()->gameOverUI->ActiveSelf()) << "the crash is seen first";
         Seconds(GameManager::kPanelDelay);
-        EXPECT_TRUE(GameManager::instance->gameOverUI->ActiveSelf()) << hazard;
+        EXPECT_TRUE(GameManager::instance()->gameOverUI->ActiveSelf()) << hazard;
         EXPECT_EQ(world.Find("Driver"), nullptr) << hazard;
         EXPECT_FALSE(Player().IsDestroyed());
     }
@@ -116,23 +116,23 @@ TEST_F(ContactRulesTest, PlayerCrashesOnHazardsOnly) {
 
 TEST_F(ContactRulesTest, CrashSequencePinsTheWreckAfterAFewTenths) {
     const int peeks = haptics->peekCount;
-    const int crashesBefore = PlayerCollision::crashes;
+    const int crashesBefore = PlayerCollision::crashes();
     Touch(PlayerBox(), Thing("Meteor"));
     EXPECT_EQ(haptics->peekCount, peeks + 1);
-    EXPECT_EQ(PlayerCollision::crashes, crashesBefore + 1);
+    EXPECT_EQ(PlayerCollision::crashes(), crashesBefore + 1);
     Seconds(0.28);
     EXPECT_TRUE(PlayerBox().Enabled());
     // A second hazard within the 0.3 s repeats the whole sequence, but the run ends once.
-    const int crashes = PlayerCollision::crashes;
+    const int crashes = PlayerCollision::crashes();
     Touch(PlayerBox(), Thing("Tree"));
     EXPECT_EQ(Copies("PlayerExplosion"), 2);
     EXPECT_EQ(haptics->peekCount, peeks + 2);
-    EXPECT_EQ(PlayerCollision::crashes, crashes);
+    EXPECT_EQ(PlayerCollision::crashes(), crashes);
     Seconds(0.05);
     EXPECT_FALSE(PlayerBox().Enabled());
     EXPECT_TRUE(Player().GetComponent<FauxGravityBody>()->placeOnSurface);
     // The scene still changes 5 s after the first end of the run.
-    Ref<GameManager> run = GameManager::instance;
+    Ref<GameManager> run = GameManager::instance();
     Seconds(4.6);
     EXPECT_TRUE(run);
     Seconds(0.1);
@@ -168,7 +168,7 @@ TEST_F(ContactRulesTest, ThePlayersRocketHitsOnSceneryScoreWithThePopup) {
     };
     for (const Case& c : cases) {
         SetUp();
-        PlayerController::instance->extraPts = c.multiplier;
+        PlayerController::instance()->extraPts = c.multiplier;
         Collider& target = Thing(c.tag, &treeExplosion);
         Collider& rocket = Thing("Rocket");
         if (c.shooter != Shooter::Nobody) {
@@ -176,11 +176,11 @@ TEST_F(ContactRulesTest, ThePlayersRocketHitsOnSceneryScoreWithThePopup) {
                 c.shooter == Shooter::Player ? Player() : Thing("Obstacle").Object();
             rocket.Object().AddComponent<Rocket>().shooter = shooter.Handle();
         }
-        const float before = Planet::Score;
-        const long long pointsBefore = PlayerCollision::rocketPoints;
+        const float before = Planet::Score();
+        const long long pointsBefore = PlayerCollision::rocketPoints();
         Touch(target, rocket);
-        EXPECT_EQ(Planet::Score - before, static_cast<float>(c.points)) << c.tag;
-        EXPECT_EQ(PlayerCollision::rocketPoints - pointsBefore, c.points) << c.tag;
+        EXPECT_EQ(Planet::Score() - before, static_cast<float>(c.points)) << c.tag;
+        EXPECT_EQ(PlayerCollision::rocketPoints() - pointsBefore, c.points) << c.tag;
         const auto texts = PopupTexts();
         if (c.popup) {
             ASSERT_EQ(texts.size(), 1u) << c.tag;
@@ -194,23 +194,23 @@ TEST_F(ContactRulesTest, ThePlayersRocketHitsOnSceneryScoreWithThePopup) {
 }
 
 TEST_F(ContactRulesTest, ARevivedRunThatCrashesAgainCountsAgain) {
-    const int crashes = PlayerCollision::crashes;
+    const int crashes = PlayerCollision::crashes();
     Touch(PlayerBox(), Thing("Meteor"));
-    GameManager::instance->PauseGame();   // the video starts
-    GameManager::instance->ResumeGame();  // watched to the end
-    EXPECT_FALSE(GameManager::instance->RunOver());
+    GameManager::instance()->PauseGame();   // the video starts
+    GameManager::instance()->ResumeGame();  // watched to the end
+    EXPECT_FALSE(GameManager::instance()->RunOver());
     Touch(PlayerBox(), Thing("Obstacle"));
-    EXPECT_EQ(PlayerCollision::crashes, crashes + 2);
-    GameManager::instance->EndGame();  // a skipped video ends the same run again
-    EXPECT_EQ(PlayerCollision::crashes, crashes + 2);
+    EXPECT_EQ(PlayerCollision::crashes(), crashes + 2);
+    GameManager::instance()->EndGame();  // a skipped video ends the same run again
+    EXPECT_EQ(PlayerCollision::crashes(), crashes + 2);
 }
 
 TEST_F(ContactRulesTest, SceneryHitByMeteorOrSceneryIsDestroyedWithoutPoints) {
     Collider& tree = Thing("Tree", &treeExplosion);
-    const float before = Planet::Score;
+    const float before = Planet::Score();
     Touch(tree, Thing("Meteor"));
     EXPECT_TRUE(tree.Object().IsDestroyed());
-    EXPECT_EQ(Planet::Score, before);
+    EXPECT_EQ(Planet::Score(), before);
     Collider& other = Thing("Obstacle", &treeExplosion);
     Touch(other, Thing("Animal"));
     EXPECT_FALSE(other.Object().IsDestroyed());
@@ -232,7 +232,7 @@ TEST_F(ContactRulesTest, ATreeRisenIntoARockDestroysBothWithoutPointsInARealPhys
         r.tree->SetParent(planet, false);
         r.tree->GetTransform().SetLocalPosition(Vec3(0.0f));
     }
-    const float before = Planet::Score;
+    const float before = Planet::Score();
     // Raised as the spawner raises them: a fraction of the remaining way each frame.
     for (int i = 0; i < 120; ++i) {
         for (Riser& r : risers) {
@@ -246,7 +246,7 @@ TEST_F(ContactRulesTest, ATreeRisenIntoARockDestroysBothWithoutPointsInARealPhys
     EXPECT_FALSE(rock);
     EXPECT_FALSE(risers[0].tree);
     EXPECT_TRUE(risers[1].tree) << "a tree risen to a free spot stays";
-    EXPECT_EQ(Planet::Score, before);
+    EXPECT_EQ(Planet::Score(), before);
     EXPECT_TRUE(PopupTexts().empty());
 }
 
@@ -267,7 +267,7 @@ TEST_F(ContactRulesTest, EffectsAreRemovedAfterOneSecond) {
 
 TEST_F(ContactRulesTest, RealContactThroughThePhysicsStep) {
     // A meteor falling onto the (parked) vehicle ends the run through the engine's contact events.
-    PlayerController::instance->moveSpeed = 0.0f;
+    PlayerController::instance()->moveSpeed = 0.0f;
     SceneObject& m = world.CreateObject("meteor");
     m.SetTag("Meteor");
     m.GetTransform().SetPosition(Vec3(0, 14, 0));
@@ -276,8 +276,8 @@ TEST_F(ContactRulesTest, RealContactThroughThePhysicsStep) {
     m.AddComponent<RigidBody>(s).SetVelocity(Vec3(0, -10, 0));
     m.AddComponent<SphereCollider>(0.5f);
     Seconds(1.0, 0.02f);
-    EXPECT_TRUE(GameManager::instance->gameOverUI->ActiveSelf());
-    EXPECT_EQ(GameManager::instance->cause, "Hit by a meteor");
+    EXPECT_TRUE(GameManager::instance()->gameOverUI->ActiveSelf());
+    EXPECT_EQ(GameManager::instance()->cause, "Hit by a meteor");
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(GravityTest, TiltIsRemovedAlongTheShortestArc) {
 }
 
 TEST_F(GravityTest, PinnedBodySitsAtScaledRadiusWhateverItsVelocity) {
-    FauxGravityAttractor::instance->GetTransform().SetLocalScale(Vec3(1.2f));
+    FauxGravityAttractor::instance()->GetTransform().SetLocalScale(Vec3(1.2f));
     // A trigger, so that the planet does not push it out; the step still carries it along its
     // velocity.
     SceneObject& o = Body(Normalize(Vec3(1, 2, 3)) * 15.0f, Identity(), true);
@@ -71,7 +71,7 @@ TEST_F(GravityTest, PinnedBodySitsAtScaledRadiusWhateverItsVelocity) {
 }
 
 TEST_F(GravityTest, BodyWithoutPlanetIsLeftAlone) {
-    FauxGravityAttractor::instance.Reset();
+    FauxGravityAttractor::instance().Reset();
     SceneObject& o = Body(Vec3(0, 30, 0));
     world.Run(5, 0.02f);
     EXPECT_NEAR(o.GetTransform().Position().y, 30.0f, 1e-4f);

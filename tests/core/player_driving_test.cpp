@@ -54,7 +54,7 @@ protected:
         world.Frame(0.02f);
     }
     bool Visible(const char* name) { return world.Find(name) != nullptr; }
-    PlayerController& Player() { return *PlayerController::instance; }
+    PlayerController& Player() { return *PlayerController::instance(); }
     Input& In() { return world.System<Input>(); }
     static constexpr int kAbsent = -1000;
 };

@@ -43,7 +43,7 @@ protected:
         gm.gameOverUI = panel.Handle();
         gm.adsBtn = ads.Handle();
     }
-    GameManager& Manager() { return *GameManager::instance; }
+    GameManager& Manager() { return *GameManager::instance(); }
     /// The player touches a key for a frame: the run is played, not left alone.
     void Play() {
         world.System<Input>().SetKey(Key::Left, true);
@@ -62,13 +62,13 @@ protected:
 };
 
 TEST_F(RunTest, RunStartResetsScoreAndSpendsABar) {
-    Planet::Score = 123.0f;
+    Planet::Score() = 123.0f;
     world.LoadSceneNow("Game");
-    EXPECT_EQ(Planet::Score, 0.0f);
+    EXPECT_EQ(Planet::Score(), 0.0f);
     EXPECT_EQ(Store().GetInt("Bar"), 4);
     EXPECT_EQ(Store().GetInt("TimeBar-1"), static_cast<int32_t>(now));
     Frames(10);
-    EXPECT_EQ(Planet::Score, 10.0f);  // one point per frame
+    EXPECT_EQ(Planet::Score(), 10.0f);  // one point per frame
 }
 
 TEST_F(RunTest, SceneNotMainSpendsNothing) {
@@ -87,7 +87,7 @@ TEST_F(RunTest, EndOfRunRestartsOrGoesToMenuAfterFiveSeconds) {
             Store().SetInt("Bar", c.bar);
         Manager().EndGame();
         EXPECT_FALSE(Manager().gameOverUI->ActiveSelf()) << "the crash is seen first";
-        Ref<GameManager> run = GameManager::instance;
+        Ref<GameManager> run = GameManager::instance();
         Seconds(GameManager::kPanelDelay);
         EXPECT_TRUE(Manager().gameOverUI->ActiveSelf());
         Seconds(4.95 - GameManager::kPanelDelay);
@@ -102,7 +102,7 @@ TEST_F(RunTest, ScoreKeepsCountingAfterTheEnd) {
     world.LoadSceneNow("Game");
     Manager().EndGame();
     Frames(30);
-    EXPECT_EQ(Planet::Score, 30.0f);
+    EXPECT_EQ(Planet::Score(), 30.0f);
 }
 
 TEST_F(RunTest, ALeftAloneRunGoesToTheMenuAndAPlayedOneRestarts) {
@@ -127,7 +127,7 @@ TEST_F(RunTest, TheCountdownStandsWhileAScreenIsOpenOverThePanel) {
     Seconds(10.0);
     EXPECT_EQ(world.ActiveSceneName(), "Game");
     EXPECT_EQ(GameOverStatus::CountdownText(Manager()).rfind("Next run in 4 s", 0), 0u);
-    Ref<GameManager> run = GameManager::instance;
+    Ref<GameManager> run = GameManager::instance();
     cover->SetActive(false);
     Seconds(3.4);
     EXPECT_TRUE(run);
@@ -142,7 +142,7 @@ TEST_F(RunTest, AWreckHitAgainBringsThePanelNoSoonerAndTheNextRunNoLater) {
     Seconds(0.2);
     Manager().EndGame();
     EXPECT_FALSE(Manager().gameOverUI->ActiveSelf());
-    Ref<GameManager> run = GameManager::instance;
+    Ref<GameManager> run = GameManager::instance();
     Seconds(4.75);
     EXPECT_TRUE(Manager().gameOverUI->ActiveSelf());
     Seconds(0.1);
@@ -157,15 +157,15 @@ TEST_F(RunTest, ReviveFlow) {
     Manager().PauseGame();  // the video starts
     EXPECT_FALSE(Manager().gameOverUI->ActiveSelf());
     EXPECT_EQ(GameOverStatus::CountdownText(Manager()), "");
-    const float score = Planet::Score;
+    const float score = Planet::Score();
     Seconds(6.0);
     EXPECT_EQ(world.ActiveSceneName(), "Game");
-    EXPECT_EQ(Planet::Score, score);  // clock stopped
+    EXPECT_EQ(Planet::Score(), score);  // clock stopped
     EXPECT_FALSE(Manager().HasDeferredCalls());
 
     // A skipped video ends the run again with a full new delay.
     Manager().EndGame();
-    Ref<GameManager> before = GameManager::instance;
+    Ref<GameManager> before = GameManager::instance();
     EXPECT_TRUE(Manager().gameOverUI->ActiveSelf());
     EXPECT_EQ(GameOverStatus::CountdownText(Manager()).rfind("Next run in 5 s", 0), 0u);
     Seconds(4.9);
@@ -227,15 +227,15 @@ TEST_F(RunTest, PauseFreezesPlayerAndClock) {
     SceneObject* player = world.FindWithTag("Player");
     EXPECT_FALSE(player->GetComponent<BoxCollider>()->Enabled());
     EXPECT_TRUE(player->GetComponent<FauxGravityBody>()->placeOnSurface);
-    const float score = Planet::Score;
-    Planet::Score += 500;  // bonus points still land
+    const float score = Planet::Score();
+    Planet::Score() += 500;  // bonus points still land
     Frames(20);
-    EXPECT_EQ(Planet::Score, score + 500);
+    EXPECT_EQ(Planet::Score(), score + 500);
     Manager().Resume();
     EXPECT_TRUE(player->GetComponent<BoxCollider>()->Enabled());
     EXPECT_FALSE(player->GetComponent<FauxGravityBody>()->placeOnSurface);
     Frames(1);
-    EXPECT_EQ(Planet::Score, score + 501);
+    EXPECT_EQ(Planet::Score(), score + 501);
 }
 
 TEST_F(RunTest, GameOverPanelRestartNeedsEnergyAndKeepsScale) {

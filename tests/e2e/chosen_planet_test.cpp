@@ -50,7 +50,7 @@ TEST_F(ChosenPlanetTest, TheRunAndTheMenuShowTheChosenPlanetAndTheOutfittedVehic
     // The planet's turning rate reached the player of the run.
     world.LoadSceneNow("Main");
     world.Frame(0.02f);
-    EXPECT_EQ(PlayerController::instance->rotationSpeed, 55.0f);
+    EXPECT_EQ(PlayerController::instance()->rotationSpeed, 55.0f);
 }
 
 TEST_F(ChosenPlanetTest, CoinsFromRunsBuyAPartThatTheNextRunShows) {

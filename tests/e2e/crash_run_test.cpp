@@ -37,7 +37,7 @@ TEST_F(CrashRunTest, DrivingIntoAnObstacleEndsTheRunAndRestartsIt) {
 
     // A key that steers nothing: the player is there, so the run restarts.
     test::Press(world, Key::Shift);
-    Ref<GameManager> run = GameManager::instance;
+    Ref<GameManager> run = GameManager::instance();
     SceneObject* panel = run->gameOverUI.Get();
     double crashedAt = -1.0;
     for (int i = 0; i < 600 && crashedAt < 0; ++i) {
@@ -49,7 +49,7 @@ TEST_F(CrashRunTest, DrivingIntoAnObstacleEndsTheRunAndRestartsIt) {
     EXPECT_EQ(haptics.peekCount, 1);
     // The panel took the score as it came in, after this frame's tick of the clock.
     const float best = world.Store().GetFloat("HighScore");
-    EXPECT_EQ(best, Planet::Score);
+    EXPECT_EQ(best, Planet::Score());
     const std::string text = panel->Child("FinalScore")->GetComponent<Text>()->text;
     EXPECT_EQ(text.rfind("Score : <i><b>", 0), 0u) << text;
     EXPECT_EQ(world.Find("Driver"), nullptr);
@@ -62,10 +62,10 @@ TEST_F(CrashRunTest, DrivingIntoAnObstacleEndsTheRunAndRestartsIt) {
     EXPECT_TRUE(run);
     Seconds(0.15);
     EXPECT_FALSE(run);
-    ASSERT_TRUE(GameManager::instance);
+    ASSERT_TRUE(GameManager::instance());
     EXPECT_EQ(world.ActiveSceneName(), "Main");
     EXPECT_EQ(world.Store().GetInt("Bar"), 3);
-    EXPECT_LT(Planet::Score, 20.0f);  // a new run
+    EXPECT_LT(Planet::Score(), 20.0f);  // a new run
 }
 
 TEST_F(CrashRunTest, PanelSaysWhatTheVehicleRanIntoAndHidesTheRunsControls) {
@@ -84,7 +84,7 @@ TEST_F(CrashRunTest, PanelSaysWhatTheVehicleRanIntoAndHidesTheRunsControls) {
         SceneObject& hazard = test::PlaceAhead(world, car, *c.hazard, 2.0f);
         if (c.hazard == &lib.enemy)
             hazard.GetComponent<Enemy>()->SetEnabled(false);  // stands in the way, not chasing
-        SceneObject* panel = GameManager::instance->gameOverUI.Get();
+        SceneObject* panel = GameManager::instance()->gameOverUI.Get();
         for (int i = 0; i < 600 && !panel->ActiveSelf(); ++i)
             world.Frame(1.0f / 60);
         ASSERT_TRUE(panel->ActiveSelf()) << c.cause;
@@ -94,7 +94,7 @@ TEST_F(CrashRunTest, PanelSaysWhatTheVehicleRanIntoAndHidesTheRunsControls) {
             EXPECT_EQ(world.Find(hidden), nullptr) << hidden;
     }
     // The revive video closes the panel: the controls the run had come back.
-    GameManager::instance->PauseGame();
+    GameManager::instance()->PauseGame();
     world.Frame(1.0f / 60);
     EXPECT_NE(world.Find("Score"), nullptr);
     EXPECT_NE(world.Find("Fire"), nullptr);
@@ -106,7 +106,7 @@ TEST_F(CrashRunTest, NewBestOnlyWhenTheStoredBestIsBeaten) {
         world.Store().SetFloat("HighScore", stored);
         world.LoadSceneNow("Main");
         Seconds(0.5);
-        GameManager::instance->EndGame();
+        GameManager::instance()->EndGame();
         Seconds(GameManager::kPanelDelay);
         EXPECT_EQ(world.Find("NewBest") != nullptr, stored == 0.0f) << stored;
         EXPECT_EQ(test::SoundPlaying("NewBest"), stored == 0.0f) << stored;
@@ -123,7 +123,7 @@ TEST_F(CrashRunTest, ScoresControlOpensTheLeaderboardScreen) {
     SceneObject* screen = world.Find("Canvas")->Child("LeaderboardScreen");
     ASSERT_NE(screen, nullptr);
     EXPECT_FALSE(screen->ActiveSelf());
-    GameManager::instance->EndGame();
+    GameManager::instance()->EndGame();
     Seconds(GameManager::kPanelDelay);
     world.Find("Leaderboard")->GetComponent<Button>()->onClick();
     world.Frame(1.0f / 60);
@@ -138,7 +138,7 @@ TEST_F(CrashRunTest, ScoresControlOpensTheLeaderboardScreen) {
 TEST_F(CrashRunTest, AfterTheReviveScoresTakesTheMiddleOfItsRow) {
     test::SetUpGame(world);
     world.LoadSceneNow("Main");
-    GameManager& run = *GameManager::instance;
+    GameManager& run = *GameManager::instance();
     auto scoresX = [&] {
         return world.Find("Leaderboard")->GetComponent<RectTransform>()->anchoredPosition.x;
     };

@@ -99,7 +99,6 @@ TEST(DailyRunTest, PlayersOfADayMeetTheSameRunOnItsPlanetAndTheNextDayIsAnother)
         w.Store().SetInt(keys::kPlanet, storedPlanet);
         w.System<RunChallenge>().Set(daily);
         w.GetRandom().Seed(daily.seed);
-        Planet::Score = 0.0f;
         w.LoadSceneNow("Main");
         w.Run(900, 1.0f / 60);
         return Played{StateHash(w), ShownPlanet(w), w.Store().GetInt(keys::kPlanet)};
@@ -220,18 +219,18 @@ TEST_F(DailyMenuTest, TheControlStartsTheDaysRunAndShowsItsStandingAfter) {
     EXPECT_EQ(world.Store().GetInt(keys::kPlanet), other);
     EXPECT_EQ(world.Store().GetInt(keys::kBar), 4) << "a bar spent like any run's";
 
-    GameManager::instance->EndGame();
+    GameManager::instance()->EndGame();
     // The panel takes the score as it comes in, a moment after the crash.
     Seconds(GameManager::kPanelDelay - 1.0 / 60);
-    Planet::Score = 1233.0f;  // the clock's tick in the panel's frame makes it 1,234
+    Planet::Score() = 1233.0f;  // the clock's tick in the panel's frame makes it 1,234
     Frames(1);
-    GameManager::instance->Restart();
+    GameManager::instance()->Restart();
     RunUntilScene("Main");
     Frames(1);
     ASSERT_NE(ActiveDaily(world), nullptr) << "the restart stays on the day";
     EXPECT_EQ(ShownPlanet(world), PlanetClone(today.planet));
 
-    GameManager::instance->Menu();
+    GameManager::instance()->Menu();
     RunUntilScene("Menu 1");
     Frames(3);
     EXPECT_EQ(ActiveDaily(world), nullptr);

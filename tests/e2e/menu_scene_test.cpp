@@ -95,7 +95,7 @@ TEST_F(MenuSceneTest, EnterGamepadAOrATapOnThePlanetStartsARun) {
     for (int way = 0; way < 3; ++way) {
         SCOPED_TRACE(way);
         Open();
-        const int runs = GameManager::runs;
+        const int runs = GameManager::runs();
         EXPECT_EQ(Focused(), "Start");
         if (way == 0)
             Press(Key::Enter);
@@ -109,7 +109,7 @@ TEST_F(MenuSceneTest, EnterGamepadAOrATapOnThePlanetStartsARun) {
         }
         EXPECT_EQ(world.ActiveSceneName(), "Menu 1") << "the start animation plays first";
         RunUntilScene("Main");
-        EXPECT_EQ(GameManager::runs, runs + 1);
+        EXPECT_EQ(GameManager::runs(), runs + 1);
     }
 }
 
@@ -117,7 +117,7 @@ TEST_F(MenuSceneTest, SettingsChosenByKeysHoldInTheNextRun) {
     Open();
     FocusOn("SettingsButton");
     Press(Key::Enter);
-    ASSERT_TRUE(SettingController::instance->isOpened);
+    ASSERT_TRUE(SettingController::instance()->isOpened);
     EXPECT_EQ(Focused(), "SoundTab");
     FocusOn("MusicSwitch");
     Press(Key::Enter);
@@ -136,7 +136,7 @@ TEST_F(MenuSceneTest, SettingsChosenByKeysHoldInTheNextRun) {
         EXPECT_NE(s->Object().Name(), "MusicSwitch") << "only the chosen sub-panel is reachable";
 
     Press(Key::Escape);
-    EXPECT_FALSE(SettingController::instance->isOpened);
+    EXPECT_FALSE(SettingController::instance()->isOpened);
     EXPECT_FALSE(world.QuitRequested()) << "Escape closed the panel and no more";
     EXPECT_EQ(Focused(), "SettingsButton");
     FocusOn("Start");
@@ -148,7 +148,7 @@ TEST_F(MenuSceneTest, SettingsChosenByKeysHoldInTheNextRun) {
 
     world.LoadScene("Menu 1");
     Frames(2);
-    SettingController& settings = *SettingController::instance;
+    SettingController& settings = *SettingController::instance();
     EXPECT_FALSE(settings.audioToggle->isOn);
     EXPECT_FALSE(settings.vibrationToggle->isOn);
 }
@@ -242,7 +242,7 @@ TEST_F(MenuSceneTest, AKeyIsChosenAndResetInTheSettingsAndEscapeThereOnlyCancels
     ASSERT_NE(world.Find("KeyCapture"), nullptr);
     Press(Key::Escape);
     EXPECT_EQ(world.Find("KeyCapture"), nullptr);
-    EXPECT_TRUE(SettingController::instance->isOpened);
+    EXPECT_TRUE(SettingController::instance()->isOpened);
     EXPECT_FALSE(world.QuitRequested() || hooks.Quit()) << "Escape cancelled the capture only";
 
     Press(Key::Enter);
@@ -351,7 +351,7 @@ TEST_F(MenuSceneTest, TheGameOverPanelIsDrivenByKeysAndItsMenuControlReturns) {
     RunUntilScene("Main");
     Frames(1);
     EXPECT_EQ(FocusScope::Top(world), nullptr) << "in a run keys and the gamepad drive";
-    GameManager::instance->EndGame();
+    GameManager::instance()->EndGame();
     Seconds(1.5);  // the panel comes in and settles
     EXPECT_EQ(Focused(), "Restart");
     Press(Key::Right);
@@ -364,7 +364,7 @@ TEST_F(MenuSceneTest, WithoutEnergyTheGameOverPanelsRestartIsGreyedAndPassedOver
     world.LoadSceneNow("Main");
     Frames(1);
     world.Store().SetInt("Bar", 0);
-    GameManager::instance->EndGame();
+    GameManager::instance()->EndGame();
     Seconds(1.5);
     const auto* restart = world.Find("Restart")->GetComponent<Selectable>();
     EXPECT_FALSE(restart->interactable);

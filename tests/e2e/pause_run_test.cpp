@@ -56,12 +56,12 @@ TEST_F(PauseRunTest, PausingFreezesScoreBodiesAndRoutinesAndResumesExactly) {
     PressP();
     ASSERT_TRUE(pause.IsOpen());
     ASSERT_TRUE(world.Frozen());
-    const float score = Planet::Score;
+    const float score = Planet::Score();
     const Vec3 car = CarPosition();
     const double time = world.GetTime().time;
     const size_t routines = world.RoutineCount();
     Frames(3600);  // a minute of frames
-    EXPECT_EQ(Planet::Score, score);
+    EXPECT_EQ(Planet::Score(), score);
     EXPECT_EQ(CarPosition(), car);
     EXPECT_EQ(world.GetTime().time, time);
     EXPECT_EQ(world.RoutineCount(), routines);
@@ -81,10 +81,10 @@ TEST_F(PauseRunTest, PausingFreezesScoreBodiesAndRoutinesAndResumesExactly) {
     }
     EXPECT_EQ(counted, "<b>3</b><b>2</b><b>1</b>");
     EXPECT_FALSE(world.Frozen()) << "three seconds after Resume";
-    EXPECT_EQ(Planet::Score, score);
+    EXPECT_EQ(Planet::Score(), score);
     EXPECT_EQ(world.Find("ResumeCount"), nullptr);
     Frames(60);
-    EXPECT_GT(Planet::Score, score + 50.0f);
+    EXPECT_GT(Planet::Score(), score + 50.0f);
     EXPECT_NE(CarPosition(), car);
     EXPECT_EQ(world.Find("Pause"), nullptr);
 }
@@ -112,7 +112,7 @@ TEST_F(PauseRunTest, PausingOrLeavingDuringTheCountOpensThePauseScreenAgain) {
 TEST_F(PauseRunTest, APendingRestartWaitsWhilePausedSoNoBarIsSpentUnattended) {
     const int bars = world.Store().GetInt("Bar");
     test::Press(world, Key::Shift);  // a played run restarts
-    GameManager::instance->EndGame();
+    GameManager::instance()->EndGame();
     awayNow = true;  // the player left the window right after the crash
     Frames(1);
     ASSERT_TRUE(pause.IsOpen());
@@ -148,7 +148,7 @@ TEST_F(PauseRunTest, QuitAndMenuAskFirstAndLeaveTheRunForNothing) {
     ASSERT_TRUE(click("Yes"));
     EXPECT_TRUE(pause.QuitChosen());
 
-    EXPECT_TRUE(GameManager::instance->Abandoned());
+    EXPECT_TRUE(GameManager::instance()->Abandoned());
 
     ASSERT_TRUE(click("No"));
     Frames(1);

@@ -77,12 +77,12 @@ protected:
     }
     /// The settings panel under `parent`, opened on each of its tabs in turn.
     void ExpectSettingsFit(const std::string& screen, SceneObject& parent) {
-        SettingController::instance->showSetting();
+        SettingController::instance()->showSetting();
         const SceneObject* panel = parent.Child("Settings");
         ASSERT_TRUE(panel && panel->ActiveSelf());
         const char* tabs[] = {"Sound", "Controls", "Text", "Keys"};
         for (int tab = 0; tab < 4; ++tab) {
-            SettingController::instance->PanelAnim(tab);
+            SettingController::instance()->PanelAnim(tab);
             Frames(kSettle);
             ExpectFits(screen + ", " + tabs[tab] + " tab", {panel});
         }
@@ -92,7 +92,7 @@ protected:
         ASSERT_TRUE(capture->ActiveSelf());
         ExpectFits(screen + ", choosing a key", {capture});
         capture->GetComponent<Button>()->Submit();
-        SettingController::instance->hideSetting();
+        SettingController::instance()->hideSetting();
         Frames(1);
     }
     /// The debug overlay, with big figures, over the screen of `canvas`.
@@ -175,7 +175,7 @@ TEST_F(ScreensLayoutTest, RunHudPauseItsSettingsTheQuitQuestionGameOverReviveAnd
     pause.Close(world);
     Frames(1);
 
-    GameManager::instance->EndGame();
+    GameManager::instance()->EndGame();
     Seconds(GameManager::kPanelDelay);
     Frames(kSettle);
     ExpectFits("game over", {&canvas});

@@ -86,12 +86,12 @@ protected:
         world.LoadSceneNow("Menu 1");
         Frames(1);
         // The registry outlives the scene: the last scene's click must not count.
-        AudioManager::instance->Stop("Click");
+        AudioManager::instance()->Stop("Click");
     }
     bool Started() const { return menu->animator->GetBool("Start"); }
     bool Clicked() { return Playing("Click"); }
     bool Playing(std::string_view name) {
-        if (AudioManager* audio = AudioManager::instance.Get())
+        if (AudioManager* audio = AudioManager::instance().Get())
             for (const Sound& s : audio->sounds)
                 if (s.name == name)
                     return s.source->IsPlaying();

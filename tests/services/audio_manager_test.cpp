@@ -51,7 +51,7 @@ TEST_F(AudioManagerTest, OneSourcePerEntryAndMusicByStoredKey) {
         auto& m = w.CreateObject("AudioManager").AddComponent<AudioManager>();
         m.sounds = {Entry("MainTheme"), Entry("Click")};
         w.Frame(1.0f / 60);
-        EXPECT_EQ(AudioManager::instance.Get(), &m);
+        EXPECT_EQ(AudioManager::instance().Get(), &m);
         EXPECT_EQ(m.sounds[0].source->IsPlaying(), c.music) << c.audio;
         EXPECT_FALSE(m.sounds[1].source->IsPlaying());
         EXPECT_EQ(SourceCount(m), 2);
@@ -102,11 +102,11 @@ TEST_F(AudioManagerTest, SecondManagerRemovesItselfAndMusicPlaysOn) {
     });
     world.LoadSceneNow("A");
     world.Frame(1.0f / 60);
-    AudioManager* first = AudioManager::instance.Get();
+    AudioManager* first = AudioManager::instance().Get();
     world.LoadScene("A");
     world.Frame(1.0f / 60);
     world.Frame(1.0f / 60);
-    EXPECT_EQ(AudioManager::instance.Get(), first);
+    EXPECT_EQ(AudioManager::instance().Get(), first);
     EXPECT_TRUE(first->sounds[0].source->IsPlaying());
     int managers = 0;
     for (const auto& o : world.Objects())

@@ -44,9 +44,9 @@ protected:
         Player().moveSpeed = 0.0f;
         Seconds(0.5, 0.02f);  // settled on its wheels
     }
-    PlayerController& Player() { return *PlayerController::instance; }
+    PlayerController& Player() { return *PlayerController::instance(); }
     SceneObject& Car() { return Player().Object(); }
-    RadialProgress& Gauge() { return *RadialProgress::instance; }
+    RadialProgress& Gauge() { return *RadialProgress::instance(); }
     float Fill() { return Gauge().Object().GetComponent<Image>()->fillAmount; }
     bool Invisible() {
         return Car().GetComponent<BoxCollider>()->IsTrigger() &&

@@ -35,7 +35,7 @@ protected:
         world.LoadSceneNow("Main");
         world.Find("MeteorSpawner")->SetActive(false);
         Frames(1, dt);
-        run = GameManager::instance;
+        run = GameManager::instance();
     }
 
     SceneObject& Player() { return *world.FindWithTag("Player"); }
@@ -132,14 +132,14 @@ TEST_F(RewardedAdsTest, FinishedVideoRevivesOnceAfterABlinkingGracePeriod) {
         EXPECT_FALSE(Driver().ActiveSelf());
         EXPECT_FALSE(Solid());
         EXPECT_TRUE(Pinned());
-        const int revives = RewardedAdsScript::revives;
+        const int revives = RewardedAdsScript::revives();
         TapRevive();
         ads->EndVideo(ShowResult::Finished);
         Frames(1, dt);
         EXPECT_FALSE(ReviveControl().ActiveSelf()) << "a run is revived once";
         EXPECT_FALSE(Panel().ActiveSelf());
         EXPECT_FALSE(run->is_paused);
-        EXPECT_EQ(RewardedAdsScript::revives, revives + 1);
+        EXPECT_EQ(RewardedAdsScript::revives(), revives + 1);
 
         const double blinking = 0.2 * toggles;
         int hidden = 0;
@@ -178,7 +178,7 @@ TEST_F(RewardedAdsTest, ResultArrivingAfterTheSceneHasGoneDoesNothing) {
     TapRevive();
     run->Restart();
     Frames(2);
-    run = GameManager::instance;
+    run = GameManager::instance();
     ads->EndVideo(ShowResult::Failed);
     Frames(1);
     EXPECT_FALSE(Panel().ActiveSelf()) << "the new run is not ended by the old run's video";

@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(ScoreDisplayTest, LabelShowsTheScoreEveryFrameAndStaysPut) {
-    Planet::Score = 1234567.4f;
+    Planet::Score() = 1234567.4f;
     scoreUi->Object().GetComponent<RectTransform>()->anchoredPosition = Vec2(50, 50);
     world.Frame(1.0f / 60);
     EXPECT_EQ(scoreUi->text->text, "1,234,567");
@@ -67,7 +67,7 @@ TEST_F(ScoreDisplayTest, PopupTextColourAndLifetime) {
 }
 
 TEST_F(ScoreDisplayTest, FinalTextUpdatesBestAndReportsTruncated) {
-    Planet::Score = 2.9f;
+    Planet::Score() = 2.9f;
     EXPECT_EQ(ShowFinal(), "Score : <i><b>3</b></i> \n HighScore : <i><b>3</b></i> \n");
     EXPECT_FLOAT_EQ(world.Store().GetFloat("HighScore"), 2.9f);
     world.Frame(1.0f / 60);
@@ -76,13 +76,13 @@ TEST_F(ScoreDisplayTest, FinalTextUpdatesBestAndReportsTruncated) {
 
     // Equal to the best: unchanged; one point higher replaces it; lower is still reported.
     world.Store().SetFloat("HighScore", 100.0f);
-    Planet::Score = 100.0f;
+    Planet::Score() = 100.0f;
     ShowFinal();
     EXPECT_EQ(world.Store().GetFloat("HighScore"), 100.0f);
-    Planet::Score = 101.0f;
+    Planet::Score() = 101.0f;
     ShowFinal();
     EXPECT_EQ(world.Store().GetFloat("HighScore"), 101.0f);
-    Planet::Score = 5.0f;
+    Planet::Score() = 5.0f;
     EXPECT_EQ(ShowFinal(), "Score : <i><b>5</b></i> \n HighScore : <i><b>101</b></i> \n");
     EXPECT_EQ(services->reports.back().score, 5);
 }
@@ -95,7 +95,7 @@ TEST_F(ScoreDisplayTest, BestScoreLabelFollowsANewBestBeatenDuringTheRun) {
     best.AddComponent<HighScore>();
     world.Frame(1.0f / 60);
     EXPECT_EQ(best.GetComponent<Text>()->text, "98,765");
-    Planet::Score = 123456.0f;
+    Planet::Score() = 123456.0f;
     ShowFinal();
     world.Frame(1.0f / 60);
     EXPECT_EQ(best.GetComponent<Text>()->text, "123,456") << "the HUD beside the game-over panel";
@@ -123,7 +123,7 @@ TEST_F(LeaderboardTest, SignInFailureIsLoggedAndReportsStillGo) {
     services->authenticateSucceeds = false;
     Start();
     EXPECT_TRUE(world.GetLog().Has(LogLevel::Info, "Authentication failed"));
-    SocialPlatforms::instance->ReportScore(7);
+    SocialPlatforms::instance()->ReportScore(7);
     EXPECT_EQ(services->reports.size(), 1u);
 }
 
@@ -139,9 +139,9 @@ TEST_F(LeaderboardTest, BoardScoreAtStartReplacesStoredBestUnlessZero) {
 
 TEST_F(LeaderboardTest, ReportsLogTheirAnswer) {
     Start();
-    SocialPlatforms::instance->ReportScore(42);
+    SocialPlatforms::instance()->ReportScore(42);
     services->reportSucceeds = false;
-    SocialPlatforms::instance->ReportScore(43);
+    SocialPlatforms::instance()->ReportScore(43);
     world.Frame(1.0f / 60);
     world.Frame(1.0f / 60);
     EXPECT_TRUE(world.GetLog().Has(LogLevel::Info, "Reported score successfully"));

@@ -121,7 +121,7 @@ TEST_F(SettingsTest, SwitchesFollowTheStoredKeysAndDrawThemselvesAtTheirFirstFra
             // Drawn at once, without sliding: the knob sits at its end of the track.
             EXPECT_EQ(t->knob->anchoredPosition.x, c.on ? 40.0f : -40.0f);
         }
-        EXPECT_TRUE(SettingController::instance);
+        EXPECT_TRUE(SettingController::instance());
     }
 }
 

@@ -24,7 +24,7 @@ inline void SetUpGame(World& w) {
 
 /// True while the sound registry's source of `sound` plays.
 inline bool SoundPlaying(std::string_view sound) {
-    for (const Sound& s : AudioManager::instance->sounds)
+    for (const Sound& s : AudioManager::instance()->sounds)
         if (s.name == sound)
             return s.source && s.source->IsPlaying();
     return false;

@@ -174,7 +174,7 @@ protected:
         world.LoadSceneNow("Game");
         world.Frame(0.02f);
     }
-    PlayerController& Player() { return *PlayerController::instance; }
+    PlayerController& Player() { return *PlayerController::instance(); }
     /// `t` on the surface `forward` units ahead of the car.
     SceneObject& Ahead(const Template& t, float forward) {
         const Transform& car = Player().GetTransform();
@@ -236,13 +236,13 @@ TEST_F(AnimalOnPlanetTest, ARocketThatHitsAnAnimalCostsFiveThousand) {
     rocket.GetComponent<Rocket>()->shooter = Player().Object().Handle();
     rocket.GetComponent<SphereCollider>()->SetEnabled(true);
     rocket.GetComponent<RigidBody>()->SetVelocity(p.Forward() * 15.0f);
-    const float before = Planet::Score;
+    const float before = Planet::Score();
     for (int i = 0; i < 30 && pigRef; ++i)
         world.Frame(1.0f / 60);
     ASSERT_FALSE(pigRef) << "the rocket missed";
     // Minus 5000, and at most a point for every frame of the score clock.
-    EXPECT_LT(Planet::Score - before, -4950.0f);
-    EXPECT_GE(Planet::Score - before, -5000.0f);
+    EXPECT_LT(Planet::Score() - before, -4950.0f);
+    EXPECT_GE(Planet::Score() - before, -5000.0f);
 }
 
 TEST(AnimalContentTest, TheGameSceneSpawnsTheAnimals) {

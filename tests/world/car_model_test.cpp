@@ -181,8 +181,8 @@ TEST_F(CarModelTest, RevsRunFromTheGearsCurveFactorToOneAcrossEachBand) {
     EXPECT_EQ(car->m_RevRangeBoundary, 1.0f);
     // 1 - (1 - x)^2 at the gear's fifth of the range: a curve, not a straight line.
     constexpr float kRevsAtTheBottom[] = {0.0f, 0.36f, 0.64f, 0.84f, 0.96f};
-    ASSERT_EQ(MultiPlayerController::NoOfGears, 5);
-    for (int gear = 0; gear < MultiPlayerController::NoOfGears; ++gear) {
+    ASSERT_EQ(MultiPlayerController::NoOfGears(), 5);
+    for (int gear = 0; gear < MultiPlayerController::NoOfGears(); ++gear) {
         SCOPED_TRACE(gear);
         const float bottom = 0.2f * static_cast<float>(gear);
         // The bottom of the band (the gear factor 0) then its top (1), each in one call.

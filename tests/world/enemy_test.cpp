@@ -194,7 +194,7 @@ protected:
         world.Frame(1.0f / 60);
     }
     Enemy& TheEnemy() { return *world.FindObjectOfType<Enemy>(); }
-    PlayerController& Player() { return *PlayerController::instance; }
+    PlayerController& Player() { return *PlayerController::instance(); }
     /// Puts the enemy on the ground `forward` units ahead of the car, facing it.
     void AheadFacingThePlayer(float forward) {
         const Transform& car = Player().GetTransform();
@@ -213,7 +213,7 @@ TEST_F(EnemyInMainTest, ItChasesOnTheGroundAndTouchingItEndsTheRun) {
     EXPECT_EQ(o.GetComponent<NavigationAgent>()->surface.radius, Planet::Size());
     // Ten seconds of the chase: on the ground, upright, heading for the player.
     Player().moveSpeed = 0.0f;
-    const int crashes = PlayerCollision::crashes;
+    const int crashes = PlayerCollision::crashes();
     AheadFacingThePlayer(-8.0f);  // behind the car, out of reach
     Player().GetTransform().SetPosition(Vec3(0, -10.5f, 0));
     for (int i = 0; i < 10 * 60; ++i) {
@@ -229,7 +229,7 @@ TEST_F(EnemyInMainTest, ItChasesOnTheGroundAndTouchingItEndsTheRun) {
     world.Frame(0.02f);
     AheadFacingThePlayer(3.0f);
     Seconds(0.5);
-    EXPECT_EQ(PlayerCollision::crashes, crashes + 1);
+    EXPECT_EQ(PlayerCollision::crashes(), crashes + 1);
     EXPECT_TRUE(o.GetComponent<Enemy>()) << "the enemy drives on";
 }
 
@@ -241,13 +241,13 @@ TEST_F(EnemyInMainTest, ARocketBlowsItUpForObstaclePoints) {
     AheadFacingThePlayer(5.0f);
     Ref<SceneObject> enemy = e.Object().Handle();
     world.Frame(1.0f / 60);
-    const float before = Planet::Score;
+    const float before = Planet::Score();
     Player().addRocket();
     for (int i = 0; i < 60 && enemy; ++i)
         world.Frame(1.0f / 60);
     EXPECT_FALSE(enemy) << "the rocket missed";
-    EXPECT_GE(Planet::Score - before, 1000.0f);
-    EXPECT_LT(Planet::Score - before, 1100.0f);
+    EXPECT_GE(Planet::Score() - before, 1000.0f);
+    EXPECT_LT(Planet::Score() - before, 1100.0f);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ protected:
         world.LoadSceneNow("Game");
         world.Frame(0.02f);  // one physics step: the car has found its planet
     }
-    PlayerController& Player() { return *PlayerController::instance; }
+    PlayerController& Player() { return *PlayerController::instance(); }
     SceneObject& Car() { return Player().Object(); }
     /// Scenery placed on the surface at `forward` units ahead and `side` units to the right.
     SceneObject& Place(const Template& t, float forward, float side = 0.0f) {
@@ -254,7 +254,7 @@ TEST_F(RocketTest, HomingRocketHitsATreeAheadForPoints) {
     Player().SetPts(1, 60.0f);
     world.Frame(1.0f / 60);
     Player().fixedRocketPrefab = &Library::Get().homingRocket;
-    const float before = Planet::Score;
+    const float before = Planet::Score();
     Player().addRocket();
     Ref<SceneObject> rocket = Rockets().back()->Object().Handle();
     Ref<RawImage> notifier = Rockets().back()->rocketNotifier;
@@ -267,8 +267,8 @@ TEST_F(RocketTest, HomingRocketHitsATreeAheadForPoints) {
     }
     EXPECT_FALSE(treeRef) << "the tree was never hit";
     // 10000 points, plus one per frame of the clock.
-    EXPECT_GE(Planet::Score - before, 10000.0f);
-    EXPECT_LT(Planet::Score - before, 10200.0f);
+    EXPECT_GE(Planet::Score() - before, 10000.0f);
+    EXPECT_LT(Planet::Score() - before, 10200.0f);
     EXPECT_EQ(popup, "+ 10,000");
     Seconds(0.2);
     EXPECT_FALSE(rocket);

@@ -42,7 +42,7 @@ TEST_F(SandboxTest, KeysDriveBrakeAndReverseTheCar) {
     Seconds(4.0);
     EXPECT_GT(Forward(), 12.0f);
     EXPECT_EQ(car->GearNum(), 2);
-    EXPECT_EQ(CarDriver::topGear, 3) << "the top gear counts from 1";
+    EXPECT_EQ(CarDriver::topGear(), 3) << "the top gear counts from 1";
     In().SetKey(Key::Up, false);
     In().SetKey(Key::Down, true);
     Seconds(3.0);
@@ -75,11 +75,11 @@ TEST_F(SandboxTest, BallsBounceOffTheCarAtLeastAtTheirMinimumSpeed) {
     SceneObject& ball = balls[0]->Object();
     ball.GetTransform().SetPosition(t.Position() + t.Forward() * 12.0f + Vec3(0, 1.0f, 0));
     ball.Body()->SetVelocity(Vec3(0.0f));
-    const int before = CarDriver::ballHits;
+    const int before = CarDriver::ballHits();
     In().SetKey(Key::Up, true);
-    for (int i = 0; i < 600 && CarDriver::ballHits == before; ++i)
+    for (int i = 0; i < 600 && CarDriver::ballHits() == before; ++i)
         world.Frame(1.0f / 60);
-    ASSERT_GT(CarDriver::ballHits, before);
+    ASSERT_GT(CarDriver::ballHits(), before);
     world.Frame(1.0f / 60);
     EXPECT_EQ(balls[0]->minVelocity, 6.0f) << "the sandbox's balls";
     EXPECT_GE(glm::length(ball.Body()->Velocity()), 5.5f);
