@@ -49,7 +49,8 @@ BotRun PlayOne(uint64_t seed) {
     run.powerUps = PowerUpManager::powerUpsTaken(world);
     run.seconds = world.GetTime().time;
     if (crashes != 0)
-        run.cause = CrashCause(PlayerCollision::lastCrashTag(world), PlayerCollision::lastCrashName(world));
+        run.cause =
+            CrashCause(PlayerCollision::lastCrashTag(world), PlayerCollision::lastCrashName(world));
     return run;
 }
 

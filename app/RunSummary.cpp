@@ -118,13 +118,16 @@ void RunSummary::Print(std::ostream& out, int frames) const {
         << ",\"objects\":" << world_.ObjectCount() << ",\"bar\":" << bar
         << ",\"high_score\":" << best << ",\"planet\":" << planet
         << ",\"planet_name\":" << JsonString(planetName) << ",\"vehicle\":" << vehicle
-        << ",\"vehicle_name\":" << JsonString(vehicleName) << ",\"runs\":" << GameManager::runs(world_)
+        << ",\"vehicle_name\":" << JsonString(vehicleName)
+        << ",\"runs\":" << GameManager::runs(world_)
         << ",\"crashes\":" << PlayerCollision::crashes(world_)
         << ",\"revives\":" << RewardedAdsScript::revives(world_)
         << ",\"rockets_fired\":" << PlayerController::rocketsFired(world_)
-        << ",\"rocket_points\":" << PlayerCollision::rocketPoints(world_) << ",\"steering\":" << steering
+        << ",\"rocket_points\":" << PlayerCollision::rocketPoints(world_)
+        << ",\"steering\":" << steering
         << ",\"top_speed\":" << JsonNumber(CarDriver::topSpeed(world_), 1)
-        << ",\"top_gear\":" << CarDriver::topGear(world_) << ",\"ball_hits\":" << CarDriver::ballHits(world_)
+        << ",\"top_gear\":" << CarDriver::topGear(world_)
+        << ",\"ball_hits\":" << CarDriver::ballHits(world_)
         << ",\"coins_taken\":" << PowerUpManager::coinsTaken(world_)
         << ",\"powerups_taken\":" << PowerUpManager::powerUpsTaken(world_) << ",\"coins\":" << coins
         << ",\"animals\":" << animals << ",\"enemies\":" << enemies << ",\"text_size\":\""

@@ -90,7 +90,8 @@ int main() {
     std::printf("speed-up:           %.1fx real time\n", speedup);
     std::printf("objects at the end: %zu (peak %zu)\n", world.ObjectCount(), peakObjects);
     std::printf("peak memory:        %.1f MB\n", peakMb);
-    std::printf("runs ended:         %d, rockets fired: %d\n", orbit::PlayerCollision::crashes(world),
+    std::printf("runs ended:         %d, rockets fired: %d\n",
+                orbit::PlayerCollision::crashes(world),
                 orbit::PlayerController::rocketsFired(world));
     const double allocsPerFrame = static_cast<double>(steadyMallocs) / (kFrames - kMinute);
     const double allocsPerQuietFrame =

@@ -5,16 +5,8 @@
 
 namespace orbit {
 
-namespace {
-/// The planet's pull of a world.
-struct AttractorState : WorldSystem {
-    explicit AttractorState(World&) {}
-    Ref<FauxGravityAttractor> instance;
-};
-}  // namespace
-
 Ref<FauxGravityAttractor>& FauxGravityAttractor::instance(World& world) {
-    return world.System<AttractorState>().instance;
+    return world.State<Ref<FauxGravityAttractor>>();
 }
 
 void FauxGravityAttractor::OnCreate() {

@@ -42,19 +42,18 @@ bool PlayerActed(const Input& in, Vec3 restingTilt) {
 }
 
 /// The run state of the manager's class: one a world.
-struct ManagerState : WorldSystem {
-    explicit ManagerState(World&) {}
+struct ManagerState {
     Ref<GameManager> instance;
     int runs = 0;
 };
 }  // namespace
 
 Ref<GameManager>& GameManager::instance(World& world) {
-    return world.System<ManagerState>().instance;
+    return world.State<ManagerState>().instance;
 }
 
 int& GameManager::runs(World& world) {
-    return world.System<ManagerState>().runs;
+    return world.State<ManagerState>().runs;
 }
 
 int32_t GameManager::GetUnixTime() {

@@ -8,14 +8,13 @@ namespace orbit {
 
 namespace {
 /// The run state of the planet's class: one a world.
-struct PlanetState : WorldSystem {
-    explicit PlanetState(World&) {}
+struct PlanetState {
     float score = 0.0f;
 };
 }  // namespace
 
 float& Planet::Score(World& world) {
-    return world.System<PlanetState>().score;
+    return world.State<PlanetState>().score;
 }
 
 void Planet::OnCreate() {

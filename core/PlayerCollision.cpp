@@ -27,8 +27,7 @@ bool FiredBy(const SceneObject& rocket, const PlayerController* player) {
 }
 
 /// The crashes and rocket points of a world's runs.
-struct CollisionState : WorldSystem {
-    explicit CollisionState(World&) {}
+struct CollisionState {
     int crashes = 0;
     long long rocketPoints = 0;
     std::string lastCrashTag;
@@ -37,19 +36,19 @@ struct CollisionState : WorldSystem {
 }  // namespace
 
 int& PlayerCollision::crashes(World& world) {
-    return world.System<CollisionState>().crashes;
+    return world.State<CollisionState>().crashes;
 }
 
 long long& PlayerCollision::rocketPoints(World& world) {
-    return world.System<CollisionState>().rocketPoints;
+    return world.State<CollisionState>().rocketPoints;
 }
 
 std::string& PlayerCollision::lastCrashTag(World& world) {
-    return world.System<CollisionState>().lastCrashTag;
+    return world.State<CollisionState>().lastCrashTag;
 }
 
 std::string& PlayerCollision::lastCrashName(World& world) {
-    return world.System<CollisionState>().lastCrashName;
+    return world.State<CollisionState>().lastCrashName;
 }
 
 void PlayerCollision::OnFirstFrame() {

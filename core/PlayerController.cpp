@@ -36,19 +36,18 @@ void FindAxis(const World& w, Ref<Behaviour>& owner, const VirtualAxis*& axis) {
 }
 
 /// The run state of the player's class: one a world.
-struct PlayerState : WorldSystem {
-    explicit PlayerState(World&) {}
+struct PlayerState {
     Ref<PlayerController> instance;
     int rocketsFired = 0;
 };
 }  // namespace
 
 Ref<PlayerController>& PlayerController::instance(World& world) {
-    return world.System<PlayerState>().instance;
+    return world.State<PlayerState>().instance;
 }
 
 int& PlayerController::rocketsFired(World& world) {
-    return world.System<PlayerState>().rocketsFired;
+    return world.State<PlayerState>().rocketsFired;
 }
 
 void PlayerController::OnFirstFrame() {

@@ -6,16 +6,8 @@
 
 namespace orbit {
 
-namespace {
-/// A world's sound registry.
-struct AudioState : WorldSystem {
-    explicit AudioState(World&) {}
-    Ref<AudioManager> instance;
-};
-}  // namespace
-
 Ref<AudioManager>& AudioManager::instance(World& world) {
-    return world.System<AudioState>().instance;
+    return world.State<Ref<AudioManager>>();
 }
 
 void AudioManager::OnFirstFrame() {

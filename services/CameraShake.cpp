@@ -11,16 +11,8 @@
 
 namespace orbit {
 
-namespace {
-/// The shake of a world's camera.
-struct ShakeState : WorldSystem {
-    explicit ShakeState(World&) {}
-    Ref<CameraShake> instance;
-};
-}  // namespace
-
 Ref<CameraShake>& CameraShake::instance(World& world) {
-    return world.System<ShakeState>().instance;
+    return world.State<Ref<CameraShake>>();
 }
 
 void CameraShake::OnCreate() {

@@ -9,14 +9,13 @@ namespace orbit {
 
 namespace {
 /// The bests stored in a world.
-struct BestState : WorldSystem {
-    explicit BestState(World&) {}
+struct BestState {
     int stored = 0;
 };
 }  // namespace
 
 int& HighScore::Stored(World& world) {
-    return world.System<BestState>().stored;
+    return world.State<BestState>().stored;
 }
 
 float HighScore::Score() {

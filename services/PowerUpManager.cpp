@@ -10,19 +10,18 @@ namespace orbit {
 
 namespace {
 /// The pickups of a world's runs.
-struct PickupState : WorldSystem {
-    explicit PickupState(World&) {}
+struct PickupState {
     int coinsTaken = 0;
     int powerUpsTaken = 0;
 };
 }  // namespace
 
 int& PowerUpManager::coinsTaken(World& world) {
-    return world.System<PickupState>().coinsTaken;
+    return world.State<PickupState>().coinsTaken;
 }
 
 int& PowerUpManager::powerUpsTaken(World& world) {
-    return world.System<PickupState>().powerUpsTaken;
+    return world.State<PickupState>().powerUpsTaken;
 }
 
 void PowerUpManager::OnCreate() {

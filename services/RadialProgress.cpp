@@ -7,16 +7,8 @@
 
 namespace orbit {
 
-namespace {
-/// A world's power-up gauge.
-struct ProgressState : WorldSystem {
-    explicit ProgressState(World&) {}
-    Ref<RadialProgress> instance;
-};
-}  // namespace
-
 Ref<RadialProgress>& RadialProgress::instance(World& world) {
-    return world.System<ProgressState>().instance;
+    return world.State<Ref<RadialProgress>>();
 }
 
 void RadialProgress::OnFirstFrame() {

@@ -9,14 +9,13 @@ namespace orbit {
 
 namespace {
 /// The revives of a world's runs.
-struct ReviveState : WorldSystem {
-    explicit ReviveState(World&) {}
+struct ReviveState {
     int revives = 0;
 };
 }  // namespace
 
 int& RewardedAdsScript::revives(World& world) {
-    return world.System<ReviveState>().revives;
+    return world.State<ReviveState>().revives;
 }
 
 void RewardedAdsScript::OnFirstFrame() {

@@ -22,15 +22,10 @@ void PlayOn(const Ref<Animator>& animator, const std::string& state) {
         animator->Play(state);
 }
 
-/// A world's settings panel.
-struct SettingsState : WorldSystem {
-    explicit SettingsState(World&) {}
-    Ref<SettingController> instance;
-};
 }  // namespace
 
 Ref<SettingController>& SettingController::instance(World& world) {
-    return world.System<SettingsState>().instance;
+    return world.State<Ref<SettingController>>();
 }
 
 void SettingController::SetFromStore(const Ref<Toggle>& toggle, std::string_view key) {

@@ -28,12 +28,11 @@ public:
 private:
     // The statics of the base live in the world: a world is one run of the application, and a test
     // process makes many of them.
-    struct Statics : WorldSystem {
-        explicit Statics(World&) {}
+    struct Statics {
         Ref<T> _instance;
         bool applicationIsQuitting = false;
     };
-    static Statics& StateOf(World& w) { return w.System<Statics>(); }
+    static Statics& StateOf(World& w) { return w.State<Statics>(); }
     /// The class name of T without its namespace.
     static std::string TypeName();
 

@@ -7,16 +7,8 @@
 
 namespace orbit {
 
-namespace {
-/// A world's game services.
-struct PlatformsState : WorldSystem {
-    explicit PlatformsState(World&) {}
-    Ref<SocialPlatforms> instance;
-};
-}  // namespace
-
 Ref<SocialPlatforms>& SocialPlatforms::instance(World& world) {
-    return world.System<PlatformsState>().instance;
+    return world.State<Ref<SocialPlatforms>>();
 }
 
 void SocialPlatforms::OnFirstFrame() {

@@ -22,8 +22,7 @@ float Stronger(float a, float b) {
 }
 
 /// What a world's cars reached.
-struct DriverState : WorldSystem {
-    explicit DriverState(World&) {}
+struct DriverState {
     float topSpeed = 0.0f;
     int topGear = 0;
     int ballHits = 0;
@@ -31,15 +30,15 @@ struct DriverState : WorldSystem {
 }  // namespace
 
 float& CarDriver::topSpeed(World& world) {
-    return world.System<DriverState>().topSpeed;
+    return world.State<DriverState>().topSpeed;
 }
 
 int& CarDriver::topGear(World& world) {
-    return world.System<DriverState>().topGear;
+    return world.State<DriverState>().topGear;
 }
 
 int& CarDriver::ballHits(World& world) {
-    return world.System<DriverState>().ballHits;
+    return world.State<DriverState>().ballHits;
 }
 
 float CarDriver::SpeedInUnit(const MultiPlayerController& car) {

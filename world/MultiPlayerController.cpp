@@ -26,14 +26,13 @@ float AngleBetween(Vec3 a, Vec3 b) {
 }
 
 /// The gears of a world's cars.
-struct GearboxState : WorldSystem {
-    explicit GearboxState(World&) {}
+struct GearboxState {
     int gears = 5;
 };
 }  // namespace
 
 int& MultiPlayerController::NoOfGears(World& world) {
-    return world.System<GearboxState>().gears;
+    return world.State<GearboxState>().gears;
 }
 
 void MultiPlayerController::OnFirstFrame() {
@@ -146,7 +145,8 @@ void MultiPlayerController::CalculateGearFactor() {
 
 void MultiPlayerController::CalculateRevs() {
     CalculateGearFactor();
-    const float gearNumFactor = static_cast<float>(m_GearNum) / static_cast<float>(NoOfGears(GetWorld()));
+    const float gearNumFactor =
+        static_cast<float>(m_GearNum) / static_cast<float>(NoOfGears(GetWorld()));
     const float revsRangeMin = ULerp(0.0f, m_RevRangeBoundary, CurveFactor(gearNumFactor));
     const float revsRangeMax = ULerp(m_RevRangeBoundary, 1.0f, gearNumFactor);
     Revs_ = ULerp(revsRangeMin, revsRangeMax, m_GearFactor);

@@ -77,6 +77,12 @@ public:
     virtual void OnFrameEnd() {}
 };
 
+template <typename T>
+struct StateSystem : WorldSystem {
+    explicit StateSystem(World&) {}
+    T value{};
+};
+
 /// Whether the app can quit: a browser's page cannot close itself.
 #ifdef __EMSCRIPTEN__
 inline constexpr bool kCanQuit = false;
@@ -143,6 +149,13 @@ public:
     /// Installs (or replaces) the system of type T: real devices in the app, fakes in tests.
     template <typename T>
     T& SetSystem(std::unique_ptr<T> system);
+    /// The world's value of type T, made with its defaults on first use: the run state a class
+    /// keeps (a score, a counter, the handle of its one instance), one a world in place of a
+    /// static.
+    template <typename T>
+    T& State() {
+        return System<StateSystem<T>>().value;
+    }
 
     // Scenes.
     using SceneBuilder = std::function<void(World&)>;

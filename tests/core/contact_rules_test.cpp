@@ -106,7 +106,8 @@ TEST_F(ContactRulesTest, PlayerCrashesOnHazardsOnly) {
         Touch(PlayerBox(), Thing(hazard));
         EXPECT_EQ(Copies("PlayerExplosion"), 1) << hazard;
         EXPECT_TRUE(test::SoundPlaying("PlayerExplosion")) << hazard;
-        EXPECT_FALSE(GameManager::instance()->gameOverUI->ActiveSelf()) << "the crash is seen first";
+        EXPECT_FALSE(GameManager::instance()->gameOverUI->ActiveSelf())
+            << "the crash is seen first";
         Seconds(GameManager::kPanelDelay);
         EXPECT_TRUE(GameManager::instance()->gameOverUI->ActiveSelf()) << hazard;
         EXPECT_EQ(world.Find("Driver"), nullptr) << hazard;
