@@ -359,8 +359,9 @@ std::optional<BenchDevice> RegisterDevice(int port, const std::string& name) {
     return BenchDevice{nlohmann::json::parse(res->body)["device"], key->privateKey};
 }
 
-/// Submits `replay` claiming `claim`, waiting at most a second for the answer; its status, or 0.
-int SubmitRun(int port, const BenchDevice& device, const std::string& replay, long long claim) {
+/// Posts `replay` claiming `claim`, signed by `device`, within `client`'s time-outs.
+httplib::Result PostRun(httplib::Client& client, const BenchDevice& device,
+                        const std::string& replay, long long claim) {
     const std::string body =
         nlohmann::json{{"claim", claim}, {"replay", orbit::Base64(replay)}}.dump();
     const long long now = std::chrono::duration_cast<std::chrono::seconds>(
@@ -371,14 +372,39 @@ int SubmitRun(int port, const BenchDevice& device, const std::string& replay, lo
     signer->Sign(device.privateKey, orbit::SignedText("POST", "/v1/runs", now, body),
                  [&](std::optional<std::string> s) { signature = s.value_or(""); });
     signer->Poll();
+    return client.Post("/v1/runs",
+                       {{"X-Orbit-Device", device.id},
+                        {"X-Orbit-Time", std::to_string(now)},
+                        {"X-Orbit-Signature", signature}},
+                       body, "application/json");
+}
+
+/// Submits `replay` claiming `claim`, waiting at most a second for the answer; its status, or 0.
+int SubmitRun(int port, const BenchDevice& device, const std::string& replay, long long claim) {
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(std::chrono::seconds(1));
-    const auto res = client.Post("/v1/runs",
-                                 {{"X-Orbit-Device", device.id},
-                                  {"X-Orbit-Time", std::to_string(now)},
-                                  {"X-Orbit-Signature", signature}},
-                                 body, "application/json");
+    const auto res = PostRun(client, device, replay, claim);
     return res ? res->status : 0;
+}
+
+/// Seconds from submitting an honest run to its verdict, as the game's client goes about it: sent
+/// again a second later while its address has as many runs waiting as it may (the flood's is
+/// the same on loopback), then its state asked for (GET /v1/runs/{id}?wait=25); -1 when it was
+/// not accepted.
+double HonestRun(int port, const BenchDevice& device, const std::string& replay, long long claim) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(std::chrono::seconds(30));
+    const auto start = Clock::now();
+    auto res = PostRun(client, device, replay, claim);
+    for (int i = 0; i < 60 && res && res->status == 429; ++i) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        res = PostRun(client, device, replay, claim);
+    }
+    for (int i = 0; i < 8 && res && res->status == 202; ++i) {
+        const std::string id = nlohmann::json::parse(res->body)["run"];
+        res = client.Get("/v1/runs/" + id + "?wait=25");
+    }
+    return res && res->status == 200 ? Seconds(start) : -1.0;
 }
 
 /// `count` runs that each play `base` whole and fail at its end: 1, 2, 3 ... idle frames more
@@ -401,10 +427,12 @@ std::vector<std::string> FailingRuns(const std::string& base, int count) {
     return runs;
 }
 
-/// The p99 in milliseconds of GET /v1/daily and of a board's top 10 during the siege.
+/// The p99 in milliseconds of GET /v1/daily and of a board's top 10 during the siege, and the
+/// seconds an honest run took to its verdict.
 struct SiegeReads {
     double daily = -1.0;
     double board = -1.0;
+    double honest = -1.0;
 };
 
 /// One address lays siege to a server of its own: slow and idle sockets, and the flood of long
@@ -412,7 +440,8 @@ struct SiegeReads {
 /// second each, on a new connection each time (as the game does).
 SiegeReads BenchSiege(const char* name, const std::vector<std::string>& storageArgs,
                       const fs::path& dir, const std::vector<std::string>& bases,
-                      const std::vector<long long>& scores) {
+                      const std::vector<long long>& scores, const std::string& honest,
+                      long long honestScore) {
     const int port = orbit::test::FreeLoopbackPort();
     std::vector<std::string> args{
         (fs::canonical("/proc/self/exe").parent_path() / "orbit-rush-server").string(),
@@ -439,6 +468,11 @@ SiegeReads BenchSiege(const char* name, const std::vector<std::string>& storageA
         }
         devices.push_back(*device);
         runs.push_back(FailingRuns(bases[d], kSiegeSeconds));
+    }
+    const auto player = RegisterDevice(port, "Honest");
+    if (!player) {
+        std::printf("siege (%s): cannot register a device\n", name);
+        return p99;
     }
     std::atomic<bool> stop = false;
     Cuts cuts;
@@ -475,6 +509,11 @@ SiegeReads BenchSiege(const char* name, const std::vector<std::string>& storageA
                                 : httplib::to_string(res.error()).c_str());
         }
     };
+    // Halfway through the flood, a player of another address sends the run it played.
+    std::thread honestPlayer([&] {
+        std::this_thread::sleep_until(start + std::chrono::seconds(kSiegeSeconds / 2));
+        p99.honest = HonestRun(port, *player, honest, honestScore);
+    });
     std::vector<double> daily, board;
     int dailyFailed = 0, boardFailed = 0;
     std::thread dailyReader([&] { reads("/v1/daily", daily, dailyFailed); });
@@ -483,6 +522,7 @@ SiegeReads BenchSiege(const char* name, const std::vector<std::string>& storageA
     boardReader.join();
     for (std::thread& t : flood)
         t.join();
+    honestPlayer.join();
     stop = true;
     sockets.join();
     std::string answered;
@@ -503,6 +543,8 @@ SiegeReads BenchSiege(const char* name, const std::vector<std::string>& storageA
         "  board top 10:        p50 %6.2f ms, p99 %6.2f ms, %d of %zu failed (goal p99 < "
         "100 ms)\n",
         Percentile(board, 0.5), p99.board, boardFailed, board.size());
+    std::printf("  an honest run:       verified in %.2f s (goal <= 10 s; -1: not accepted)\n",
+                p99.honest);
     return p99;
 }
 
@@ -526,6 +568,8 @@ int main() {
         bases.push_back(RecordRun(dir, seed, score));
         scores.push_back(score);
     }
+    long long honestScore = 0;
+    const std::string honest = RecordRun(dir, kFloodDevices + 1, honestScore);
 
     const int redisPort = orbit::test::FreeLoopbackPort();
     orbit::test::ChildProcess redis(
@@ -549,10 +593,11 @@ int main() {
         BenchBoardReads("SQLite", {"--db", (dir / "board.db").string()}, dir);
     const BoardReads readsRedis =
         BenchBoardReads("Redis", {"--redis", redisAddress, "--allow-volatile-redis"}, dir);
-    const SiegeReads siegeSqlite =
-        BenchSiege("SQLite", {"--db", (dir / "board.db").string()}, dir, bases, scores);
-    const SiegeReads siegeRedis = BenchSiege(
-        "Redis", {"--redis", redisAddress, "--allow-volatile-redis"}, dir, bases, scores);
+    const SiegeReads siegeSqlite = BenchSiege("SQLite", {"--db", (dir / "board.db").string()}, dir,
+                                              bases, scores, honest, honestScore);
+    const SiegeReads siegeRedis =
+        BenchSiege("Redis", {"--redis", redisAddress, "--allow-volatile-redis"}, dir, bases, scores,
+                   honest, honestScore);
 
     redisContext* flush = redisConnect("127.0.0.1", redisPort);
     freeReplyObject(redisCommand(flush, "FLUSHALL"));
@@ -572,10 +617,12 @@ int main() {
         "\"board_around_p99_ms_redis\":%.2f,\"rank_lookup_p99_us_sqlite\":%.0f,"
         "\"rank_lookup_p99_us_redis\":%.0f,\"siege_daily_p99_ms_sqlite\":%.2f,"
         "\"siege_board_p99_ms_sqlite\":%.2f,\"siege_daily_p99_ms_redis\":%.2f,"
-        "\"siege_board_p99_ms_redis\":%.2f}\n",
+        "\"siege_board_p99_ms_redis\":%.2f,\"siege_honest_run_s_sqlite\":%.2f,"
+        "\"siege_honest_run_s_redis\":%.2f}\n",
         verified, readsSqlite.perRead, readsRedis.perRead, readsSqlite.keptAlive,
         readsRedis.keptAlive, readsSqlite.around, readsRedis.around, rankSqlite, rankRedis,
-        siegeSqlite.daily, siegeSqlite.board, siegeRedis.daily, siegeRedis.board);
+        siegeSqlite.daily, siegeSqlite.board, siegeRedis.daily, siegeRedis.board,
+        siegeSqlite.honest, siegeRedis.honest);
     fs::remove_all(dir);
     return 0;
 }
