@@ -6,8 +6,8 @@
 
 #include "platform/render/Mesh.h"
 #include "platform/scene/Math.h"
-#include "replay/GameHooks.h"
 #include "replay/ReplayCheck.h"
+#include "session/GameHooks.h"
 
 namespace orbit {
 
