@@ -12,7 +12,8 @@
 namespace orbit {
 
 namespace {
-// One a thread: the server verifies on a thread of its own beside a test's world.
+// One a thread: a thread playing a run of its own (the server's verifier) leaves the others'
+// worlds current.
 thread_local World* current = nullptr;
 constexpr double kTimeEpsilon = 1e-7;
 

@@ -77,6 +77,7 @@ public:
     virtual void OnFrameEnd() {}
 };
 
+/// The system that holds a world's `World::State<T>()`.
 template <typename T>
 struct StateSystem : WorldSystem {
     explicit StateSystem(World&) {}
