@@ -18,6 +18,7 @@ private:
     void Show();
     static int& Stored(World& world);  // bests stored in the world
     int shownAt_ = -1;                 // `Stored` when the label was last written
+    unsigned language_ = 0;            // digits are grouped as the language groups them
 };
 
 }  // namespace orbit
