@@ -60,8 +60,11 @@ class Run:
         conf = os.path.join(tmp, name + ".conf")
         with open(conf, "w") as f:
             f.write("[general]\ndrivers=wave\n[wave]\nfile=%s\n" % self.wav)
+        # In a sanitizer build, as the suite's own tests run: the leak check's record of the
+        # threads' dynamic TLS (the mixer's thread, the GL driver's) is misread now and then.
         env = dict(os.environ, ALSOFT_DRIVERS="wave", ALSOFT_CONF=conf,
-                   LSAN_OPTIONS="suppressions=" + os.path.join(ROOT, "tests", "lsan.supp"))
+                   LSAN_OPTIONS="suppressions=" + os.path.join(ROOT, "tests", "lsan.supp"),
+                   ASAN_OPTIONS="intercept_tls_get_addr=0")
         env.pop("SDL_VIDEODRIVER", None)
         self.process = subprocess.Popen(
             ["xvfb-run", "-a", game, "--verbose", "--data-dir", data] + args,
