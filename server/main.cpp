@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
             LogLine(kModule, error);
             return 2;
         }
-        LogLine(kModule,
-                "verifying the browser build " + web->Build() + " with " + options->webVerifier);
+        LogLine(kModule, "verifying the browser build " + web->Build() + " (simulation " +
+                             web->Simulation() + ") with " + options->webVerifier);
     }
     std::unique_ptr<Storage> storage;
     try {
