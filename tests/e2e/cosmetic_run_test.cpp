@@ -4,8 +4,8 @@
 
 #include "content/CatalogueTemplates.h"
 #include "platform/render/ParticleSystem.h"
-#include "replay/GameHooks.h"
 #include "replay/ReplayCheck.h"
+#include "session/GameHooks.h"
 #include "tests/support/Process.h"
 
 namespace orbit {
