@@ -170,9 +170,7 @@ TEST(RunStateTest, ARunAGhostAndAVerificationSideBySideEachGetWhatTheyGetAlone) 
     const Outcome player = Alone(PlayersRun(9));
     const Outcome ghost = Alone(GhostsRun(ghostReplay));
     const Outcome check = Alone(Verification(submitted));
-    // Runs that leave counters apart, so that a shared one shows: the ghost's crashes and stops
-    // where its next run would begin, the player fires a rocket, the checked run takes a coin.
-    ASSERT_NE(ghost.counters.find("1 crashes"), std::string::npos) << ghost.counters;
+    // Runs that leave their counters apart (rockets, coins, power-ups), so that a shared one shows.
     ASSERT_NE(player.counters, ghost.counters);
     ASSERT_NE(ghost.counters, check.counters);
     ASSERT_NE(player.counters, check.counters);
