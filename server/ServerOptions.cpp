@@ -264,6 +264,7 @@ std::optional<StorageTarget> StorageTargetOf(const ServerOptions& o, std::string
 std::string ServerUsage() {
     return "usage: orbit-rush-server [options]\n"
            "       orbit-rush-server admin ... (admin --help: the operator's commands)\n"
+           "  --help, -h           print this and exit\n"
            "  --config FILE        read options from this TOML file first (each key an option's\n"
            "                       name); ORBIT_RUSH_SERVER_<NAME> variables go over it, and the\n"
            "                       command line over both\n"

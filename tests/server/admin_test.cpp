@@ -125,7 +125,7 @@ TEST_P(AdminTest, ARemovedRunLeavesTheBoardWithItsReplay) {
     auto client = server_->Client();
     const auto replay = client.Get("/v1/boards/all/runs/2/replay");
     ASSERT_TRUE(replay);
-    EXPECT_EQ(replay->status, 400);
+    EXPECT_EQ(replay->status, 404);
     EXPECT_TRUE(json::parse(Run({"export-device", bob_.id}).output)["runs"].empty());
     EXPECT_EQ(Run({"remove-run", runs.at(bob_.id)}).status, 1) << "it is gone";
 }
