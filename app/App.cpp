@@ -24,6 +24,7 @@
 #include "app/RunSummary.h"
 #include "app/RunUploads.h"
 #include "app/SubmitReplay.h"
+#include "bot/Bot.h"
 #include "content/CatalogueTemplates.h"
 #include "content/Content.h"
 #include "content/Textures.h"
@@ -53,11 +54,10 @@
 #include "platform/ui/FontLibrary.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/SaveNotice.h"
-#include "replay/Bot.h"
-#include "replay/GameHooks.h"
 #include "replay/Replay.h"
 #include "replay/ReplayCheck.h"
 #include "replay/RunStatics.h"
+#include "session/GameHooks.h"
 
 namespace orbit {
 

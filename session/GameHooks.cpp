@@ -1,5 +1,6 @@
-#include "replay/GameHooks.h"
+#include "session/GameHooks.h"
 
+#include "bot/Bot.h"
 #include "core/PlayerController.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
@@ -7,7 +8,6 @@
 #include "platform/render/Window.h"
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/KeyCapture.h"
-#include "replay/Bot.h"
 #include "replay/Replay.h"
 
 namespace orbit {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/RunSummary.h"
+#include "bot/Bot.h"
 #include "core/GameManager.h"
 #include "core/Planet.h"
 #include "core/PlayerCollision.h"
@@ -13,12 +14,11 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/MeshRenderer.h"
-#include "replay/Bot.h"
-#include "replay/GameHooks.h"
 #include "replay/Replay.h"
 #include "replay/ReplayCheck.h"
 #include "services/PowerUpManager.h"
 #include "services/RewardedAdsScript.h"
+#include "session/GameHooks.h"
 #include "tests/support/GameWorld.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestWorld.h"

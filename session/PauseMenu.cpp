@@ -1,4 +1,4 @@
-#include "replay/PauseMenu.h"
+#include "session/PauseMenu.h"
 
 #include <cmath>
 #include <functional>

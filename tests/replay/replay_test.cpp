@@ -9,13 +9,13 @@
 #include <iterator>
 
 #include "app/BotRuns.h"
+#include "bot/Bot.h"
 #include "content/Content.h"
 #include "meta/StoredKeys.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/services/RecordingGameServices.h"
 #include "platform/services/RecordingHaptics.h"
-#include "replay/Bot.h"
-#include "replay/GameHooks.h"
+#include "session/GameHooks.h"
 #include "tests/support/GameWorld.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestWorld.h"

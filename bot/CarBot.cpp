@@ -1,4 +1,4 @@
-#include "replay/CarBot.h"
+#include "bot/CarBot.h"
 
 #include <algorithm>
 #include <cmath>

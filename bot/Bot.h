@@ -4,9 +4,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bot/CarBot.h"
 #include "platform/scene/Math.h"
 #include "platform/scene/Ref.h"
-#include "replay/CarBot.h"
 
 namespace orbit {
 

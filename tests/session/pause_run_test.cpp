@@ -7,7 +7,7 @@
 #include "platform/services/RecordingHaptics.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
-#include "replay/PauseMenu.h"
+#include "session/PauseMenu.h"
 #include "tests/support/GameWorld.h"
 #include "tests/support/Keys.h"
 #include "tests/support/TestWorld.h"

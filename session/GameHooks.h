@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/loop/World.h"
-#include "replay/DebugOverlay.h"
-#include "replay/PauseMenu.h"
+#include "session/DebugOverlay.h"
+#include "session/PauseMenu.h"
 
 namespace orbit {
 

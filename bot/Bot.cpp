@@ -1,4 +1,4 @@
-#include "replay/Bot.h"
+#include "bot/Bot.h"
 
 #include <algorithm>
 #include <array>

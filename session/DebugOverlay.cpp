@@ -1,4 +1,4 @@
-#include "replay/DebugOverlay.h"
+#include "session/DebugOverlay.h"
 
 #include <cstdio>
 
