@@ -10,6 +10,7 @@
 #include "platform/services/LocalRewardedVideo.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontLibrary.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/LayoutAudit.h"
 #include "platform/ui/Text.h"
 #include "services/LeaderboardScreen.h"
@@ -57,20 +58,26 @@ protected:
     }
     ~ScreensLayoutTest() override { world.SetSafeInsets({}); }
 
-    /// Audits the screen drawn by `roots` (and what they hold) at every size and text size.
+    /// Audits the screen drawn by `roots` (and what they hold) in every language, at every size
+    /// and text size.
     void ExpectFits(const std::string& screen, const std::vector<const SceneObject*>& roots) {
         FontLibrary& fonts = world.System<FontLibrary>();
-        for (const ScreenSize& s : kSizes)
-            for (int text = 0; text < textsize::kCount; ++text) {
-                world.SetScreenSize(s.size);
-                world.SetSafeInsets(s.insets);
-                fonts.SetTextScale(textsize::Scale(text));
-                Frames(1);
-                for (const LayoutProblem& p : AuditLayout(roots))
-                    ADD_FAILURE() << screen << " at " << s.size.x << "x" << s.size.y << ", "
-                                  << textsize::Name(text) << " text: " << p.control << ": "
-                                  << p.what;
-            }
+        Language& language = world.System<Language>();
+        for (int lang = 0; lang < static_cast<int>(Language::All().size()); ++lang) {
+            ASSERT_TRUE(language.Set(lang));
+            for (const ScreenSize& s : kSizes)
+                for (int text = 0; text < textsize::kCount; ++text) {
+                    world.SetScreenSize(s.size);
+                    world.SetSafeInsets(s.insets);
+                    fonts.SetTextScale(textsize::Scale(text));
+                    Frames(1);
+                    for (const LayoutProblem& p : AuditLayout(roots))
+                        ADD_FAILURE() << screen << " in " << language.Info().code << " at "
+                                      << s.size.x << "x" << s.size.y << ", " << textsize::Name(text)
+                                      << " text: " << p.control << ": " << p.what;
+                }
+        }
+        ASSERT_TRUE(language.Set(0));
         world.SetScreenSize({1280, 720});
         world.SetSafeInsets({});
         fonts.SetTextScale(1.0f);
@@ -178,7 +185,11 @@ TEST_F(ScreensLayoutTest, RunHudPauseItsSettingsTheQuitQuestionGameOverReviveAnd
     GameManager::instance->EndGame();
     Seconds(GameManager::kPanelDelay);
     Frames(kSettle);
+    // Held on its panel: the audit's frames in every language would outlast its countdown.
+    world.KeepAwake(canvas);
+    world.SetFrozen(true);
     ExpectFits("game over", {&canvas});
+    world.SetFrozen(false);
 
     world.SetSystem<RewardedVideo>(std::make_unique<LocalRewardedVideo>(
         world, LocalRewardedVideo::Mode::Watch,
