@@ -6,6 +6,7 @@
 #include "content/Textures.h"
 #include "core/GameManager.h"
 #include "meta/VehicleController.h"
+#include "platform/input/Input.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/LocalRewardedVideo.h"
 #include "platform/ui/Button.h"
@@ -88,13 +89,20 @@ protected:
         const SceneObject* panel = parent.Child("Settings");
         ASSERT_TRUE(panel && panel->ActiveSelf());
         const char* tabs[] = {"Sound", "Controls", "Text", "Keys"};
-        for (int tab = 0; tab < 4; ++tab) {
+        const int count = static_cast<int>(SettingController::instance->panels.size());
+        for (int tab = 0; tab < count; ++tab) {
             SettingController::instance->PanelAnim(tab);
             Frames(kSettle);
             ExpectFits(screen + ", " + tabs[tab] + " tab", {panel});
         }
+        SceneObject* key = world.Find("Steer right Key");
+        if (!key) {
+            SettingController::instance->hideSetting();
+            Frames(1);
+            return;
+        }
         // Waiting for a key: its prompt covers the panel and takes every touch.
-        world.Find("Steer right Key")->GetComponent<Button>()->Submit();
+        key->GetComponent<Button>()->Submit();
         const SceneObject* capture = panel->Child("KeyCapture");
         ASSERT_TRUE(capture->ActiveSelf());
         ExpectFits(screen + ", choosing a key", {capture});
@@ -136,6 +144,18 @@ TEST_F(ScreensLayoutTest, MenuItsSettingsTheLeaderboardAndTheDebugOverlay) {
     ExpectOverlayFits("debug overlay over the menu", canvas);
 
     ExpectFits("leaderboard over the menu", {ShowFullBoard(canvas)});
+
+    // A phone has no keyboard: no keys' tab, and the three tabs left fit.
+    world.System<Input>().SetKeyboardPresent(false);
+    world.LoadSceneNow("Menu 1");
+    Frames(2);
+    ExpectSettingsFit("phone menu settings", Canvas());
+    SettingController::instance->showSetting();
+    Frames(1);
+    EXPECT_EQ(world.Find("KeysTab"), nullptr);
+    EXPECT_NE(world.Find("TextTab"), nullptr);
+    SettingController::instance->hideSetting();
+    world.System<Input>().SetKeyboardPresent(true);
 
     // Without energy: START carries the wait, and a press of it opens the card of what is free.
     world.Store().SetInt("Bar", 0);
