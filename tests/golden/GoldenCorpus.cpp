@@ -122,7 +122,7 @@ Replay Record(const Session& session, const Replay* ghost, std::vector<std::stri
     GameHooks hooks(nullptr, &bot, nullptr, nullptr);
     hooks.SetRecorder(&recorder);
     world.SetHooks(&hooks);
-    const int taken = PowerUpManager::powerUpsTaken;
+    const int taken = PowerUpManager::powerUpsTaken(world);
     for (int frame = 0; frame < session.frames; ++frame) {
         recorder.BeginFrame(kFrameTime);
         world.Frame(kFrameTime);
@@ -130,9 +130,9 @@ Replay Record(const Session& session, const Replay* ghost, std::vector<std::stri
         if (racing)
             racing->AfterFrame(world, kFrameTime);
         // Read only: the gauge names the power-up just taken.
-        const RadialProgress* gauge = RadialProgress::instance.Get();
+        const RadialProgress* gauge = RadialProgress::instance(world).Get();
         if (powerUps && gauge &&
-            PowerUpManager::powerUpsTaken - taken > static_cast<int>(powerUps->size()))
+            PowerUpManager::powerUpsTaken(world) - taken > static_cast<int>(powerUps->size()))
             powerUps->push_back(gauge->powerUpName);
     }
     world.SetHooks(nullptr);
