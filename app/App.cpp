@@ -24,6 +24,7 @@
 #include "app/RunSummary.h"
 #include "app/RunUploads.h"
 #include "app/SubmitReplay.h"
+#include "bot/Bot.h"
 #include "content/CatalogueTemplates.h"
 #include "content/Content.h"
 #include "content/Textures.h"
@@ -53,11 +54,11 @@
 #include "platform/ui/FontLibrary.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/SaveNotice.h"
-#include "replay/Bot.h"
-#include "replay/GameHooks.h"
 #include "replay/Replay.h"
 #include "replay/ReplayCheck.h"
 #include "replay/RunStatics.h"
+#include "services/LanguageChoice.h"
+#include "session/GameHooks.h"
 
 namespace orbit {
 
@@ -673,7 +674,6 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
             return 2;
         }
     }
-    SetNumberLocale(PlatformNumberLocale());
     Log bootLog;
     bootLog.SetEcho(false);  // its lines go to the world's log below
     std::string folder;
@@ -739,6 +739,8 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         const FontLoadResult font = world.System<FontLibrary>().LoadFont();
         if (!font.ok)
             err << "orbit-rush: " << font.error << "\n";
+        languagechoice::Apply(world,
+                              run.language < 0 ? std::nullopt : std::optional<int>(run.language));
     }
     RegisterScenes(world);
 

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "app/RunSummary.h"
+#include "bot/Bot.h"
 #include "content/Content.h"
 #include "core/Planet.h"
 #include "core/PlayerCollision.h"
@@ -15,9 +16,8 @@
 #include "platform/loop/GameFrameClock.h"
 #include "platform/render/PngFile.h"
 #include "platform/services/LocalGameServices.h"
-#include "replay/Bot.h"
-#include "replay/GameHooks.h"
 #include "services/PowerUpManager.h"
+#include "session/GameHooks.h"
 
 namespace orbit {
 

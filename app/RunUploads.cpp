@@ -4,9 +4,9 @@
 #include "meta/DailyChallenge.h"
 #include "platform/input/Input.h"
 #include "platform/services/OnlineGameServices.h"
-#include "replay/GameHooks.h"
 #include "replay/Replay.h"
 #include "replay/ReplayCheck.h"
+#include "session/GameHooks.h"
 
 namespace orbit {
 

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bot/Bot.h"
 #include "content/Content.h"
 #include "core/PlayerCollision.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/loop/World.h"
-#include "replay/Bot.h"
-#include "replay/GameHooks.h"
 #include "replay/Replay.h"
+#include "session/GameHooks.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "bench/MallocCount.h"
+#include "bot/Bot.h"
 #include "content/Content.h"
 #include "core/PlayerCollision.h"
 #include "core/PlayerController.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/loop/World.h"
 #include "platform/store/KeyValueStore.h"
-#include "replay/Bot.h"
 
 namespace {
 

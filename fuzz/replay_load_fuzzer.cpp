@@ -1,22 +1,13 @@
 // libFuzzer target: any bytes offered as a replay are either refused with a reason or read into a
 // replay whose every frame reads back, and which writes and loads again unchanged.
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "fuzz/Require.h"
 #include "replay/ReplayFile.h"
 
-namespace {
-
-void Require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "replay fuzz: %s\n", what);
-        std::abort();
-    }
-}
-
-}  // namespace
+using fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;

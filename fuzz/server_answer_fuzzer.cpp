@@ -1,23 +1,13 @@
 // libFuzzer target: any answer from the leaderboard server (a status, a date and a body) is read
 // into a bounded result, never trusted further than the contract allows.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "fuzz/Require.h"
 #include "platform/net/ServerApi.h"
 #include "platform/net/Sha256.h"
 
-namespace {
-
-void Require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "server answer fuzz: %s\n", what);
-        std::abort();
-    }
-}
-
-}  // namespace
+using fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace orbit;

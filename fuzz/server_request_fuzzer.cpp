@@ -3,23 +3,17 @@
 // accepted encodes back to itself. The same bytes as a connection's stream are framed the same
 // whether they come at once or a byte at a time, within the head's and the body's bounds.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "fuzz/Require.h"
 #include "platform/net/Base64.h"
 #include "platform/net/Sha256.h"
 #include "server/RequestReader.h"
 #include "server/Requests.h"
 
-namespace {
+using fuzz::Require;
 
-void Require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "server request fuzz: %s\n", what);
-        std::abort();
-    }
-}
+namespace {
 
 /// Frames `text` given in pieces of `piece` bytes.
 orbit::server::RequestReader Framed(const std::string& text, size_t piece) {

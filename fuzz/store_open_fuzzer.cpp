@@ -3,14 +3,16 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "fuzz/Require.h"
 #include "platform/loop/Log.h"
 #include "platform/store/KeyValueStore.h"
+
+using fuzz::Require;
 
 namespace {
 
@@ -24,13 +26,6 @@ const std::string& Folder() {
         return pattern;
     }();
     return folder;
-}
-
-void Require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "store_open_fuzzer: %s\n", what);
-        std::abort();
-    }
 }
 
 }  // namespace

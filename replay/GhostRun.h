@@ -6,9 +6,9 @@
 
 #include "platform/render/Mesh.h"
 #include "platform/scene/Math.h"
-#include "replay/GameHooks.h"
 #include "replay/ReplayCheck.h"
 #include "replay/RunStatics.h"
+#include "session/GameHooks.h"
 
 namespace orbit {
 

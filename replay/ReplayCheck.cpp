@@ -15,7 +15,7 @@
 #include "platform/services/ServiceSettings.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/SaveNotice.h"
-#include "replay/GameHooks.h"
+#include "session/GameHooks.h"
 
 namespace orbit {
 

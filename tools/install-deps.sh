@@ -29,6 +29,8 @@ packages=(
   python3-cryptography
   # the server tests read its metrics with the Prometheus client library's own parser
   python3-prometheus-client
+  # the language catalogues: msgfmt --check in the tests, xgettext and msgmerge to keep them
+  gettext
 )
 
 # The browser build and its test: Emscripten, the tools that unpack and prepare Debian's sources,

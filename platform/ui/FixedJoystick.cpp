@@ -25,23 +25,12 @@ void FixedJoystick::Refresh() const {
     refreshedFrame_ = frameNumber;
     const RectTransform* base = Object().GetComponent<RectTransform>();
     if (!IsActiveAndEnabled() || !base) {
-        touchId_ = -1;
+        capture_.Release();
         value_ = Vec2(0.0f);
         return;
     }
     const Input& input = GetWorld().System<Input>();
-    const Touch* touch = touchId_ >= 0 ? input.FindTouch(touchId_) : nullptr;
-    if (!touch || !touch->Down()) {
-        touch = nullptr;
-        touchId_ = -1;
-        for (int i = 0; i < input.TouchCount() && !touch; ++i) {
-            const Touch& t = input.GetTouch(i);
-            if (t.phase == TouchPhase::Began && base->ContainsScreenPoint(t.position))
-                touch = &t;
-        }
-        if (touch)
-            touchId_ = touch->id;
-    }
+    const Touch* touch = capture_.Update(input, *base);
 
     const UiFrame frame = base->Frame();
     const Vec2 radius = frame.rect.Size() * 0.5f;

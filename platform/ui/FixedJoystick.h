@@ -3,6 +3,7 @@
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Math.h"
 #include "platform/scene/Ref.h"
+#include "platform/ui/TouchCapture.h"
 
 namespace orbit {
 
@@ -35,7 +36,7 @@ private:
     void Refresh() const;
 
     mutable long long refreshedFrame_ = -1;
-    mutable int touchId_ = -1;
+    mutable TouchCapture capture_;
     mutable Vec2 value_{0.0f};
 };
 

@@ -38,7 +38,7 @@ void SteeringWheel::Refresh() const {
     refreshedFrame_ = frame;
     const RectTransform* wheel = Object().GetComponent<RectTransform>();
     if (!IsActiveAndEnabled() || !wheel) {
-        touchId_ = -1;
+        capture_.Release();
         angle_ = 0.0f;
         return;
     }
@@ -51,8 +51,10 @@ void SteeringWheel::Refresh() const {
         return simmath::Atan2(p.y - centre.y, p.x - centre.x) * kRadToDeg;
     };
 
-    const Touch* touch = touchId_ >= 0 ? input.FindTouch(touchId_) : nullptr;
-    if (touch && touch->Down()) {
+    const Touch* touch = capture_.Update(input, *wheel);
+    if (touch && capture_.Caught()) {
+        lastTouchAngle_ = touchAngle(touch->position);
+    } else if (touch) {
         if (glm::length(touch->position - centre) > deadRadius) {
             const float a = touchAngle(touch->position);
             const float delta = std::remainder(a - lastTouchAngle_, 360.0f);
@@ -61,22 +63,9 @@ void SteeringWheel::Refresh() const {
             lastTouchAngle_ = a;
         }
     } else {
-        touch = nullptr;
-        touchId_ = -1;
-        for (int i = 0; i < input.TouchCount(); ++i) {
-            const Touch& t = input.GetTouch(i);
-            if (t.phase == TouchPhase::Began && wheel->ContainsScreenPoint(t.position)) {
-                touchId_ = t.id;
-                lastTouchAngle_ = touchAngle(t.position);
-                touch = &t;
-                break;
-            }
-        }
-        if (!touch) {
-            const float target = input.HorizontalAxis() * maxAngle;
-            const float step = releaseSpeed * GetWorld().GetTime().frameDeltaTime;
-            angle_ += std::clamp(target - angle_, -step, step);
-        }
+        const float target = input.HorizontalAxis() * maxAngle;
+        const float step = releaseSpeed * GetWorld().GetTime().frameDeltaTime;
+        angle_ += std::clamp(target - angle_, -step, step);
     }
     GetTransform().SetLocalEulerAngles(Vec3(0.0f, 0.0f, -angle_));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Math.h"
+#include "platform/ui/TouchCapture.h"
 #include "platform/ui/VirtualAxis.h"
 
 namespace orbit {
@@ -28,7 +29,7 @@ private:
     void Refresh() const;
 
     mutable long long refreshedFrame_ = -1;
-    mutable int touchId_ = -1;
+    mutable TouchCapture capture_;
     mutable float angle_ = 0.0f;
     mutable float lastTouchAngle_ = 0.0f;
 };

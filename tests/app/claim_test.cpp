@@ -10,6 +10,7 @@
 
 #include "app/DailyBest.h"
 #include "app/RunUploads.h"
+#include "bot/Bot.h"
 #include "content/CatalogueTemplates.h"
 #include "core/GameManager.h"
 #include "meta/DailyChallenge.h"
@@ -18,11 +19,10 @@
 #include "platform/services/GameServices.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
-#include "replay/Bot.h"
-#include "replay/GameHooks.h"
-#include "replay/PauseMenu.h"
 #include "replay/ReplayCheck.h"
 #include "replay/RunStatics.h"
+#include "session/GameHooks.h"
+#include "session/PauseMenu.h"
 #include "tests/support/Process.h"
 
 namespace orbit {

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
+#include "bot/Bot.h"
 #include "content/Content.h"
 #include "core/PlayerController.h"
 #include "platform/audio/AudioSystem.h"
-#include "replay/Bot.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestWorld.h"
 

@@ -12,11 +12,11 @@
 #include "platform/ui/FontLibrary.h"
 #include "platform/ui/LayoutAudit.h"
 #include "platform/ui/Text.h"
-#include "replay/DebugOverlay.h"
-#include "replay/PauseMenu.h"
 #include "services/LeaderboardScreen.h"
 #include "services/SettingController.h"
 #include "services/TextSize.h"
+#include "session/DebugOverlay.h"
+#include "session/PauseMenu.h"
 #include "tests/support/GameWorld.h"
 #include "tests/support/TestWorld.h"
 
