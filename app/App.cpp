@@ -453,6 +453,9 @@ int RunWindow(World& world, const Options& options, StartClock::time_point start
     }
     Renderer renderer(*window);
     SdlInput device;
+    // Asked once the window's video part has started.
+    world.System<Input>().SetTouchScreenPresent(SdlInput::TouchScreenPresent());
+    world.System<Input>().SetKeyboardPresent(SdlInput::KeyboardPresent());
     Bot bot;
     GameHooks hooks(player ? nullptr : &device, options.bot ? &bot : nullptr, window.get(),
                     &renderer);

@@ -42,7 +42,8 @@ namespace orbit {
 namespace {
 using palette::Rgb;
 
-const Vec4 kPanelColor = Rgb(18, 22, 46, 250);
+// Opaque: the screen below must not show through the controls.
+const Vec4 kPanelColor = Rgb(18, 22, 46);
 const Vec4 kBackdrop = Rgb(6, 8, 20, 150);
 const Vec4 kTabNormal = Rgb(58, 66, 104);
 const Vec4 kTabPressed = Rgb(74, 206, 190);
@@ -404,10 +405,13 @@ void Build(SceneObject& root) {
     Caption(panel, "Title", N_("<b>SETTINGS</b>"), Vec2(0, 285), Vec2(600, 60), 44,
             TextAlignment::MiddleCenter);
     const char* tabs[] = {N_("Sound"), N_("Controls"), N_("Text"), N_("Keys")};
-    for (int i = 0; i < 4; ++i) {
+    // Without a keyboard (a phone, a tablet) there are no keys to choose.
+    const int count = root.GetWorld()->System<Input>().HasKeyboard() ? 4 : 3;
+    for (int i = 0; i < count; ++i) {
         SceneObject& tab = ui::TextButton(
             panel, (std::string(tabs[i]) + "Tab").c_str(), tabs[i],
-            Vec2(-249.0f + 166.0f * static_cast<float>(i), 200), i == 0 ? kTabPressed : kTabNormal,
+            Vec2(166.0f * (static_cast<float>(i) - static_cast<float>(count - 1) / 2.0f), 200),
+            i == 0 ? kTabPressed : kTabNormal,
             [ref, i] {
                 if (ref)
                     ref->PanelAnim(i);
@@ -416,7 +420,7 @@ void Build(SceneObject& root) {
         AddTabStates(tab.AddComponent<Animator>());
         settings.buttons.push_back(tab.Handle());
     }
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < count; ++i) {
         SceneObject& sub = ui::Element(panel, std::string(tabs[i]) + "Panel", Vec2(0.5f),
                                        Vec2(0, -30), Vec2(660, 360));
         AddSubPanelStates(sub.AddComponent<Animator>());

@@ -41,9 +41,10 @@ namespace {
 // next run's hint starts worded for it (the tap on Start, the key that restarted).
 struct LastDevice : WorldSystem {
     explicit LastDevice(World& w) : world(w) {
-        // The first run: a finger tapped Start when no mouse rests over the window.
+        // The first run: on a touch screen, or a finger tapped Start when no mouse rests over
+        // the window.
         const Input& in = w.System<Input>();
-        if (!in.MouseOver() && in.PointerPosition() != Vec2(0.0f))
+        if (in.HasTouchScreen() || (!in.MouseOver() && in.PointerPosition() != Vec2(0.0f)))
             device = ControlHint::Device::Touch;
     }
     void OnFrameEnd() override { device = Seen(world.System<Input>(), device); }

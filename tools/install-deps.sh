@@ -23,6 +23,8 @@ packages=(
   # libFuzzer for the fuzz targets (its runtime is only recommended by clang)
   clang libclang-rt-14-dev
   xvfb xauth
+  # the sound test measures the game's output, written by OpenAL Soft's wave-file driver
+  sox
   # the icon is drawn at build time; the run summaries are checked against their schema
   python3 python3-jsonschema
   # the tests sign as a device does, with an Ed25519 key pair of their own

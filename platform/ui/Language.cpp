@@ -14,6 +14,10 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+#include <emscripten/fetch.h>
+
+#include <cstring>
+#include <filesystem>
 #endif
 
 namespace orbit {
@@ -59,6 +63,29 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
+#ifdef __EMSCRIPTEN__
+// The page holds only the catalogue it asked for: the one a language needs comes from the site
+// when it is chosen, and shows once it is there.
+struct Fetch {
+    Language* language;
+    int index;
+};
+Fetch* pending = nullptr;
+
+void Fetched(emscripten_fetch_t* fetch) {
+    auto* f = static_cast<Fetch*>(fetch->userData);
+    if (f == pending) {
+        pending = nullptr;
+        if (fetch->status == 200)
+            f->language->SetFromText(f->index, std::string_view(fetch->data, fetch->numBytes));
+        else
+            f->language->SetFromText(f->index, "\"");  // logged as a catalogue that cannot be read
+    }
+    delete f;
+    emscripten_fetch_close(fetch);
+}
+#endif
+
 // The world whose language "n0" groups digits by: the last to set one. Another world (a ghost's,
 // a watched run's) leaves it alone until it sets a language itself.
 const Language* numberOwner = nullptr;
@@ -66,6 +93,10 @@ const Language* numberOwner = nullptr;
 }  // namespace
 
 Language::~Language() {
+#ifdef __EMSCRIPTEN__
+    if (pending && pending->language == this)
+        pending = nullptr;
+#endif
     if (numberOwner == this) {
         SetNumberLocale(std::locale::classic());
         numberOwner = nullptr;
@@ -128,6 +159,20 @@ bool Language::Set(int index) {
         return true;
     }
     const std::string path = CataloguePath(index);
+#ifdef __EMSCRIPTEN__
+    if (std::error_code ec; !std::filesystem::exists(path, ec)) {
+        pending = new Fetch{this, index};  // one left waiting is dropped as it arrives
+        emscripten_fetch_attr_t attr;
+        emscripten_fetch_attr_init(&attr);
+        std::strcpy(attr.requestMethod, "GET");
+        attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+        attr.userData = pending;
+        attr.onsuccess = Fetched;
+        attr.onerror = Fetched;
+        emscripten_fetch(&attr, (std::string("locale-") + kLanguages[index].code + ".po").c_str());
+        return false;
+    }
+#endif
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         world_.GetLog().Error("language: cannot read the catalogue \"" + path + "\"");

@@ -44,7 +44,8 @@ public:
 
     /// Shows the world's texts in language `index` of `All()`: reads its catalogue (a catalogue
     /// that cannot be read is logged, and the texts stay in the language they were in) and sets
-    /// the number grouping. Returns whether the language is now `index`.
+    /// the number grouping. Returns whether the language is now `index`; in the page, a catalogue
+    /// not read yet is fetched from the site, and the language changes once it has come.
     bool Set(int index);
     /// As `Set`, from a catalogue's text already read.
     bool SetFromText(int index, std::string_view po);

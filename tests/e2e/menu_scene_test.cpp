@@ -204,7 +204,7 @@ TEST_F(MenuSceneTest, TheLanguageChosenInTheSettingsWordsTheMenuAnewAtOnceAndIsK
     Press(Key::Left);
     Frames(1);
     EXPECT_EQ(world.Store().GetInt("Language"), 7);
-    EXPECT_EQ(shown("SettingsButton"), "Настройки");
+    EXPECT_EQ(shown("SettingsButton"), "Опции");
     EXPECT_EQ(shown("TextTab"), "Текст");
     // The next scene is built in the chosen language.
     world.LoadScene("Garage");

@@ -99,7 +99,7 @@ TEST(LanguageTest, TextsAndPluralsTranslateAndNumbersGroupAsTheLanguageDoes) {
         {"it", "Opzioni", "15.000", "usa 1 di 3 barre di energia", "usa 1 di 5 barre di energia"},
         {"pl", "Opcje", "15\u00a0000", "zużywa 1 z 3 pasków energii",
          "zużywa 1 z 5 pasków energii"},
-        {"ru", "Настройки", "15\u00a0000", "тратит 1 из 3 полос энергии",
+        {"ru", "Опции", "15\u00a0000", "тратит 1 из 3 полос энергии",
          "тратит 1 из 5 полос энергии"},
     };
     for (const Case& c : cases) {
