@@ -57,6 +57,7 @@
 #include "replay/Replay.h"
 #include "replay/ReplayCheck.h"
 #include "replay/RunStatics.h"
+#include "replay/Simulation.h"
 #include "services/LanguageChoice.h"
 #include "session/GameHooks.h"
 
@@ -653,10 +654,8 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
             err << "orbit-rush: " << error << "\n";
             return 2;
         }
-        if (replay->build != BuildId()) {
-            err << "orbit-rush: replay: \"" << run.replay << "\" is refused: it was recorded by "
-                << "build " << replay->build << "; this is build " << BuildId()
-                << ", which may play it differently\n";
+        if (const std::string refusal = SimulationRefusal(*replay); !refusal.empty()) {
+            err << "orbit-rush: replay: \"" << run.replay << "\" is refused: " << refusal << "\n";
             return 2;
         }
         run.seed = replay->seed;

@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
             LogLine(kModule, error);
             return 2;
         }
-        LogLine(kModule,
-                "verifying the browser build " + web->Build() + " with " + options->webVerifier);
+        LogLine(kModule, "verifying the browser build " + web->Build() + " (simulation " +
+                             web->Simulation() + ") with " + options->webVerifier);
     }
     // Outlives the storage, which tells it of verdicts.
     ParkedWaits waits;

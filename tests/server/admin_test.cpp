@@ -54,6 +54,9 @@ protected:
         runs_ = new TempDir;
         first_ = RecordRun(runs_->Path(), 500, 31);
         second_ = RecordRun(runs_->Path(), 700, 32);
+        // Bob's run ranks first: the higher scoring of the two, whichever the seeds make it.
+        if (first_.score > second_.score)
+            std::swap(first_, second_);
     }
     static void TearDownTestSuite() {
         delete runs_;
