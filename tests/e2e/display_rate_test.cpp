@@ -37,7 +37,7 @@ TEST(DisplayRateTest, TenSecondsOfGameTimeAreTheSameRunOnEveryDisplay) {
 TEST(DisplayRateTest, TheBotPlaysTheSameRunAt60And144AndItsReplayVerifiesAt30) {
     TempDir data;
     const std::string file = data.Path() + "/at144.rpl";
-    const std::vector<std::string> run = {"--bot", "--frames", "3600", "--seed", "2"};
+    const std::vector<std::string> run = {"--bot", "--frames", "3600", "--seed", "3"};
     const std::string at60 = Summary(run, "60");
     ASSERT_NE(Field(at60, "crashes"), "0") << "a run with a crash and a restart: " << at60;
     std::vector<std::string> recorded = run;
