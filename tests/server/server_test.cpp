@@ -201,7 +201,7 @@ TEST_P(ServerTest, EveryRefusalGivesItsReasonAndStoresNothing) {
         {{"an unknown board", "bad_request", 400}, [&] { return client.Get("/v1/boards/day"); }},
         {{"a limit above 100", "bad_request", 400},
          [&] { return client.Get("/v1/boards/all?limit=101"); }},
-        {{"a rank with no row", "bad_request", 400},
+        {{"a rank with no row", "not_found", 404},
          [&] { return client.Get("/v1/boards/all/runs/1/replay"); }},
     };
     for (const Case& c : cases) {
