@@ -52,8 +52,13 @@ configure_file(${bullet_copy}/btScalar.h.new ${bullet_copy}/LinearMath/btScalar.
 
 add_library(orbit_bullet STATIC ${bullet_copy}/btLinearMathAll.cpp
     ${bullet_copy}/btBulletCollisionAll.cpp ${bullet_copy}/btBulletDynamicsAll.cpp)
-target_include_directories(orbit_bullet SYSTEM PUBLIC ${bullet_copy})
-target_include_directories(orbit_bullet PUBLIC ${PROJECT_SOURCE_DIR})
+# Its btScalar.h includes platform/math/SimMath.h: an include root that holds that folder alone.
+set(bullet_root ${PROJECT_BINARY_DIR}/layers/orbit_bullet)
+file(MAKE_DIRECTORY ${bullet_root}/platform)
+if(NOT EXISTS ${bullet_root}/platform/math)
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/platform/math ${bullet_root}/platform/math SYMBOLIC)
+endif()
+target_include_directories(orbit_bullet SYSTEM PUBLIC ${bullet_copy} ${bullet_root})
 # Optimised in every build kind, as Debian's library was: the tests' sanitizers are for our code.
 # -O2 changes no result here, since nothing may contract or reorder the arithmetic.
 target_compile_options(orbit_bullet PRIVATE ${ORBIT_SIM_FLAGS} -O2 -w)
