@@ -37,6 +37,7 @@
 #include "platform/ui/SaveNotice.h"
 #include "replay/Replay.h"
 #include "replay/ReplayCheck.h"
+#include "services/LanguageChoice.h"
 #include "session/GhostRace.h"
 #include "session/HeadlessSession.h"
 #include "session/KeptBests.h"
@@ -230,10 +231,10 @@ std::unique_ptr<Session> OpenSession(World& world, const Options& run, const std
     return shown;
 }
 
-}  // namespace
-
-int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
-    const auto start = StartClock::now();
+/// What the command line is answered with before any world is made: its help, the version, a
+/// refusal, the bot's balance runs; nothing when a session is to be played. The catalogue is
+/// loaded once this gives nothing.
+std::optional<int> AnswerAtOnce(const Options& options, std::ostream& out, std::ostream& err) {
     if (options.help) {
         out << UsageText();
         return 0;
@@ -263,6 +264,70 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     }
     if (options.botRuns > 0)
         return RunBotRuns(options, out, err);
+    return std::nullopt;
+}
+
+/// Where a played session starts and what it reaches.
+struct PlayedRun {
+    std::string scene;
+    std::string folder;     ///< the data folder; empty for a saved game in memory
+    std::string serverUrl;  ///< empty: offline
+    OnlineGameServices* online;
+    const DailyChallenge* daily;  ///< the day's challenge played, null: none
+};
+
+/// The parts the options give a played session (kept bests, recording or uploads, the server's
+/// answers, the ghost race), and its scene, loaded as they need it.
+void AddParts(Session& session, const Options& run, const PlayedRun& played,
+              std::unique_ptr<Ghost> given) {
+    World& world = session.GetWorld();
+    const auto& [scene, folder, serverUrl, online, daily] = played;
+    // The player's own best daily runs are kept in the data folder: a window's session may start
+    // the daily from its menu. A saved game in memory keeps none.
+    KeptBests* kept = nullptr;
+    if (!folder.empty() && (run.daily || !run.headless))
+        kept = &session.Add<KeptBests>(world, folder);
+    if (!run.record.empty()) {
+        // A session killed while it wrote this file left its part behind.
+        RemoveLeftoverPart(run.record);
+        std::vector<std::pair<std::string, std::string>> settings{{"ads", run.ads}};
+        if (daily)
+            for (auto& setting : DailySettings(*daily))
+                settings.push_back(std::move(setting));
+        session.Add<Recording>(
+            session.Hooks(),
+            std::make_unique<ReplayRecorder>(world, run.seed, scene, std::move(settings)),
+            run.record);
+        world.LoadScene(scene);
+        if (online)
+            world.GetLog().Warning(
+                "services: a session recorded with --record is not submitted "
+                "run by run; submit its file with --submit");
+    } else if (online || kept) {
+        session.Add<RunUploads>(
+            world, online, run.ads, [&world, &run] { InstallRewardedVideo(world, run); },
+            &session.Hooks(),
+            [&session](const Replay& ended, long long score) { session.RunEnded(ended, score); });
+        // Inside the first frame, so that the first run is recorded from its load too.
+        world.LoadScene(scene);
+    } else {
+        world.LoadSceneNow(scene);
+    }
+    // A headless session waits at its end for the answers to the runs it handed on.
+    if (online && run.headless)
+        session.Add<OnlineAnswers>(*online, run.record.empty());
+    if (given || !serverUrl.empty() || kept)
+        session.Add<GhostRace>(world, std::move(given), serverUrl, online,
+                               kept ? &kept->Best() : nullptr, !run.headless);
+}
+
+}  // namespace
+
+int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
+    const auto start = StartClock::now();
+    if (const std::optional<int> answered = AnswerAtOnce(options, out, err))
+        return *answered;
+    const size_t planets = CatalogueTemplates::Get().planets.size();
     Options run = options;
     // Each device its own worlds, unless the seed is given (tests, bots, benchmarks).
     if (!run.seedGiven)
@@ -281,7 +346,6 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     std::optional<DailyChallenge> daily;
     if (!run.replay.empty() && !TakeReplay(run, replay, daily, err))
         return 2;
-    SetNumberLocale(PlatformNumberLocale());
     Log bootLog;
     bootLog.SetEcho(false);  // its lines go to the world's log below
     std::string folder;
@@ -347,6 +411,8 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
         const FontLoadResult font = world.System<FontLibrary>().LoadFont();
         if (!font.ok)
             err << "orbit-rush: " << font.error << "\n";
+        languagechoice::Apply(world,
+                              run.language < 0 ? std::nullopt : std::optional<int>(run.language));
     }
     RegisterScenes(world);
 
@@ -397,44 +463,8 @@ int RunGame(const Options& options, std::ostream& out, std::ostream& err) {
     std::unique_ptr<Session> session = OpenSession(world, run, folder, serverUrl, start, err);
     if (!session)
         return 1;
-    // The player's own best daily runs are kept in the data folder: a window's session may start
-    // the daily from its menu. A saved game in memory keeps none.
-    KeptBests* kept = nullptr;
-    if (!folder.empty() && (run.daily || !run.headless))
-        kept = &session->Add<KeptBests>(world, folder);
-    if (!run.record.empty()) {
-        // A session killed while it wrote this file left its part behind.
-        RemoveLeftoverPart(run.record);
-        std::vector<std::pair<std::string, std::string>> settings{{"ads", run.ads}};
-        if (daily)
-            for (auto& setting : DailySettings(*daily))
-                settings.push_back(std::move(setting));
-        session->Add<Recording>(
-            session->Hooks(),
-            std::make_unique<ReplayRecorder>(world, run.seed, scene, std::move(settings)),
-            run.record);
-        world.LoadScene(scene);
-        if (online)
-            world.GetLog().Warning(
-                "services: a session recorded with --record is not submitted "
-                "run by run; submit its file with --submit");
-    } else if (online || kept) {
-        Session& runs = *session;
-        runs.Add<RunUploads>(
-            world, online, run.ads, [&world, &run] { InstallRewardedVideo(world, run); },
-            &runs.Hooks(),
-            [&runs](const Replay& ended, long long score) { runs.RunEnded(ended, score); });
-        // Inside the first frame, so that the first run is recorded from its load too.
-        world.LoadScene(scene);
-    } else {
-        world.LoadSceneNow(scene);
-    }
-    // A headless session waits at its end for the answers to the runs it handed on.
-    if (online && run.headless)
-        session->Add<OnlineAnswers>(*online, run.record.empty());
-    if (given || !serverUrl.empty() || kept)
-        session->Add<GhostRace>(world, std::move(given), serverUrl, online,
-                                kept ? &kept->Best() : nullptr, !run.headless);
+    AddParts(*session, run, {scene, folder, serverUrl, online, daily ? &*daily : nullptr},
+             std::move(given));
     return session->Run(out, err);
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/net/ServerApi.h"
 #include "platform/services/LocalRewardedVideo.h"
+#include "platform/ui/Language.h"
 
 namespace orbit {
 
@@ -72,6 +73,9 @@ constexpr OptionInfo kOptions[] = {
      "play N runs with the bot headless, from --seed onward, and print a balance report"},
     {"--report", "", "FILE", "with --bot-runs: write a histogram of the scores as a PNG"},
     {"--size", "", "WxH", "window or screenshot size (default 1280x720)"},
+    {"--language", "", "CODE",
+     "show the game in language CODE for this session: en, de, fr, es, pt_BR, it, pl or ru "
+     "(default: the one chosen in the settings, else the device's, else English)"},
     {"--safe-area", "", "L,T,R,B",
      "pixels a notch, a rounded corner or a system bar covers at the left, top, right and bottom "
      "edges; no control is placed there (default 0,0,0,0; the page takes the browser's)"},
@@ -206,6 +210,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                 error = "--ads needs watch, finish, skip, fail or never, not \"" + o.ads + "\"";
                 return std::nullopt;
             }
+        } else if (a == "--language") {
+            if (!value(v))
+                return std::nullopt;
+            const std::optional<int> index = Language::Find(v);
+            if (!index || v.find_first_of(".@") != std::string::npos) {
+                error = "--language needs one of en, de, fr, es, pt_BR, it, pl or ru, not \"" + v +
+                        "\"";
+                return std::nullopt;
+            }
+            o.language = *index;
         } else if (a == "--ads-game-id") {
             if (!value(o.adsGameId))
                 return std::nullopt;

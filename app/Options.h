@@ -25,6 +25,9 @@ struct Options {
     /// display's own.
     int displayHz = 0;
     uint64_t seed = 1;
+    /// `--language`: the index in `Language::All()` of the language to show for this session;
+    /// -1: the saved choice, else the device's.
+    int language = -1;
     /// `--seed` was given: the same worlds on every machine. Without it a session seeds from the
     /// system's entropy, so no two devices play the same runs (`--bot-runs` starts at 1).
     bool seedGiven = false;

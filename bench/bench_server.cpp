@@ -1,10 +1,12 @@
 // The leaderboard server: how many 3-minute bot runs one verifier core verifies a second (goal 5
 // or more); the p99 latency of board reads from 200 clients at once on loopback (goal 10 ms or
-// less), on a new connection each and on kept-alive ones, without and with around=; and a device's
-// rank looked up among 1,000,000 stored scores; and under siege from one address (300 clients
-// sending a header byte every 3 s, 300 idle kept-alive connections, 8 long failing runs a second)
-// the p99 of GET /v1/daily and of a board read (goal under 100 ms). Board reads, the siege and
-// rank lookups are measured on SQLite and on Redis side by side.
+// less), on a new connection each and on kept-alive ones, without and with around=; a device's
+// rank looked up among 1,000,000 stored scores, beside the floor (a bare ZREVRANK, a bare SQLite
+// index read); and under siege from one address (300 clients sending a header byte every 3 s,
+// 300 idle kept-alive connections, 8 long failing runs a second) the p99 of GET /v1/daily and of
+// a board read (goal under 100 ms) and the seconds an honest run of another address takes to its
+// verdict (goal 10 s or less). Board reads, the siege and rank lookups are measured on SQLite and
+// on Redis side by side.
 #include <poll.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
@@ -254,21 +256,58 @@ void BulkFillRedis(int port) {
     redisFree(c);
 }
 
-/// The p99 of the lookups in microseconds.
-double BenchRankLookups(const char* name, Storage& storage) {
+/// The p99 in microseconds of `kLookups` calls of `lookup`, each for a device at random.
+double LookupP99(const std::function<void(const std::string&)>& lookup) {
     std::mt19937 random(3);
     std::vector<double> micros;
     for (int i = 0; i < kLookups; ++i) {
         const std::string id = DeviceId(static_cast<int>(random() % kRankScores));
         const auto t = Clock::now();
-        const auto row = storage.Around("all", id, 0);
+        lookup(id);
         micros.push_back(Seconds(t) * 1e6);
-        if (row.size() != 1)
-            std::printf("rank lookup (%s): no row for %s\n", name, id.c_str());
     }
-    std::printf("rank lookup (%s) among %d scores: p50 %.0f us, p99 %.0f us\n", name, kRankScores,
-                Percentile(micros, 0.5), Percentile(micros, 0.99));
     return Percentile(micros, 0.99);
+}
+
+/// The floor under a rank lookup on SQLite: a bare read of the device's row by its index.
+double SqliteFloor(const fs::path& db) {
+    sqlite3* raw = nullptr;
+    sqlite3_open(db.c_str(), &raw);
+    sqlite3_stmt* read = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT score FROM best WHERE board = 'all' AND device = ?", -1, &read,
+                       nullptr);
+    const double p99 = LookupP99([&](const std::string& id) {
+        sqlite3_bind_text(read, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(read);
+        sqlite3_reset(read);
+    });
+    sqlite3_finalize(read);
+    sqlite3_close(raw);
+    return p99;
+}
+
+/// The floor under a rank lookup on Redis: a bare ZREVRANK.
+double RedisFloor(int port) {
+    redisContext* c = redisConnect("127.0.0.1", port);
+    const double p99 = LookupP99([&](const std::string& id) {
+        freeReplyObject(redisCommand(c, "ZREVRANK orbit:board:all %s", id.c_str()));
+    });
+    redisFree(c);
+    return p99;
+}
+
+/// The p99 of the lookups in microseconds, printed beside `floor`'s.
+double BenchRankLookups(const char* name, Storage& storage, double floor) {
+    const double p99 = LookupP99([&](const std::string& id) {
+        if (storage.Around("all", id, 0).size() != 1)
+            std::printf("rank lookup (%s): no row for %s\n", name, id.c_str());
+    });
+    std::printf(
+        "rank lookup (%s) among %d scores: p99 %.0f us; the floor (%s) p99 %.0f us: %.1f x\n", name,
+        kRankScores, p99,
+        std::string_view(name) == "Redis" ? "a bare ZREVRANK" : "a bare index read", floor,
+        p99 / floor);
+    return p99;
 }
 
 int ConnectLoopback(int port) {
@@ -359,8 +398,11 @@ std::optional<BenchDevice> RegisterDevice(int port, const std::string& name) {
     return BenchDevice{nlohmann::json::parse(res->body)["device"], key->privateKey};
 }
 
-/// Submits `replay` claiming `claim`, waiting at most a second for the answer; its status, or 0.
-int SubmitRun(int port, const BenchDevice& device, const std::string& replay, long long claim) {
+/// Posts `replay` claiming `claim`, signed by `device`, within `client`'s time-outs; from
+/// `address` as a trusted proxy forwards it, when it is given.
+httplib::Result PostRun(httplib::Client& client, const BenchDevice& device,
+                        const std::string& replay, long long claim,
+                        const std::string& address = "") {
     const std::string body =
         nlohmann::json{{"claim", claim}, {"replay", orbit::Base64(replay)}}.dump();
     const long long now = std::chrono::duration_cast<std::chrono::seconds>(
@@ -371,14 +413,43 @@ int SubmitRun(int port, const BenchDevice& device, const std::string& replay, lo
     signer->Sign(device.privateKey, orbit::SignedText("POST", "/v1/runs", now, body),
                  [&](std::optional<std::string> s) { signature = s.value_or(""); });
     signer->Poll();
+    httplib::Headers headers{{"X-Orbit-Device", device.id},
+                             {"X-Orbit-Time", std::to_string(now)},
+                             {"X-Orbit-Signature", signature}};
+    if (!address.empty())
+        headers.emplace("X-Forwarded-For", address);
+    return client.Post("/v1/runs", headers, body, "application/json");
+}
+
+/// Submits `replay` claiming `claim`, waiting at most a second for the answer; its status, or 0.
+int SubmitRun(int port, const BenchDevice& device, const std::string& replay, long long claim) {
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(std::chrono::seconds(1));
-    const auto res = client.Post("/v1/runs",
-                                 {{"X-Orbit-Device", device.id},
-                                  {"X-Orbit-Time", std::to_string(now)},
-                                  {"X-Orbit-Signature", signature}},
-                                 body, "application/json");
+    const auto res = PostRun(client, device, replay, claim);
     return res ? res->status : 0;
+}
+
+/// The address the honest player's requests come from, as the proxy trusted on loopback tells:
+/// a documentation address, only ever named in a header.
+constexpr const char* kHonestAddress = "192.0.2.7";
+
+/// Seconds from submitting an honest run to its verdict, as the game's client goes about it: sent
+/// again a second later while its address has as many runs waiting as it may, then its state
+/// asked for (GET /v1/runs/{id}?wait=25); -1 when it was not accepted.
+double HonestRun(int port, const BenchDevice& device, const std::string& replay, long long claim) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(std::chrono::seconds(30));
+    const auto start = Clock::now();
+    auto res = PostRun(client, device, replay, claim, kHonestAddress);
+    for (int i = 0; i < 60 && res && res->status == 429; ++i) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        res = PostRun(client, device, replay, claim, kHonestAddress);
+    }
+    for (int i = 0; i < 8 && res && res->status == 202; ++i) {
+        const std::string id = nlohmann::json::parse(res->body)["run"];
+        res = client.Get("/v1/runs/" + id + "?wait=25");
+    }
+    return res && res->status == 200 ? Seconds(start) : -1.0;
 }
 
 /// `count` runs that each play `base` whole and fail at its end: 1, 2, 3 ... idle frames more
@@ -401,10 +472,12 @@ std::vector<std::string> FailingRuns(const std::string& base, int count) {
     return runs;
 }
 
-/// The p99 in milliseconds of GET /v1/daily and of a board's top 10 during the siege.
+/// The p99 in milliseconds of GET /v1/daily and of a board's top 10 during the siege, and the
+/// seconds an honest run took to its verdict.
 struct SiegeReads {
     double daily = -1.0;
     double board = -1.0;
+    double honest = -1.0;
 };
 
 /// One address lays siege to a server of its own: slow and idle sockets, and the flood of long
@@ -412,16 +485,15 @@ struct SiegeReads {
 /// second each, on a new connection each time (as the game does).
 SiegeReads BenchSiege(const char* name, const std::vector<std::string>& storageArgs,
                       const fs::path& dir, const std::vector<std::string>& bases,
-                      const std::vector<long long>& scores) {
+                      const std::vector<long long>& scores, const std::string& honest,
+                      long long honestScore) {
     const int port = orbit::test::FreeLoopbackPort();
     std::vector<std::string> args{
-        (fs::canonical("/proc/self/exe").parent_path() / "orbit-rush-server").string(),
-        "--port",
-        std::to_string(port),
-        "--rate-address",
-        "1000000000",
-        "--max-connections-per-address",
-        "2000"};
+        (fs::canonical("/proc/self/exe").parent_path() / "orbit-rush-server").string(), "--port",
+        std::to_string(port), "--rate-address", "1000000000", "--max-connections-per-address",
+        "2000",
+        // The honest player comes from an address of its own, as it would off loopback.
+        "--trusted-proxy", "127.0.0.1/32"};
     args.insert(args.end(), storageArgs.begin(), storageArgs.end());
     orbit::test::ChildProcess server(args, (dir / "siege.log").string());
     SiegeReads p99;
@@ -439,6 +511,11 @@ SiegeReads BenchSiege(const char* name, const std::vector<std::string>& storageA
         }
         devices.push_back(*device);
         runs.push_back(FailingRuns(bases[d], kSiegeSeconds));
+    }
+    const auto player = RegisterDevice(port, "Honest");
+    if (!player) {
+        std::printf("siege (%s): cannot register a device\n", name);
+        return p99;
     }
     std::atomic<bool> stop = false;
     Cuts cuts;
@@ -475,6 +552,12 @@ SiegeReads BenchSiege(const char* name, const std::vector<std::string>& storageA
                                 : httplib::to_string(res.error()).c_str());
         }
     };
+    // Halfway through the flood, a player of another address (forwarded by the trusted loopback)
+    // sends the run it played.
+    std::thread honestPlayer([&] {
+        std::this_thread::sleep_until(start + std::chrono::seconds(kSiegeSeconds / 2));
+        p99.honest = HonestRun(port, *player, honest, honestScore);
+    });
     std::vector<double> daily, board;
     int dailyFailed = 0, boardFailed = 0;
     std::thread dailyReader([&] { reads("/v1/daily", daily, dailyFailed); });
@@ -483,6 +566,7 @@ SiegeReads BenchSiege(const char* name, const std::vector<std::string>& storageA
     boardReader.join();
     for (std::thread& t : flood)
         t.join();
+    honestPlayer.join();
     stop = true;
     sockets.join();
     std::string answered;
@@ -503,6 +587,8 @@ SiegeReads BenchSiege(const char* name, const std::vector<std::string>& storageA
         "  board top 10:        p50 %6.2f ms, p99 %6.2f ms, %d of %zu failed (goal p99 < "
         "100 ms)\n",
         Percentile(board, 0.5), p99.board, boardFailed, board.size());
+    std::printf("  an honest run:       verified in %.2f s (goal <= 10 s; -1: not accepted)\n",
+                p99.honest);
     return p99;
 }
 
@@ -526,6 +612,8 @@ int main() {
         bases.push_back(RecordRun(dir, seed, score));
         scores.push_back(score);
     }
+    long long honestScore = 0;
+    const std::string honest = RecordRun(dir, kFloodDevices + 1, honestScore);
 
     const int redisPort = orbit::test::FreeLoopbackPort();
     orbit::test::ChildProcess redis(
@@ -549,10 +637,11 @@ int main() {
         BenchBoardReads("SQLite", {"--db", (dir / "board.db").string()}, dir);
     const BoardReads readsRedis =
         BenchBoardReads("Redis", {"--redis", redisAddress, "--allow-volatile-redis"}, dir);
-    const SiegeReads siegeSqlite =
-        BenchSiege("SQLite", {"--db", (dir / "board.db").string()}, dir, bases, scores);
-    const SiegeReads siegeRedis = BenchSiege(
-        "Redis", {"--redis", redisAddress, "--allow-volatile-redis"}, dir, bases, scores);
+    const SiegeReads siegeSqlite = BenchSiege("SQLite", {"--db", (dir / "board.db").string()}, dir,
+                                              bases, scores, honest, honestScore);
+    const SiegeReads siegeRedis =
+        BenchSiege("Redis", {"--redis", redisAddress, "--allow-volatile-redis"}, dir, bases, scores,
+                   honest, honestScore);
 
     redisContext* flush = redisConnect("127.0.0.1", redisPort);
     freeReplyObject(redisCommand(flush, "FLUSHALL"));
@@ -563,19 +652,28 @@ int main() {
     BulkFillRedis(redisPort);
     SqliteStorage sqlite(rankDb.string());
     RedisStorage r(redisTarget);
-    const double rankSqlite = BenchRankLookups("SQLite", sqlite);
-    const double rankRedis = BenchRankLookups("Redis", r);
+    const double floorSqlite = SqliteFloor(rankDb);
+    const double floorRedis = RedisFloor(redisPort);
+    const double rankSqlite = BenchRankLookups("SQLite", sqlite, floorSqlite);
+    const double rankRedis = BenchRankLookups("Redis", r, floorRedis);
+    std::printf(
+        "board reads' p99 over the floor: SQLite %.0f x (%.2f ms), Redis %.0f x (%.2f ms)\n",
+        readsSqlite.keptAlive * 1000 / floorSqlite, readsSqlite.keptAlive,
+        readsRedis.keptAlive * 1000 / floorRedis, readsRedis.keptAlive);
     std::printf(
         "{\"verified_per_s_per_core\":%.2f,\"board_read_p99_ms_sqlite\":%.2f,"
         "\"board_read_p99_ms_redis\":%.2f,\"board_read_kept_alive_p99_ms_sqlite\":%.2f,"
         "\"board_read_kept_alive_p99_ms_redis\":%.2f,\"board_around_p99_ms_sqlite\":%.2f,"
         "\"board_around_p99_ms_redis\":%.2f,\"rank_lookup_p99_us_sqlite\":%.0f,"
-        "\"rank_lookup_p99_us_redis\":%.0f,\"siege_daily_p99_ms_sqlite\":%.2f,"
+        "\"rank_lookup_p99_us_redis\":%.0f,\"rank_floor_p99_us_sqlite\":%.0f,"
+        "\"rank_floor_p99_us_redis\":%.0f,\"siege_daily_p99_ms_sqlite\":%.2f,"
         "\"siege_board_p99_ms_sqlite\":%.2f,\"siege_daily_p99_ms_redis\":%.2f,"
-        "\"siege_board_p99_ms_redis\":%.2f}\n",
+        "\"siege_board_p99_ms_redis\":%.2f,\"siege_honest_run_s_sqlite\":%.2f,"
+        "\"siege_honest_run_s_redis\":%.2f}\n",
         verified, readsSqlite.perRead, readsRedis.perRead, readsSqlite.keptAlive,
         readsRedis.keptAlive, readsSqlite.around, readsRedis.around, rankSqlite, rankRedis,
-        siegeSqlite.daily, siegeSqlite.board, siegeRedis.daily, siegeRedis.board);
+        floorSqlite, floorRedis, siegeSqlite.daily, siegeSqlite.board, siegeRedis.daily,
+        siegeRedis.board, siegeSqlite.honest, siegeRedis.honest);
     fs::remove_all(dir);
     return 0;
 }

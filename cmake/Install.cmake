@@ -4,6 +4,8 @@ set(ORBIT_APP_ID org.orbitrush.OrbitRush)
 install(TARGETS orbit-rush RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/content/catalogue.json
     DESTINATION ${CMAKE_INSTALL_DATADIR}/orbit-rush)
+file(GLOB ORBIT_CATALOGUES ${PROJECT_SOURCE_DIR}/content/locale/*.po)
+install(FILES ${ORBIT_CATALOGUES} DESTINATION ${CMAKE_INSTALL_DATADIR}/orbit-rush/locale)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/${ORBIT_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/${ORBIT_APP_ID}.metainfo.xml

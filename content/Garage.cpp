@@ -16,6 +16,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Flow.h"
 #include "platform/ui/FocusScope.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/OrientationLayout.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
@@ -28,7 +29,7 @@ namespace {
 using palette::Rgb;
 
 constexpr std::array<const char*, VehicleController::kCategories> kTabs = {
-    "Cars", "Weapons", "Lights", "Tires", "Roofs", "Bullbars"};
+    N_("Cars"), N_("Weapons"), N_("Lights"), N_("Tires"), N_("Roofs"), N_("Bullbars")};
 const Vec4 kTabColor = Rgb(70, 80, 120);
 const Vec4 kTabChosen = Rgb(74, 206, 190);
 const Vec4 kCoinColor = Rgb(255, 200, 60);
@@ -110,7 +111,7 @@ void BuildGarage(World& w) {
     const Ref<VehicleController> ref = shop.Object().HandleTo(&shop);
 
     SceneObject& title = ui::Element(canvas, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(600, 70));
-    ui::Label(title, "<b>GARAGE</b>", 56, Vec4(1)).font = Font::Use::Display;
+    ui::Label(title, N_("<b>GARAGE</b>"), 56, Vec4(1)).font = Font::Use::Display;
 
     auto& layout = canvas.AddComponent<OrientationLayout>();
     // Beside the title where the screen is wide, under it where it is narrow.
@@ -213,24 +214,24 @@ void BuildGarage(World& w) {
     };
     const Vec2 buySize(240, 88);
     SceneObject& buyBtn = Captioned(
-        ui::TextButton(canvas, "Buy", "Buy", Vec2(0), Rgb(250, 180, 60), buy, buySize), 36);
+        ui::TextButton(canvas, "Buy", N_("Buy"), Vec2(0), Rgb(250, 180, 60), buy, buySize), 36);
     SceneObject& addBtn = Captioned(
-        ui::TextButton(canvas, "Fit", "Fit", Vec2(0), Rgb(74, 206, 190), fit, buySize), 36);
+        ui::TextButton(canvas, "Fit", N_("Fit"), Vec2(0), Rgb(74, 206, 190), fit, buySize), 36);
     for (SceneObject* b : {&buyBtn, &addBtn})
         layout.Add(*b->GetComponent<RectTransform>(), {Vec2(0.5f, 0), Vec2(0, 30), buySize},
                    {Vec2(1, 0), Vec2(-24, 24), buySize});
     shop.buyBtn = buyBtn.Handle();
     shop.addBtn = addBtn.Handle();
     auto back = [&w] { w.LoadScene("Menu 1"); };
-    ui::TextButton(canvas, "Back", "Menu", Vec2(24, 24), Rgb(120, 130, 170), back, Vec2(200, 88),
-                   Vec2(0, 0));
+    ui::TextButton(canvas, "Back", N_("Menu"), Vec2(24, 24), Rgb(120, 130, 170), back,
+                   Vec2(200, 88), Vec2(0, 0));
     SceneObject& hint = ui::Element(canvas, "Hint", Vec2(0, 0), Vec2(24, 124), Vec2(340, 60));
-    Text& hintText = ui::Label(hint, "Drag to turn the car", 24, Vec4(1, 1, 1, 0.6f));
+    Text& hintText = ui::Label(hint, N_("Drag to turn the car"), 24, Vec4(1, 1, 1, 0.6f));
     hintText.alignment = TextAlignment::MiddleLeft;
 
-    Animator& success = Notice(canvas, "Success", "Bought!", Rgb(60, 170, 90, 235));
-    Animator& failure = Notice(canvas, "Failure", "Not enough coins", Rgb(200, 80, 70, 235));
-    Animator& added = Notice(canvas, "Added", "Fitted", Rgb(74, 150, 206, 235));
+    Animator& success = Notice(canvas, "Success", N_("Bought!"), Rgb(60, 170, 90, 235));
+    Animator& failure = Notice(canvas, "Failure", N_("Not enough coins"), Rgb(200, 80, 70, 235));
+    Animator& added = Notice(canvas, "Added", N_("Fitted"), Rgb(74, 150, 206, 235));
     shop.success = success.Object().HandleTo(&success);
     shop.failure = failure.Object().HandleTo(&failure);
     shop.addedAnim = added.Object().HandleTo(&added);

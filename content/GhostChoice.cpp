@@ -1,6 +1,7 @@
 #include "content/GhostChoice.h"
 
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/Language.h"
 
 namespace orbit {
 
@@ -13,13 +14,13 @@ GhostChoice StoredGhostChoice(const KeyValueStore& store) {
 std::string_view GhostChoiceName(GhostChoice choice) {
     switch (choice) {
         case GhostChoice::DaysBest:
-            return "Ghost: day's best";
+            return N_("Ghost: day's best");
         case GhostChoice::MyBest:
-            return "Ghost: my best";
+            return N_("Ghost: my best");
         case GhostChoice::Off:
             break;
     }
-    return "Ghost: off";
+    return N_("Ghost: off");
 }
 
 }  // namespace orbit

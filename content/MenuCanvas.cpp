@@ -21,6 +21,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Flow.h"
 #include "platform/ui/FocusScope.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/OrientationLayout.h"
 #include "platform/ui/PopIn.h"
 #include "platform/ui/PopOut.h"
@@ -104,22 +105,22 @@ SceneObject& BuildNoEnergyCard(World& w, const Ref<LeaderboardScreen>& board) {
     SceneObject& card = ModalCard(w, "NoEnergy");
     SceneObject& panel = CardPanel(card, Vec2(520, 420));
     SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(480, 60));
-    ui::Label(title, "<b>No energy</b>", 42, energy::kEmptyColor).font = Font::Use::Display;
+    ui::Label(title, N_("<b>No energy</b>"), 42, energy::kEmptyColor).font = Font::Use::Display;
     SceneObject& wait = ui::Element(panel, "Wait", Vec2(0.5f, 1), Vec2(0, -84), Vec2(480, 40));
     auto& timer = wait.AddComponent<BarCountdown>();
     timer.text = wait.HandleTo(&ui::Label(wait, "", 28, Rgb(255, 220, 150)));
     SceneObject& free = ui::Element(panel, "Free", Vec2(0.5f, 1), Vec2(0, -128), Vec2(480, 40));
-    ui::Label(free, "Meanwhile, these need none:", 26, Vec4(1));
+    ui::Label(free, N_("Meanwhile, these need none:"), 26, Vec4(1));
     const Ref<SceneObject> self = card.Handle();
     const Vec2 size(220, 88);
     SceneObject& sandbox = ui::TextButton(
-        panel, "FreeSandbox", "Sandbox", Vec2(-120, 126), kSecondary,
+        panel, "FreeSandbox", N_("Sandbox"), Vec2(-120, 126), kSecondary,
         [&w] { w.LoadScene("Sandbox"); }, size);
     ui::TextButton(
-        panel, "FreeGarage", "Garage", Vec2(120, 126), kSecondary, [&w] { w.LoadScene("Garage"); },
-        size);
+        panel, "FreeGarage", N_("Garage"), Vec2(120, 126), kSecondary,
+        [&w] { w.LoadScene("Garage"); }, size);
     SceneObject& today = ui::TextButton(
-        panel, "TodaysBoard", "Today's board", Vec2(-120, 24), kSecondary,
+        panel, "TodaysBoard", N_("Today's board"), Vec2(-120, 24), kSecondary,
         [self, board] {
             if (self)
                 self->SetActive(false);
@@ -134,7 +135,8 @@ SceneObject& BuildNoEnergyCard(World& w, const Ref<LeaderboardScreen>& board) {
         if (self)
             self->SetActive(false);
     };
-    ui::TextButton(panel, "CloseNoEnergy", "Close", Vec2(120, 24), Rgb(120, 130, 170), close, size);
+    ui::TextButton(panel, "CloseNoEnergy", N_("Close"), Vec2(120, 24), Rgb(120, 130, 170), close,
+                   size);
     auto& scope = card.AddComponent<FocusScope>();
     scope.firstSelected = sandbox.HandleTo<Selectable>(sandbox.GetComponent<Button>());
     scope.onBack = close;
@@ -148,18 +150,18 @@ SceneObject& BuildQuitQuestion(World& w, const Ref<Menu>& menu) {
     SceneObject& card = ModalCard(w, "QuitQuestion");
     SceneObject& panel = CardPanel(card, Vec2(480, 250));
     SceneObject& ask = ui::Element(panel, "Question", Vec2(0.5f, 1), Vec2(0, -24), Vec2(440, 90));
-    ui::Label(ask, "Quit the game?", 38, Vec4(1));
+    ui::Label(ask, N_("Quit the game?"), 38, Vec4(1));
     const Ref<SceneObject> self = card.Handle();
     const Vec2 size(200, 76);
     ui::TextButton(
-        panel, "Yes", "Quit", Vec2(-110, 30), Rgb(220, 90, 80),
+        panel, "Yes", N_("Quit"), Vec2(-110, 30), Rgb(220, 90, 80),
         [menu] {
             if (menu)
                 menu->Quit();
         },
         size);
     SceneObject& stay = ui::TextButton(
-        panel, "No", "Stay", Vec2(110, 30), energy::kFullColor,
+        panel, "No", N_("Stay"), Vec2(110, 30), energy::kFullColor,
         [self] {
             if (self)
                 self->SetActive(false);
@@ -208,28 +210,28 @@ SceneObject& BuildMenuCanvas(World& w, Menu& menu) {
              if (*daily)
                  (*daily)->Play();
          }},
-        {"SettingsButton", "Settings",
+        {"SettingsButton", N_("Settings"),
          [] {
              if (SettingController* settings = SettingController::instance.Get())
                  settings->showSetting();
          }},
-        {"Garage", "Garage", [&w] { w.LoadScene("Garage"); }},
-        {"Leaderboard", "Scores",
+        {"Garage", N_("Garage"), [&w] { w.LoadScene("Garage"); }},
+        {"Leaderboard", N_("Scores"),
          [] {
              if (SocialPlatforms* social = SocialPlatforms::instance.Get())
                  social->OpenLeaderboard();
          }},
         // The car and the balls, without a run: no energy spent.
-        {"Sandbox", "Sandbox", [&w] { w.LoadScene("Sandbox"); }}};
+        {"Sandbox", N_("Sandbox"), [&w] { w.LoadScene("Sandbox"); }}};
 #ifndef __EMSCRIPTEN__
     // A page cannot close itself: the browser build has no Quit.
-    others.push_back({"Quit", "Quit", [menuRef] {
+    others.push_back({"Quit", N_("Quit"), [menuRef] {
                           if (menuRef)
                               menuRef->Quit();
                       }});
 #endif
     SceneObject& start = PlaceControls(canvas, layout,
-                                       {"Start", "<b>START</b>",
+                                       {"Start", N_("<b>START</b>"),
                                         [menuRef] {
                                             if (menuRef)
                                                 menuRef->StartGame();

@@ -8,6 +8,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/OrientationLayout.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
@@ -44,7 +45,7 @@ void AddLockOverlay(SceneObject& canvas) {
     SceneObject& score = ui::Element(lock, "Score", Vec2(0.5f, 0), Vec2(0, 16), Vec2(340, 50));
     ui::Label(score, "", 32, Rgb(255, 215, 90));
     SceneObject& caption = ui::Element(lock, "Caption", Vec2(0.5f, 1), Vec2(0, -14), Vec2(340, 50));
-    ui::Label(caption, "<b>LOCKED</b>", 40, Vec4(1)).font = Font::Use::Display;
+    ui::Label(caption, N_("<b>LOCKED</b>"), 40, Vec4(1)).font = Font::Use::Display;
 }
 
 /// An arrow beside the planet, placed for landscape and portrait screens by the canvas's layout.

@@ -9,6 +9,7 @@
 #include "platform/render/ContactShadow.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/ParticleSystem.h"
+#include "platform/ui/Language.h"
 #include "services/CustomizablePowerUp.h"
 #include "services/ScaleParticles.h"
 
@@ -92,20 +93,20 @@ void BuildCoin(SceneObject& root) {
 
 void BuildInvisiblePowerUp(SceneObject& root) {
     const Library& lib = Library::Get();
-    TimedPowerUp(root, "Invisible", kInvisibleBlue, lib.invisibleSymbol, "Invisible",
+    TimedPowerUp(root, "Invisible", kInvisibleBlue, lib.invisibleSymbol, N_("Invisible"),
                  textures::InvisibleIcon())
         .specialPrefab = &lib.invisibleAura;
 }
 
 void BuildTargetPowerUp(SceneObject& root) {
     const Library& lib = Library::Get();
-    TimedPowerUp(root, "Target", kTargetRed, lib.targetSymbol, "Homing rockets",
+    TimedPowerUp(root, "Target", kTargetRed, lib.targetSymbol, N_("Homing rockets"),
                  textures::TargetIcon())
         .specialPrefab = &lib.homingRocket;
 }
 
 void BuildDoublePowerUp(SceneObject& root) {
-    TimedPowerUp(root, "Double", kDoubleViolet, Library::Get().doubleSymbol, "Double points",
+    TimedPowerUp(root, "Double", kDoubleViolet, Library::Get().doubleSymbol, N_("Double points"),
                  textures::DoubleIcon());
 }
 

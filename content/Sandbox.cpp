@@ -16,6 +16,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FixedJoystick.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -132,10 +133,10 @@ void Canvas(World& w, SceneObject& car) {
     stick.handle = handle.HandleTo(handle.GetComponent<RectTransform>());
     driver.joystick = base.HandleTo(&stick);
 
-    SceneObject& brake = ScreenButton(canvas, "Handbrake", "BRAKE", Vec2(1, 0), Vec2(-60, 60),
+    SceneObject& brake = ScreenButton(canvas, "Handbrake", N_("BRAKE"), Vec2(1, 0), Vec2(-60, 60),
                                       Vec2(200, 120), Rgb(230, 80, 60, 200));
     driver.handbrake = brake.HandleTo(brake.GetComponent<Button>());
-    SceneObject& menu = ScreenButton(canvas, "Menu", "Menu", Vec2(1, 1), Vec2(-24, -24),
+    SceneObject& menu = ScreenButton(canvas, "Menu", N_("Menu"), Vec2(1, 1), Vec2(-24, -24),
                                      Vec2(160, 88), Rgb(120, 130, 170, 220));
     menu.GetComponent<Button>()->onClick = [&w] { w.LoadScene("Menu 1"); };
 

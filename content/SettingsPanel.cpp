@@ -23,6 +23,7 @@
 #include "platform/ui/HorizontalSelector.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/KeyCapture.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/PopOut.h"
 #include "platform/ui/RadialDial.h"
 #include "platform/ui/RawImage.h"
@@ -32,6 +33,7 @@
 #include "services/AudioManager.h"
 #include "services/ControlHint.h"
 #include "services/KeyBindings.h"
+#include "services/LanguageChoice.h"
 #include "services/SettingController.h"
 #include "services/TextSize.h"
 
@@ -40,7 +42,8 @@ namespace orbit {
 namespace {
 using palette::Rgb;
 
-const Vec4 kPanelColor = Rgb(18, 22, 46, 250);
+// Opaque: the screen below must not show through the controls.
+const Vec4 kPanelColor = Rgb(18, 22, 46);
 const Vec4 kBackdrop = Rgb(6, 8, 20, 150);
 const Vec4 kTabNormal = Rgb(58, 66, 104);
 const Vec4 kTabPressed = Rgb(74, 206, 190);
@@ -123,7 +126,7 @@ Toggle& LabelledSwitch(SceneObject& flow, const std::string& key, const char* ca
 }
 
 void SoundPanel(SceneObject& panel, Ref<SettingController> settings) {
-    Caption(panel, "MusicLabel", "Music", Vec2(-120, 100), Vec2(260, 56), 34);
+    Caption(panel, "MusicLabel", N_("Music"), Vec2(-120, 100), Vec2(260, 56), 34);
     Toggle& music = Switch(panel, "MusicSwitch", Vec2(150, 100));
     settings->audioToggle = music.Object().HandleTo(&music);
     music.onValueChanged = [settings](bool on) {
@@ -141,7 +144,7 @@ void SoundPanel(SceneObject& panel, Ref<SettingController> settings) {
             audio->changeVolume(kMusicDialId);
     };
 
-    Caption(panel, "VolumeLabel", "Volume", Vec2(-120, -60), Vec2(260, 56), 34);
+    Caption(panel, "VolumeLabel", N_("Volume"), Vec2(-120, -60), Vec2(260, 56), 34);
     SceneObject& dialObject =
         ui::Element(panel, "VolumeDial", Vec2(0.5f), Vec2(150, -60), Vec2(170, 170));
     ui::Picture(dialObject, textures::Ring(), Rgb(255, 255, 255, 60));
@@ -193,14 +196,14 @@ void ControlsPanel(SceneObject& panel, Ref<SettingController> settings) {
     SceneObject& box =
         ui::Element(panel, "SteeringSelector", Vec2(0.5f), Vec2(0, 95), Vec2(440, 170));
     ui::Picture(box, textures::RoundedBox(), Rgb(255, 255, 255, 24));
-    Caption(box, "SteeringLabel", "Steering", Vec2(0, 62), Vec2(400, 36), 28,
+    Caption(box, "SteeringLabel", N_("Steering"), Vec2(0, 62), Vec2(400, 36), 28,
             TextAlignment::MiddleCenter);
     auto& selector = box.AddComponent<HorizontalSelector>();
-    selector.items = {{"Joystick", textures::Joystick()},
-                      {"Arrow buttons", textures::ArrowPair()},
-                      {"Steering wheel", textures::Wheel()}};
+    selector.items = {{N_("Joystick"), textures::Joystick()},
+                      {N_("Arrow buttons"), textures::ArrowPair()},
+                      {N_("Steering wheel"), textures::Wheel()}};
     if (w.System<Input>().HasAccelerometer())
-        selector.items.push_back({"Tilt the phone", textures::Tilt()});
+        selector.items.push_back({N_("Tilt the phone"), textures::Tilt()});
     selector.saveValue = true;
     selector.selectorTag = "Controls";
     // Chosen on the pause screen, it steers the run under it at once.
@@ -223,9 +226,9 @@ void ControlsPanel(SceneObject& panel, Ref<SettingController> settings) {
     switches.AddComponent<Flow>().spacing = Vec2(16, 10);
     Haptics* haptics = w.FindSystem<Haptics>();
     const bool canVibrate = haptics && haptics->Available();
-    Toggle& vibration =
-        LabelledSwitch(switches, "Vibration", canVibrate ? "Vibration" : "Vibration: none here",
-                       canVibrate ? 34 : 28);
+    Toggle& vibration = LabelledSwitch(switches, "Vibration",
+                                       canVibrate ? N_("Vibration") : N_("Vibration: none here"),
+                                       canVibrate ? 34 : 28);
     settings->vibrationToggle = vibration.Object().HandleTo(&vibration);
     vibration.onValueChanged = [settings](bool on) {
         if (settings)
@@ -238,7 +241,7 @@ void ControlsPanel(SceneObject& panel, Ref<SettingController> settings) {
     }
 
     // On: the controls hint shows again from the next run, as for a new player.
-    Toggle& hints = LabelledSwitch(switches, "Hints", "Show hints", 34);
+    Toggle& hints = LabelledSwitch(switches, "Hints", N_("Show hints"), 34);
     hints.isOn = ControlHint::Wanted(w.Store());
     hints.onValueChanged = [&w](bool on) {
         w.Store().SetInt(keys::kHintsFollowed, on ? 0 : ControlHint::kRunsToLearn);
@@ -247,23 +250,39 @@ void ControlsPanel(SceneObject& panel, Ref<SettingController> settings) {
 
 void TextPanel(SceneObject& panel) {
     World& w = *panel.GetWorld();
-    Caption(panel, "TextSizeLabel", "Text size", Vec2(0, 142), Vec2(400, 44), 32,
-            TextAlignment::MiddleCenter);
+    // Each language by its own name, so that a player lost in another one finds theirs.
+    SceneObject& languageBox =
+        ui::Element(panel, "LanguageSelector", Vec2(0.5f), Vec2(0, 136), Vec2(440, 88));
+    ui::Picture(languageBox, textures::RoundedBox(), Rgb(255, 255, 255, 24));
+    auto& language = languageBox.AddComponent<HorizontalSelector>();
+    for (const LanguageInfo& info : Language::All())
+        language.items.push_back({info.name, nullptr});
+    language.defaultIndex = w.System<Language>().Current();
+    Text& languageName =
+        Caption(languageBox, "Name", "", Vec2(0), Vec2(340, 50), 30, TextAlignment::MiddleCenter);
+    languageName.translate = false;
+    language.label = languageName.Object().HandleTo(&languageName);
+    language.onValueChanged = [&w](int index) { languagechoice::Set(w, index); };
+    SelectorArrows(languageBox, language, 268.0f);
+
     SceneObject& box =
-        ui::Element(panel, "TextSizeSelector", Vec2(0.5f), Vec2(0, 70), Vec2(440, 96));
+        ui::Element(panel, "TextSizeSelector", Vec2(0.5f), Vec2(0, 40), Vec2(440, 96));
     ui::Picture(box, textures::RoundedBox(), Rgb(255, 255, 255, 24));
     auto& selector = box.AddComponent<HorizontalSelector>();
     for (int size = 0; size < textsize::kCount; ++size)
         selector.items.push_back({std::string(textsize::Name(size)), nullptr});
     selector.defaultIndex = textsize::Stored(w);
-    Text& name = Caption(box, "Name", "", Vec2(0), Vec2(300, 50), 34, TextAlignment::MiddleCenter);
+    Text& name =
+        Caption(box, "Name", "", Vec2(0, -14), Vec2(300, 44), 32, TextAlignment::MiddleCenter);
+    Caption(box, "TextSizeLabel", N_("Text size"), Vec2(0, 27), Vec2(300, 30), 22,
+            TextAlignment::MiddleCenter);
     selector.label = name.Object().HandleTo(&name);
     selector.onValueChanged = [&w](int size) { textsize::Set(w, size); };
     SelectorArrows(box, selector, 268.0f);
 
     // Which run a daily run races beside the player.
     SceneObject& ghostBox =
-        ui::Element(panel, "GhostSelector", Vec2(0.5f), Vec2(0, -42), Vec2(440, 88));
+        ui::Element(panel, "GhostSelector", Vec2(0.5f), Vec2(0, -56), Vec2(440, 88));
     ui::Picture(ghostBox, textures::RoundedBox(), Rgb(255, 255, 255, 24));
     auto& ghost = ghostBox.AddComponent<HorizontalSelector>();
     for (int choice = 0; choice < kGhostChoices; ++choice)
@@ -277,9 +296,9 @@ void TextPanel(SceneObject& panel) {
     SelectorArrows(ghostBox, ghost, 268.0f);
 
     SceneObject& switches =
-        ui::Element(panel, "Switches", Vec2(0.5f), Vec2(0, -136), Vec2(480, 88));
+        ui::Element(panel, "Switches", Vec2(0.5f), Vec2(0, -144), Vec2(480, 88));
     switches.AddComponent<Flow>();
-    Toggle& reduce = LabelledSwitch(switches, "ReduceMotion", "Reduce motion", 34);
+    Toggle& reduce = LabelledSwitch(switches, "ReduceMotion", N_("Reduce motion"), 34);
     reduce.isOn = w.Store().GetInt(keys::kReduceMotion, 0) == 1;
     reduce.onValueChanged = [&w](bool on) { w.Store().SetInt(keys::kReduceMotion, on ? 1 : 0); };
 }
@@ -317,9 +336,12 @@ void KeysPanel(SceneObject& panel, SceneObject& root) {
                 if (!capture)
                     return;
                 tab->choosing = action;
-                if (Text* prompt = tab->prompt.Get())
-                    prompt->text = "Press a key for " + std::string(bindings::ActionName(action)) +
-                                   "\nEscape cancels";
+                if (Text* prompt = tab->prompt.Get()) {
+                    const Language& lang = prompt->GetWorld().System<Language>();
+                    prompt->text =
+                        lang.Tr("Press a key for %s\nEscape cancels",
+                                {lang.Translate(std::string(bindings::ActionName(action)))});
+                }
                 capture->Object().SetActive(true);
             },
             Vec2(164, 88), Vec2(0.5f));
@@ -327,7 +349,7 @@ void KeysPanel(SceneObject& panel, SceneObject& root) {
         tab->keys[static_cast<size_t>(i)] = caption->Object().HandleTo(caption);
     }
     ui::TextButton(
-        panel, "ResetKeys", "Reset keys", Vec2(0, -130), kButtonColor,
+        panel, "ResetKeys", N_("Reset keys"), Vec2(0, -130), kButtonColor,
         [tab, &w] {
             bindings::Reset(w);
             tab->Show(w);
@@ -380,13 +402,16 @@ void Build(SceneObject& root) {
     ui::Picture(panel, textures::Panel(), kPanelColor);
     panel.AddComponent<PopOut>();
 
-    Caption(panel, "Title", "<b>SETTINGS</b>", Vec2(0, 285), Vec2(600, 60), 44,
+    Caption(panel, "Title", N_("<b>SETTINGS</b>"), Vec2(0, 285), Vec2(600, 60), 44,
             TextAlignment::MiddleCenter);
-    const char* tabs[] = {"Sound", "Controls", "Text", "Keys"};
-    for (int i = 0; i < 4; ++i) {
+    const char* tabs[] = {N_("Sound"), N_("Controls"), N_("Text"), N_("Keys")};
+    // Without a keyboard (a phone, a tablet) there are no keys to choose.
+    const int count = root.GetWorld()->System<Input>().HasKeyboard() ? 4 : 3;
+    for (int i = 0; i < count; ++i) {
         SceneObject& tab = ui::TextButton(
             panel, (std::string(tabs[i]) + "Tab").c_str(), tabs[i],
-            Vec2(-249.0f + 166.0f * static_cast<float>(i), 200), i == 0 ? kTabPressed : kTabNormal,
+            Vec2(166.0f * (static_cast<float>(i) - static_cast<float>(count - 1) / 2.0f), 200),
+            i == 0 ? kTabPressed : kTabNormal,
             [ref, i] {
                 if (ref)
                     ref->PanelAnim(i);
@@ -395,7 +420,7 @@ void Build(SceneObject& root) {
         AddTabStates(tab.AddComponent<Animator>());
         settings.buttons.push_back(tab.Handle());
     }
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < count; ++i) {
         SceneObject& sub = ui::Element(panel, std::string(tabs[i]) + "Panel", Vec2(0.5f),
                                        Vec2(0, -30), Vec2(660, 360));
         AddSubPanelStates(sub.AddComponent<Animator>());
@@ -416,7 +441,7 @@ void Build(SceneObject& root) {
         if (ref)
             ref->hideSetting();
     };
-    ui::TextButton(panel, "Close", "Close", Vec2(0, 20), kButtonColor, hide);
+    ui::TextButton(panel, "Close", N_("Close"), Vec2(0, 20), kButtonColor, hide);
     root.AddComponent<FocusScope>().onBack = hide;
     root.SetActive(false);
 }

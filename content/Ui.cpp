@@ -15,6 +15,7 @@
 #include "platform/ui/FixedJoystick.h"
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/PopIn.h"
 #include "platform/ui/PopOut.h"
 #include "platform/ui/RawImage.h"
@@ -61,7 +62,8 @@ SceneObject& TextButton(SceneObject& parent, const char* name, const char* capti
 SceneObject& BestScoreLabel(SceneObject& parent, Vec2 position) {
     SceneObject& best = Element(parent, "BestScore", Vec2(0, 1), position, Vec2(360, 44));
     SceneObject& caption = Element(best, "Caption", Vec2(0, 0.5f), Vec2(0), Vec2(90, 44));
-    Label(caption, "BEST", 26, palette::Rgb(255, 220, 120)).alignment = TextAlignment::MiddleLeft;
+    Label(caption, N_("BEST"), 26, palette::Rgb(255, 220, 120)).alignment =
+        TextAlignment::MiddleLeft;
     SceneObject& value = Element(best, "Value", Vec2(0, 0.5f), Vec2(90, 0), Vec2(270, 44));
     Label(value, "0", 30, Vec4(1)).alignment = TextAlignment::MiddleLeft;
     value.AddComponent<HighScore>();
@@ -192,7 +194,7 @@ GameCanvas BuildGameCanvas(World& w) {
     panel.AddComponent<PopIn>();
     panel.AddComponent<PopOut>();
     SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(600, 70));
-    ui::Label(title, "<b>GAME OVER</b>", 54, Rgb(255, 120, 100)).font = Font::Use::Display;
+    ui::Label(title, N_("<b>GAME OVER</b>"), 54, Rgb(255, 120, 100)).font = Font::Use::Display;
     auto& status = panel.AddComponent<GameOverStatus>();
     SceneObject& cause = ui::Element(panel, "Cause", Vec2(0.5f, 1), Vec2(0, -92), Vec2(600, 40));
     status.cause = cause.HandleTo(&ui::Label(cause, "", 30, Rgb(255, 200, 180)));
@@ -201,25 +203,25 @@ GameCanvas BuildGameCanvas(World& w) {
     ui::Label(final, "", 36, Vec4(1));
     auto& finalScore = final.AddComponent<FinalScoreUI>();
     SceneObject& best = ui::Element(panel, "NewBest", Vec2(0.5f, 1), Vec2(0, -250), Vec2(600, 44));
-    ui::Label(best, "<b>New best!</b>", 38, Rgb(255, 215, 90));
+    ui::Label(best, N_("<b>New best!</b>"), 38, Rgb(255, 215, 90));
     best.SetActive(false);
     finalScore.newBest = best.Handle();
     SceneObject& countdown =
         ui::Element(panel, "Countdown", Vec2(0.5f, 0), Vec2(0, 222), Vec2(600, 64));
     status.countdown = countdown.HandleTo(&ui::Label(countdown, "", 26, Rgb(200, 210, 240)));
-    SceneObject& restart = TextButton(panel, "Restart", "Restart", Vec2(-125, 124),
+    SceneObject& restart = TextButton(panel, "Restart", N_("Restart"), Vec2(-125, 124),
                                       Rgb(74, 206, 190), [gameOver = panel.Handle()] {
                                           if (gameOver)
                                               gameOver->GetComponent<GameOver>()->Restart();
                                       });
-    TextButton(panel, "Menu", "Menu", Vec2(125, 124), Rgb(120, 130, 170), [] {
+    TextButton(panel, "Menu", N_("Menu"), Vec2(125, 124), Rgb(120, 130, 170), [] {
         if (GameManager* gm = GameManager::instance.Get())
             gm->Menu();
     });
-    SceneObject& revive =
-        ui::TextButton(panel, "AdsButton", "Revive", Vec2(-125, 24), Rgb(250, 180, 60), nullptr);
+    SceneObject& revive = ui::TextButton(panel, "AdsButton", N_("Revive"), Vec2(-125, 24),
+                                         Rgb(250, 180, 60), nullptr);
     SceneObject& scores =
-        ui::TextButton(panel, "Leaderboard", "Scores", Vec2(125, 24), Rgb(110, 150, 230), [] {
+        ui::TextButton(panel, "Leaderboard", N_("Scores"), Vec2(125, 24), Rgb(110, 150, 230), [] {
             if (SocialPlatforms* social = SocialPlatforms::instance.Get())
                 social->OpenLeaderboard();
         });
@@ -264,11 +266,12 @@ SceneObject& BuildLeaderboardScreen(SceneObject& canvas) {
     card.AddComponent<PopIn>();
     card.AddComponent<PopOut>();
     SceneObject& heading = ui::Element(card, "Title", Vec2(0.5f, 1), Vec2(0, -16), Vec2(520, 60));
-    Text& title = ui::Label(heading, "<b>BEST SCORES</b>", 42, Rgb(255, 215, 90));
+    Text& title = ui::Label(heading, N_("<b>BEST SCORES</b>"), 42, Rgb(255, 215, 90));
     title.font = Font::Use::Display;
     SceneObject& list = ui::Element(card, "Rows", Vec2(0.5f, 1), Vec2(0, -86), Vec2(500, 400));
     Text& rows = ui::Label(list, "", 28, Vec4(1));
     rows.alignment = TextAlignment::UpperLeft;
+    rows.translate = false;  // players' names, in the words the screen made
     auto& screen = board.AddComponent<LeaderboardScreen>();
     screen.rows = list.HandleTo(&rows);
     screen.heading = heading.HandleTo(&title);
@@ -290,8 +293,8 @@ SceneObject& BuildLeaderboardScreen(SceneObject& canvas) {
             ref->Hide();
     };
     // Close first: the screen opens with the focus on it.
-    TextButton(card, "Close", "Close", Vec2(130, 20), Rgb(120, 130, 170), hide);
-    TextButton(card, "Today", "Today", Vec2(-130, 20), Rgb(70, 150, 140), [ref] {
+    TextButton(card, "Close", N_("Close"), Vec2(130, 20), Rgb(120, 130, 170), hide);
+    TextButton(card, "Today", N_("Today"), Vec2(-130, 20), Rgb(70, 150, 140), [ref] {
         if (ref)
             ref->ToggleDay();
     });

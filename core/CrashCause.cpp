@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/Language.h"
 #include "world/Enemy.h"
 
 namespace orbit {
@@ -19,14 +20,20 @@ std::string Noun(const std::string& name) {
 
 std::string CrashCause(const SceneObject& hazard) {
     if (hazard.CompareTag("Meteor"))
-        return "Hit by a meteor";
+        return N_("Hit by a meteor");
     if (hazard.CompareTag("Rocket"))
-        return "Hit by a rocket";
+        return N_("Hit by a rocket");
     if (hazard.CompareTag("Tree"))
-        return "Crashed into a tree";
+        return N_("Crashed into a tree");
     if (hazard.GetComponent<Enemy>())
-        return "Caught by the truck";
-    return "Crashed into " + Noun(hazard.Name());
+        return N_("Caught by the truck");
+    // The obstacles the catalogue knows, each a text of its own to translate.
+    const std::string noun = Noun(hazard.Name());
+    if (noun == "a rock")
+        return N_("Crashed into a rock");
+    if (noun == "a crate")
+        return N_("Crashed into a crate");
+    return noun == "an obstacle" ? N_("Crashed into an obstacle") : "Crashed into " + noun;
 }
 
 }  // namespace orbit

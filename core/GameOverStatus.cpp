@@ -6,6 +6,8 @@
 #include "core/GameManager.h"
 #include "meta/EnergyBars.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Language.h"
+#include "platform/ui/NumberFormat.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -18,18 +20,22 @@ std::string GameOverStatus::CountdownText(const GameManager& run) {
         return "";
     const int seconds = std::max(0, static_cast<int>(std::ceil(*left)));
     KeyValueStore& store = run.GetWorld().Store();
+    const Language& lang = run.GetWorld().System<Language>();
     const int bars = energy::BarsLeft(store);
+    const std::string s = std::to_string(seconds);
     if (run.LeavesForMenu() && bars < 1)
-        return "Back to the menu in " + std::to_string(seconds) +
-               " s\nNo energy: " + energy::NextBarText(store, GameManager::GetUnixTime());
+        return lang.Tr("Back to the menu in %s s\nNo energy: %s",
+                       {s, energy::NextBarText(lang, store, GameManager::GetUnixTime())});
     // Nobody played this run: the next would burn a bar for nothing.
     if (run.LeavesForMenu())
-        return "Back to the menu in " + std::to_string(seconds) + " s\nRestart to play again";
-    std::string text = "Next run in " + std::to_string(seconds) + " s";
+        return lang.Tr("Back to the menu in %s s\nRestart to play again", {s});
+    std::string text = lang.Tr("Next run in %s s", {s});
     if (!run.is_main)
         return text;
-    return text + (bars == 1 ? "\nuses the last energy bar"
-                             : "\nuses 1 of " + std::to_string(bars) + " energy bars");
+    return text + "\n" +
+           (bars == 1 ? lang.Tr("uses the last energy bar")
+                      : lang.TrN("uses 1 of %s energy bar", "uses 1 of %s energy bars",
+                                 static_cast<unsigned long>(bars), {FormatN0(bars)}));
 }
 
 void GameOverStatus::OnFirstFrame() {

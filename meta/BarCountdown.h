@@ -26,6 +26,7 @@ public:
 private:
     int32_t shown_ = 0;
     bool first_ = true;
+    unsigned language_ = 0;
 };
 
 }  // namespace orbit

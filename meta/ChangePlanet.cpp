@@ -6,6 +6,7 @@
 #include "meta/DailyChallenge.h"
 #include "meta/StoredKeys.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/Text.h"
 #include "services/AudioManager.h"
@@ -84,8 +85,6 @@ void ChangePlanet::ShowPlanet(int i) {
     }
     if (background && background->material && static_cast<size_t>(i) < planetTextureArr.size())
         background->material->mainTexture = planetTextureArr[static_cast<size_t>(i)];
-    if (planetName)
-        planetName->text = "<b>" + chosen.Name() + "</b>";
 
     for (const Ref<SceneObject>& ref : planetstag) {
         SceneObject* p = ref.Get();
@@ -99,6 +98,8 @@ void ChangePlanet::ShowPlanet(int i) {
     }
     if (PlanetPlaceHolder)
         ShowLock(chosen);
+    shownPlanet_ = i;
+    Word(chosen);
 }
 
 void ChangePlanet::ShowLock(const Template& planet) {
@@ -118,9 +119,6 @@ void ChangePlanet::ShowLock(const Template& planet) {
         overlay->SetActive(locked);
     if (auto* renderer = holder.GetComponentInChildren<MeshRenderer>())
         renderer->SetEnabled(locked);
-    if (locked)
-        if (auto* label = holder.GetComponentInChildren<Text>())
-            label->text = "Score: " + FormatN0(need);
     w.Store().SetInt(keys::kLockedPlanet, locked ? 1 : 0);
 }
 
@@ -143,6 +141,22 @@ void ChangePlanet::setVehicle(int i) {
             for (SceneObject* child : v->Children())
                 child->SetActive(shown);
         }
+}
+
+void ChangePlanet::OnFrame() {
+    if (GetWorld().System<Language>().Revision() != language_ && shownPlanet_ >= 0)
+        Word(*planets[static_cast<size_t>(shownPlanet_)]);
+}
+
+void ChangePlanet::Word(const Template& planet) {
+    const Language& lang = GetWorld().System<Language>();
+    language_ = lang.Revision();
+    if (planetName)
+        planetName->text = "<b>" + lang.Translate(planet.Name()) + "</b>";
+    const Planet* settings = planet.PrototypeComponent<Planet>();
+    if (PlanetPlaceHolder && settings)
+        if (auto* label = PlanetPlaceHolder->GetComponentInChildren<Text>())
+            label->text = lang.Tr("Score: %s", {FormatN0(settings->score2Unclock)});
 }
 
 void ChangePlanet::NextPlanet() {

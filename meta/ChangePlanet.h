@@ -38,12 +38,16 @@ public:
 private:
     Ref<SceneObject> PlanetPlaceHolder;
     int index = 0;
+    int shownPlanet_ = -1;
+    unsigned language_ = 0;
 
 public:
     /// Shows the stored planet and vehicle (a daily run's planet is the day's, and the choice
     /// stays stored as it was); a stored choice outside its list falls back to the first entry
     /// with one warning.
     void OnCreate() override;
+    /// Words the planet's name and lock anew when the player's language changes.
+    void OnFrame() override;
 
     void NextPlanet();
     void PrevPlanet();
@@ -58,6 +62,8 @@ private:
     void ShowPlanet(int i);
     void FindTagged(std::string_view tag, std::vector<Ref<SceneObject>>& out);
     void ShowLock(const Template& planet);
+    /// Names the planet and the score that unlocks it, in the player's language.
+    void Word(const Template& planet);
 };
 
 }  // namespace orbit

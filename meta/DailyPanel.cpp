@@ -5,6 +5,7 @@
 #include "meta/Menu.h"
 #include "platform/services/GameServices.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/Text.h"
 
@@ -14,15 +15,16 @@ namespace {
 constexpr int kStandingRows = 100;
 }  // namespace
 
-std::string DailyPanel::Caption(const DailyChallenge& challenge, int64_t secondsLeft,
-                                const std::optional<DailyStanding>& standing) {
+std::string DailyPanel::Caption(const Language& lang, const DailyChallenge& challenge,
+                                int64_t secondsLeft, const std::optional<DailyStanding>& standing) {
     const long long s = secondsLeft < 0 ? 0 : secondsLeft;
     char left[48];
-    std::snprintf(left, sizeof left, "%lld:%02lld:%02lld left", s / 3600, s / 60 % 60, s % 60);
-    std::string caption = "<b>DAILY</b> " + challenge.date + "\n" + left + "\n";
+    std::snprintf(left, sizeof left, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+    std::string caption =
+        lang.Tr("<b>DAILY</b> %s", {challenge.date}) + "\n" + lang.Tr("%s left", {left}) + "\n";
     if (!standing)
-        return caption + "no run yet";
-    caption += "best " + FormatN0(static_cast<double>(standing->best));
+        return caption + lang.Tr("no run yet");
+    caption += lang.Tr("best %s", {FormatN0(static_cast<double>(standing->best))});
     if (standing->rank > 0)
         caption += " \xC2\xB7 #" + std::to_string(standing->rank);
     return caption;
@@ -34,8 +36,8 @@ void DailyPanel::OnFirstFrame() {
 
 void DailyPanel::OnFrame() {
     const int64_t now = WorldUnixSeconds(GetWorld());
-    // The caption changes once a second.
-    if (now == shown_)
+    // The caption changes once a second, and with the language.
+    if (now == shown_ && GetWorld().System<Language>().Revision() == language_)
         return;
     if (const std::string today = DailyDate(now); today != challenge_.date)
         NewDay(today);
@@ -44,8 +46,10 @@ void DailyPanel::OnFrame() {
 
 void DailyPanel::Show(int64_t now) {
     shown_ = now;
+    const Language& lang = GetWorld().System<Language>();
+    language_ = lang.Revision();
     if (text)
-        text->text = Caption(challenge_, SecondsLeftInDay(now), standing_);
+        text->text = Caption(lang, challenge_, SecondsLeftInDay(now), standing_);
 }
 
 void DailyPanel::NewDay(const std::string& date) {

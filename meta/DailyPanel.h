@@ -10,6 +10,7 @@
 namespace orbit {
 
 class Menu;
+class Language;
 class Text;
 
 /// What the player stands at on a day's board.
@@ -29,9 +30,9 @@ public:
     int planets = 1;
 
     /// The control's caption: "<b>DAILY</b> 2026-12-25", the time left "5:12:09 left" and
-    /// "best 1,234 · #3" (or "no run yet").
-    static std::string Caption(const DailyChallenge& challenge, int64_t secondsLeft,
-                               const std::optional<DailyStanding>& standing);
+    /// "best 1,234 · #3" (or "no run yet"), in the language `lang`.
+    static std::string Caption(const Language& lang, const DailyChallenge& challenge,
+                               int64_t secondsLeft, const std::optional<DailyStanding>& standing);
 
     void OnFirstFrame() override;
     void OnFrame() override;
@@ -49,6 +50,7 @@ private:
     DailyChallenge challenge_;
     std::optional<DailyStanding> standing_;
     int64_t shown_ = -1;
+    unsigned language_ = 0;
 };
 
 }  // namespace orbit

@@ -8,6 +8,7 @@
 #include "meta/StoredKeys.h"
 #include "meta/UnixTime.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/Language.h"
 
 namespace orbit::energy {
 
@@ -56,9 +57,9 @@ std::string ClockText(int32_t seconds) {
     return buf;
 }
 
-std::string NextBarText(const KeyValueStore& store, int32_t now) {
+std::string NextBarText(const Language& lang, const KeyValueStore& store, int32_t now) {
     const std::optional<int32_t> left = SecondsToNextBar(store, now);
-    return left ? "next bar in " + ClockText(*left) : "";
+    return left ? lang.Tr("next bar in %s", {ClockText(*left)}) : "";
 }
 
 }  // namespace orbit::energy

@@ -8,6 +8,8 @@
 
 namespace orbit {
 
+class Language;
+
 class KeyValueStore;
 
 /// The energy rules shared by the run manager, the game-over panel and the menu.
@@ -43,8 +45,8 @@ std::optional<int32_t> SecondsToNextBar(const KeyValueStore& store, int32_t now)
 std::string ClockText(int32_t seconds);
 
 /// What the bar display says under the bars: "next bar in 1:59:12" while a slot is spent, nothing
-/// while every slot is full.
-std::string NextBarText(const KeyValueStore& store, int32_t now);
+/// while every slot is full; in the language `lang`.
+std::string NextBarText(const Language& lang, const KeyValueStore& store, int32_t now);
 }  // namespace energy
 
 }  // namespace orbit

@@ -20,6 +20,9 @@ inline constexpr std::string_view kVibration = "Vibration";
 inline constexpr std::string_view kReduceMotion = "Reduce motion";
 /// The player's text size: 0 small, 1 normal, 2 large; absent: normal.
 inline constexpr std::string_view kTextSize = "TextSize";
+/// The player's language, by its index in the game's list (0 English, 1 German, 2 French,
+/// 3 Spanish, 4 Brazilian Portuguese, 5 Italian, 6 Polish, 7 Russian); absent or -1: the device's.
+inline constexpr std::string_view kLanguage = "Language";
 /// Runs in which the player followed the controls hint (steered and fired); the hint shows while
 /// this is below 2. Absent: 0.
 inline constexpr std::string_view kHintsFollowed = "HintsFollowed";

@@ -4,6 +4,7 @@
 #include "meta/StoredKeys.h"
 #include "meta/Vehicle.h"
 #include "platform/render/Animator.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
@@ -70,10 +71,10 @@ void VehicleController::handleItem() {
         std::string name = shown->Object().Name();
         if (const size_t clone = name.rfind("(Clone)"); clone != std::string::npos)
             name.erase(clone);
-        nameHolder->text = name;
+        nameHolder->text = name;  // a catalogue name: the label translates it
     }
     if (status)
-        status->text = !shown->is_acquired ? "" : shown->is_used ? "Fitted" : "Owned";
+        status->text = !shown->is_acquired ? "" : shown->is_used ? N_("Fitted") : N_("Owned");
     const bool affordable = coins >= shown->price;
     if (priceHolder) {
         priceHolder->text = FormatN0(shown->price);

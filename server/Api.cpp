@@ -11,6 +11,7 @@
 #include "server/Crypto.h"
 #include "server/DailyChallenge.h"
 #include "server/Log.h"
+#include "server/ParkedWaits.h"
 #include "server/Requests.h"
 #include "server/RunCheck.h"
 #include "server/Signature.h"
@@ -116,7 +117,7 @@ void Api::Install(httplib::Server& server) {
     server.set_payload_max_length(limits_.maxBody);
     auto route = [this](void (Api::*handler)(const httplib::Request&, httplib::Response&)) {
         return [this, handler](const httplib::Request& req, httplib::Response& res) {
-            if (!AddressAllowed(req))
+            if (!ParkedWaits::Resumed() && !AddressAllowed(req))
                 return Refuse(res, Reason::RateLimited);
             (this->*handler)(req, res);
         };
@@ -239,13 +240,26 @@ void Api::ReadRun(const httplib::Request& req, httplib::Response& res) {
     const std::optional<long long> wait = waitText ? WholeUpTo(*waitText, kMaxWaitSeconds) : 0;
     if (!id || !wait)
         return Refuse(res, Reason::BadRequest);
-    // A stopping server waits no longer than it drains.
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        waitUntil_.load() - std::chrono::steady_clock::now());
-    const std::optional<RunStatus> status = storage_.AwaitStatus(
-        std::to_string(*id),
-        std::max(std::chrono::milliseconds(0),
-                 std::min(std::chrono::milliseconds(std::chrono::seconds(*wait)), left)));
+    const std::string run = std::to_string(*id);
+    std::optional<RunStatus> status = storage_.Status(run);
+    if (status && status->state == RunState::Queued && *wait > 0) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(*wait);
+        switch (ParkedWaits::Park(run, ClientAddress(req), until)) {
+            case ParkedWaits::Outcome::Parked:
+                // A verdict recorded before the park began is no longer told: it is read here.
+                status = storage_.Status(run);
+                if (status && status->state == RunState::Queued)
+                    return;
+                ParkedWaits::Unpark();
+                break;
+            case ParkedWaits::Outcome::Full:
+                return Refuse(res, Reason::RateLimited,
+                              "Too many reads wait for verdicts from this address or in all; "
+                              "read again later.");
+            case ParkedWaits::Outcome::Ended:
+                break;
+        }
+    }
     if (!status)
         return Refuse(res, Reason::BadRequest);
     AnswerStatus(res, *status);

@@ -41,12 +41,6 @@ public:
     void Install(httplib::Server& server);
     /// Takes the client's address from these proxies' X-Forwarded-For.
     void TrustProxies(TrustedProxies proxies) { proxies_ = std::move(proxies); }
-    /// Waits for no verdict past `until`: the server is stopping.
-    /// The reads of a run's state waiting now are answered by `until` too.
-    void StopWaiting(std::chrono::steady_clock::time_point until) {
-        waitUntil_ = until;
-        storage_.EndWaits(until);
-    }
     /// The address `req` comes from, as the rate limits see it.
     std::string ClientAddress(const httplib::Request& req) const;
 
@@ -55,7 +49,8 @@ private:
     void RenameDevice(const httplib::Request& req, httplib::Response& res);
     /// Offers a run and answers at once: 202 while it waits for its verifier, or its verdict.
     void SubmitRun(const httplib::Request& req, httplib::Response& res);
-    /// A run's state, waiting up to "wait" seconds (0 to 25) for its verdict.
+    /// A run's state; a queued one's parked in the front up to "wait" seconds (0 to 25) for its
+    /// verdict.
     void ReadRun(const httplib::Request& req, httplib::Response& res);
     void ReadBoard(const httplib::Request& req, httplib::Response& res);
     void ReadDaily(const httplib::Request& req, httplib::Response& res);
@@ -75,8 +70,6 @@ private:
     int planetCount_;
     const WebVerifier* web_;
     TrustedProxies proxies_;
-    std::atomic<std::chrono::steady_clock::time_point> waitUntil_{
-        std::chrono::steady_clock::time_point::max()};
     RateLimiter byAddress_;
     RateLimiter byDevice_;
 };

@@ -25,9 +25,8 @@ namespace {
 constexpr const char* kModule = "front";
 constexpr uint64_t kListenerId = 1;
 constexpr uint64_t kWakeId = 2;
-/// Handlers that wait (for a run's verdict, for the storage) hold a worker meanwhile: as many as
-/// the threads that used to hold a connection each.
-constexpr size_t kWorkers = 256;
+/// Handlers wait for the storage only (twice its SQLite pool); a wait for a verdict is parked.
+constexpr size_t kWorkers = 32;
 constexpr size_t kMaxHead = 16 << 10;
 constexpr size_t kReadPiece = 64 << 10;
 constexpr int kEvents = 256;
@@ -67,6 +66,7 @@ struct HttpFront::Connection {
     enum class Phase {
         Reading,    ///< a request, until it is whole
         Working,    ///< a worker answers it
+        Parked,     ///< it waits for a verdict, on no thread
         Writing,    ///< the answer, until it is taken
         Lingering,  ///< after a last answer: what still comes is read and dropped
     };
@@ -92,6 +92,9 @@ struct HttpFront::Connection {
     bool readWantsWrite = false;  ///< TLS: a read waits for the socket to take bytes
     bool writeWantsRead = false;  ///< TLS: a write waits for bytes to come
     size_t requests = 0;
+    bool woken = false;  ///< its verdict came while a worker was parking it
+    std::string parked;  ///< the parked request, answered again once it is woken
+    Clock::time_point parkedUntil{};
     bool registered = false;  ///< with the epoll set
     uint32_t watched = 0;
     Clock::time_point deadline{};
@@ -130,10 +133,11 @@ struct HttpFront::Connection {
     }
 };
 
-HttpFront::HttpFront(Routes& routes, const FrontOptions& options)
-    : routes_(routes), options_(options) {}
+HttpFront::HttpFront(Routes& routes, ParkedWaits& waits, const FrontOptions& options)
+    : routes_(routes), waits_(waits), options_(options) {}
 
 HttpFront::~HttpFront() {
+    waits_.OnReady({});
     for (auto& [id, c] : connections_) {
         SSL_free(c->ssl);
         close(c->fd);
@@ -189,6 +193,10 @@ bool HttpFront::Listen(std::string& error) {
         error = std::string("cannot wait for connections: ") + std::strerror(errno);
         return false;
     }
+    waits_.OnReady([this] {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = write(wake_, &one, sizeof one);
+    });
     return true;
 }
 
@@ -226,8 +234,13 @@ void HttpFront::Run() {
         if (accept)
             Accept();
         const Clock::time_point now = Clock::now();
-        while (!deadlines_.empty() && deadlines_.begin()->first <= now)
-            Close(*connections_.at(deadlines_.begin()->second));
+        while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
+            Connection& c = *connections_.at(deadlines_.begin()->second);
+            if (c.phase == Connection::Phase::Parked)
+                Unpark(c);
+            else
+                Close(c);
+        }
         if (!draining && acceptAgain_ != Clock::time_point{} && acceptAgain_ <= now) {
             acceptAgain_ = {};
             epoll_event listen{EPOLLIN, {.u64 = kListenerId}};
@@ -244,9 +257,12 @@ void HttpFront::Drain() {
     listener_ = -1;
     acceptAgain_ = {};
     std::vector<Connection*> waiting;
+    const Clock::time_point parkedEnd = Clock::now() + kParkedOnStop;
     for (auto& [id, c] : connections_)
         if (c->phase == Connection::Phase::Reading || c->phase == Connection::Phase::Lingering)
             waiting.push_back(c.get());
+        else if (c->phase == Connection::Phase::Parked && c->parkedUntil > parkedEnd)
+            SetDeadlineAt(*c, c->parkedUntil = parkedEnd);
     for (Connection* c : waiting)
         Close(*c);
 }
@@ -319,7 +335,8 @@ void HttpFront::PauseAccepting() {
 
 void HttpFront::OnEvent(Connection& c, uint32_t events) {
     using Phase = Connection::Phase;
-    if ((events & EPOLLERR) || (c.phase == Phase::Working && (events & EPOLLHUP)))
+    if ((events & EPOLLERR) || (c.phase == Phase::Working && (events & EPOLLHUP)) ||
+        (c.phase == Phase::Parked && (events & (EPOLLHUP | EPOLLRDHUP))))
         return Close(c);
     switch (c.phase) {
         case Phase::Reading:
@@ -341,6 +358,7 @@ void HttpFront::OnEvent(Connection& c, uint32_t events) {
             return;
         }
         case Phase::Working:
+        case Phase::Parked:
             return;
     }
 }
@@ -385,21 +403,38 @@ bool HttpFront::Take(Connection& c, std::string_view bytes) {
 }
 
 void HttpFront::Dispatch(Connection& c) {
+    ++c.requests;
+    Hand(c, c.reader.TakeRequest(), Clock::time_point::max());
+}
+
+void HttpFront::Hand(Connection& c, std::string request, Clock::time_point until) {
     c.phase = Connection::Phase::Working;
     deadlines_.erase({c.deadline, c.id});
     c.deadline = {};
     Watch(c);
-    const bool close = ++c.requests >= kRequestsPerConnection || stop_;
-    workers_->enqueue([this, id = c.id, request = c.reader.TakeRequest(), address = c.address,
-                       port = c.port, close] {
-        Routes::Answer answer = routes_.Respond(request, address, port, close);
+    const bool close = c.requests >= kRequestsPerConnection || stop_;
+    workers_->enqueue([this, id = c.id, request = std::move(request), address = c.address,
+                       port = c.port, close, until]() mutable {
+        ParkedWaits::Ticket ticket{&waits_, id, until};
+        Routes::Answer answer;
+        {
+            const ParkedWaits::Answering answering(ticket);
+            answer = routes_.Respond(request, address, port, close);
+        }
         {
             std::lock_guard lock(doneMutex_);
-            done_.push_back({id, std::move(answer)});
+            done_.push_back(
+                {id, std::move(answer), ticket, ticket.parked ? std::move(request) : ""});
         }
         const uint64_t one = 1;
         [[maybe_unused]] const ssize_t n = write(wake_, &one, sizeof one);
     });
+}
+
+void HttpFront::Unpark(Connection& c) {
+    waits_.Release(c.id);
+    c.woken = false;
+    Hand(c, std::move(c.parked), c.parkedUntil);
 }
 
 void HttpFront::TakeDone() {
@@ -408,11 +443,37 @@ void HttpFront::TakeDone() {
         std::lock_guard lock(doneMutex_);
         done.swap(done_);
     }
+    // A verdict that came while its request was being parked wakes it once it is.
+    for (const uint64_t id : waits_.TakeReady())
+        if (const auto it = connections_.find(id); it != connections_.end()) {
+            Connection& c = *it->second;
+            if (c.phase == Connection::Phase::Parked)
+                Unpark(c);
+            else
+                c.woken = true;
+        }
     for (Done& d : done) {
         const auto it = connections_.find(d.id);
-        if (it == connections_.end())
+        if (it == connections_.end()) {
+            if (d.ticket.parked)
+                waits_.Release(d.id);
             continue;
+        }
         Connection& c = *it->second;
+        if (d.ticket.parked) {
+            c.phase = Connection::Phase::Parked;
+            c.parked = std::move(d.request);
+            c.parkedUntil =
+                stop_ ? std::min(d.ticket.until, Clock::now() + kParkedOnStop) : d.ticket.until;
+            if (c.woken) {
+                Unpark(c);
+                continue;
+            }
+            SetDeadlineAt(c, c.parkedUntil);
+            Watch(c);
+            continue;
+        }
+        c.woken = false;
         c.out.append(d.answer.bytes);
         c.closeAfter = d.answer.close;
         c.phase = Connection::Phase::Writing;
@@ -490,6 +551,8 @@ void HttpFront::Close(Connection& c) {
     SSL_free(c.ssl);
     close(c.fd);
     deadlines_.erase({c.deadline, c.id});
+    if (c.phase == Connection::Phase::Parked || c.phase == Connection::Phase::Working)
+        waits_.Release(c.id);
     if (const auto it = perAddress_.find(c.address); it != perAddress_.end() && --it->second <= 0)
         perAddress_.erase(it);
     Metrics::Get().ConnectionClosed();
@@ -497,9 +560,13 @@ void HttpFront::Close(Connection& c) {
 }
 
 void HttpFront::SetDeadline(Connection& c, double seconds) {
+    SetDeadlineAt(c, Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(seconds)));
+}
+
+void HttpFront::SetDeadlineAt(Connection& c, Clock::time_point at) {
     deadlines_.erase({c.deadline, c.id});
-    c.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(seconds));
+    c.deadline = at;
     deadlines_.insert({c.deadline, c.id});
 }
 
@@ -515,6 +582,9 @@ void HttpFront::Watch(Connection& c) {
             break;
         case Phase::Lingering:
             wanted = EPOLLIN;
+            break;
+        case Phase::Parked:
+            wanted = EPOLLRDHUP;
             break;
         case Phase::Working:
             break;

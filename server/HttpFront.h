@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/ParkedWaits.h"
 #include "server/Reason.h"
 #include "server/Routes.h"
 
@@ -18,6 +19,8 @@ namespace orbit::server {
 
 /// A connection ends after this many requests.
 inline constexpr size_t kRequestsPerConnection = 1000;
+/// The longest a parked request still waits once the server is stopping.
+inline constexpr std::chrono::seconds kParkedOnStop{5};
 
 /// How the front takes connections.
 struct FrontOptions {
@@ -37,10 +40,11 @@ struct FrontOptions {
 /// Takes the connections on one thread, all sockets non-blocking (TLS too): reads each request
 /// whole within its bounds and deadline, hands it to a fixed pool of workers that run `routes`,
 /// and writes the answer back as the client takes it. A slow or idle client costs a socket and
-/// its buffers, never a worker.
+/// its buffers, never a worker; so does a request a handler parks in `waits`, answered again
+/// once its verdict comes or its wait ends.
 class HttpFront {
 public:
-    HttpFront(Routes& routes, const FrontOptions& options);
+    HttpFront(Routes& routes, ParkedWaits& waits, const FrontOptions& options);
     ~HttpFront();
     HttpFront(const HttpFront&) = delete;
     HttpFront& operator=(const HttpFront&) = delete;
@@ -48,7 +52,7 @@ public:
     /// Loads the certificate and key, binds and listens; false and `error` when it cannot.
     bool Listen(std::string& error);
     /// Serves until `Stop`, then takes no new connection or request and returns once the
-    /// requests in hand are answered.
+    /// requests in hand are answered: a parked one within `kParkedOnStop`.
     void Run();
     /// From any thread.
     void Stop();
@@ -59,6 +63,8 @@ private:
     struct Done {
         uint64_t id;
         Routes::Answer answer;
+        ParkedWaits::Ticket ticket;
+        std::string request;  ///< kept while it is parked
     };
 
     void Accept();
@@ -69,18 +75,24 @@ private:
     bool WriteSome(Connection& c);
     bool Take(Connection& c, std::string_view bytes);
     void Dispatch(Connection& c);
+    /// Has a worker answer `request` for `c`, which may park it until `until`.
+    void Hand(Connection& c, std::string request, std::chrono::steady_clock::time_point until);
+    /// Answers a parked request again: its verdict came, or its wait ended.
+    void Unpark(Connection& c);
     void Refuse(Connection& c, Reason reason);
     bool Answered(Connection& c);
     /// Ends `c` after its last answer; at once when `readWhole` and nothing more came.
     bool Linger(Connection& c, bool readWhole);
     void Close(Connection& c);
     void SetDeadline(Connection& c, double seconds);
+    void SetDeadlineAt(Connection& c, Clock::time_point at);
     void Watch(Connection& c);
     void TakeDone();
     void PauseAccepting();
     int WaitMs() const;
 
     Routes& routes_;
+    ParkedWaits& waits_;
     FrontOptions options_;
     ssl_ctx_st* tls_ = nullptr;
     int listener_ = -1;

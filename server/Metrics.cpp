@@ -121,6 +121,9 @@ std::string Metrics::Text(const QueueState* queue, const Durability& durability)
     Sample(out, "orbit_storage_errors_total", "", static_cast<double>(storageErrors_.load()));
     Head(out, "orbit_open_connections", "gauge", "HTTP connections open.");
     Sample(out, "orbit_open_connections", "", static_cast<double>(connections_.load()));
+    Head(out, "orbit_parked_waits", "gauge",
+         "Reads of a run's state waiting for its verdict, holding no thread.");
+    Sample(out, "orbit_parked_waits", "", static_cast<double>(parked_.load()));
     Head(out, "orbit_storage_durable", "gauge",
          "1 when an acknowledged write survives a crash of the storage.");
     Sample(out, "orbit_storage_durable", "", durability.durable ? 1 : 0);

@@ -23,6 +23,8 @@ public:
     void StorageFailed() { storageErrors_.fetch_add(1, std::memory_order_relaxed); }
     void ConnectionOpened() { connections_.fetch_add(1, std::memory_order_relaxed); }
     void ConnectionClosed() { connections_.fetch_sub(1, std::memory_order_relaxed); }
+    /// Reads of a run's state parked until its verdict, `change` more or fewer.
+    void WaitsParked(long long change) { parked_.fetch_add(change, std::memory_order_relaxed); }
 
     /// Every metric, with `queue` (when the storage answered) and `durability` as gauges.
     std::string Text(const QueueState* queue, const Durability& durability) const;
@@ -44,6 +46,7 @@ private:
     std::map<std::string, Histogram> verifySeconds_;   ///< by verdict
     std::atomic<long long> storageErrors_ = 0;
     std::atomic<long long> connections_ = 0;
+    std::atomic<long long> parked_ = 0;
 };
 
 }  // namespace orbit::server

@@ -1,6 +1,7 @@
 #include "server/RedisStorage.h"
 
 #include <hiredis/hiredis.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,10 +21,10 @@ constexpr const char* kRetakeAfterMs = "60000";
 constexpr timeval kConnectTimeout{5, 0};
 /// Longer than the verifiers' blocking read of the stream.
 constexpr timeval kCommandTimeout{10, 0};
-/// What a stopping server pushes onto the verdict lists waited on.
-constexpr const char* kEndOfWaits = "end";
-/// The longest a blocking command waits, well within the time-out for a command.
-constexpr std::chrono::milliseconds kLongestBlock{8000};
+/// Where the finish script publishes each verdict's run id, for each API process's subscriber.
+constexpr const char* kVerdicts = "orbit:verdicts";
+/// A subscription lost is made again after this long.
+constexpr auto kSubscribeAgain = std::chrono::seconds(1);
 
 std::string DeviceKey(const std::string& id) {
     return "orbit:device:" + id;
@@ -39,9 +40,6 @@ std::string BestKey(const std::string& board) {
 }
 std::string MarksKey(const std::string& board) {
     return "orbit:marks:" + board;
-}
-std::string VerdictKey(const std::string& id) {
-    return "orbit:verdict:" + id;
 }
 std::string WaitingKey(const std::string& kind, const std::string& who) {
     return "orbit:waiting:" + kind + ":" + who;
@@ -90,7 +88,6 @@ local function queue(id)
   redis.call('HSET', 'orbit:run:' .. id, 'device', ARGV[1], 'claim', ARGV[2], 'replay', ARGV[3],
              'board', ARGV[4], 'address', ARGV[5], 'state', 'queued', 'reason', '', 'hash',
              KEYS[1])
-  redis.call('DEL', 'orbit:verdict:' .. id)
   redis.call('SADD', KEYS[3], id)
   redis.call('SADD', KEYS[4], id)
   redis.call('XADD', KEYS[5], '*', 'run', id)
@@ -122,15 +119,15 @@ constexpr const char* kBoardsVersion = "orbit:boards:version";
 /// What the kept top rows may take: some thousands of boards' tops.
 constexpr size_t kTopCacheBytes = 4 << 20;
 
-/// Records a verdict (`Storage::FinishRun`), at once. KEYS: the run's, the board "all" and its
-/// bests, the stream, the boards' version, the run's verdict list, and for a daily run its day's
+/// Records a verdict (`Storage::FinishRun`), at once, and publishes the run's id. KEYS: the run's,
+/// the board "all" and its bests, the stream, the boards' version, and for a daily run its day's
 /// board, its bests and its marks. ARGV: reason, score, device, run id, group, ticket, then the
 /// marks. Gives the verdict kept.
 const RedisScript kFinishScript((std::string(kMemberLua) + R"(
 local reason, device, run = ARGV[1], ARGV[3], ARGV[4]
-if reason == '' and #KEYS == 9 then
+if reason == '' and #KEYS == 8 then
   for i = 7, #ARGV do
-    local owner = redis.call('HGET', KEYS[9], ARGV[i])
+    local owner = redis.call('HGET', KEYS[8], ARGV[i])
     if owner and owner ~= device then reason = 'copied' break end
   end
 end
@@ -149,17 +146,16 @@ local function keep(board, best)
 end
 if reason == '' then
   keep(KEYS[2], KEYS[3])
-  if #KEYS == 9 then
-    keep(KEYS[7], KEYS[8])
-    for i = 7, #ARGV do redis.call('HSETNX', KEYS[9], ARGV[i], device) end
+  if #KEYS == 8 then
+    keep(KEYS[6], KEYS[7])
+    for i = 7, #ARGV do redis.call('HSETNX', KEYS[8], ARGV[i], device) end
   end
 else
   redis.call('HDEL', KEYS[1], 'replay')
 end
 if ARGV[6] ~= '' then redis.call('XACK', KEYS[4], ARGV[5], ARGV[6]) end
 redis.call('INCR', KEYS[5])
-redis.call('RPUSH', KEYS[6], '1')
-redis.call('EXPIRE', KEYS[6], 60)
+redis.call('PUBLISH', 'orbit:verdicts', run)
 return reason
 )")
                                     .c_str());
@@ -247,6 +243,15 @@ RedisStorage::RedisStorage(const StorageTarget& target) : password_(target.redis
 }
 
 RedisStorage::~RedisStorage() {
+    {
+        std::lock_guard lock(listenMutex_);
+        closed_ = true;
+        if (subscribedFd_ >= 0)
+            shutdown(subscribedFd_, SHUT_RDWR);
+        closing_.notify_all();
+    }
+    if (subscriber_.joinable())
+        subscriber_.join();
     for (redisContext* c : idle_)
         redisFree(c);
 }
@@ -497,8 +502,8 @@ std::optional<QueuedRun> RedisStorage::NextRun(const std::string& consumer,
 
 Reason RedisStorage::FinishRun(const QueuedRun& run, Reason reason, long long score,
                                const std::vector<uint64_t>& marks) {
-    std::vector<std::string> keys{RunKey(run.id), BoardKey("all"), BestKey("all"),
-                                  kStream,        kBoardsVersion,  VerdictKey(run.id)};
+    std::vector<std::string> keys{RunKey(run.id), BoardKey("all"), BestKey("all"), kStream,
+                                  kBoardsVersion};
     std::vector<std::string> args{
         std::string(Code(reason)), std::to_string(score), run.device, run.id, kGroup, run.ticket};
     if (!run.board.empty()) {
@@ -543,58 +548,77 @@ std::optional<RunStatus> RedisStorage::Status(const std::string& runId) {
     return status;
 }
 
-std::optional<RunStatus> RedisStorage::AwaitStatus(const std::string& runId,
-                                                   std::chrono::milliseconds wait) {
-    std::optional<RunStatus> status = Status(runId);
-    if (!status || status->state != RunState::Queued || wait.count() <= 0)
-        return status;
-    // The verdict pushes onto the run's list, which lasts a minute: a wait that begins after it
-    // ends at once. The token goes back for whoever else waits. Each block stays within the
-    // connection's time-out for a command.
-    const std::string key = VerdictKey(runId);
-    {
-        std::lock_guard lock(waitMutex_);
-        waitedOn_.insert(key);
-    }
-    bool woken = false;
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (;;) {
-        std::chrono::steady_clock::time_point end;
-        {
-            std::lock_guard lock(waitMutex_);
-            end = std::min(deadline, waitsEnd_);
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            end - std::chrono::steady_clock::now());
-        if (woken || left.count() <= 0)
-            break;
-        const Reply r =
-            Command({"BLPOP", key, std::to_string(std::min(left, kLongestBlock).count() / 1000.0)});
-        // The server stopping pushes "end", which only shortens the wait.
-        woken = !IsNil(r.get()) && r->elements == 2 && Text(r->element[1]) != kEndOfWaits;
-    }
-    {
-        std::lock_guard lock(waitMutex_);
-        waitedOn_.erase(waitedOn_.find(key));
-    }
-    if (!woken)
-        return status;
-    Pipeline({{"LPUSH", key, "1"}, {"EXPIRE", key, "60"}});
-    return Status(runId);
+void RedisStorage::ListenForVerdicts(VerdictListener* listener) {
+    std::lock_guard lock(listenMutex_);
+    listener_ = listener;
+    if (listener && !subscriber_.joinable())
+        subscriber_ = std::thread([this] { Subscribe(); });
 }
 
-void RedisStorage::EndWaits(std::chrono::steady_clock::time_point until) {
-    std::vector<std::vector<std::string>> pushes;
+void RedisStorage::Tell(const std::string& runId) {
+    std::lock_guard lock(listenMutex_);
+    if (listener_)
+        listener_->Verdict(runId);
+}
+
+void RedisStorage::TellMissed() {
+    std::vector<std::string> waited;
     {
-        std::lock_guard lock(waitMutex_);
-        waitsEnd_ = until;
-        for (const std::string& key : waitedOn_) {
-            pushes.push_back({"LPUSH", key, kEndOfWaits});
-            pushes.push_back({"EXPIRE", key, "60"});
-        }
+        std::lock_guard lock(listenMutex_);
+        if (listener_)
+            waited = listener_->Waited();
     }
-    if (!pushes.empty())
-        Pipeline(pushes);
+    if (waited.empty())
+        return;
+    std::vector<std::vector<std::string>> reads;
+    for (const std::string& run : waited)
+        reads.push_back({"HGET", RunKey(run), "state"});
+    const std::vector<Reply> states = Pipeline(reads);
+    for (size_t i = 0; i < waited.size(); ++i)
+        if (Text(states[i].get()) == "done")
+            Tell(waited[i]);
+}
+
+void RedisStorage::Subscribe() {
+    for (;;) {
+        redisContext* c = nullptr;
+        try {
+            c = Connect();
+            // No time-out: it waits for verdicts as long as there are none; the storage closing
+            // shuts its socket.
+            redisSetTimeout(c, timeval{0, 0});
+            redisEnableKeepAlive(c);
+            std::vector<Reply> subscribed;
+            bool open = Send(c, {{"SUBSCRIBE", kVerdicts}}, subscribed);
+            if (open) {
+                std::lock_guard lock(listenMutex_);
+                open = !closed_;
+                subscribedFd_ = open ? c->fd : -1;
+            }
+            if (open) {
+                // Verdicts recorded while no subscription stood are looked for once.
+                TellMissed();
+                void* reply = nullptr;
+                while (redisGetReply(c, &reply) == REDIS_OK) {
+                    const Reply message(static_cast<redisReply*>(reply));
+                    if (message->type == REDIS_REPLY_ARRAY && message->elements == 3 &&
+                        Text(message->element[0]) == "message")
+                        Tell(Text(message->element[2]));
+                }
+            }
+        } catch (const StorageError&) {
+            // Logged where it failed.
+        }
+        std::unique_lock lock(listenMutex_);
+        subscribedFd_ = -1;
+        if (c)
+            redisFree(c);
+        if (closed_)
+            return;
+        LogWarning(kModule, "the subscription to verdicts ended; subscribing again");
+        if (closing_.wait_for(lock, kSubscribeAgain, [this] { return closed_; }))
+            return;
+    }
 }
 
 RedisStorage::Page RedisStorage::Rows(const std::string& board, const std::string& device,

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <condition_variable>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <thread>
 #include <vector>
 
 #include "server/RedisScript.h"
@@ -42,11 +43,9 @@ public:
     Reason FinishRun(const QueuedRun& run, Reason reason, long long score,
                      const std::vector<uint64_t>& marks) override;
     std::optional<RunStatus> Status(const std::string& runId) override;
-    /// Blocks on the run's verdict list (BLPOP), which the verdict pushes onto.
-    std::optional<RunStatus> AwaitStatus(const std::string& runId,
-                                         std::chrono::milliseconds wait) override;
-    /// Pushes an end onto the lists waited on, so that every block starts again within `until`.
-    void EndWaits(std::chrono::steady_clock::time_point until) override;
+    /// One subscription for all the runs waited for: each verdict is published; those recorded
+    /// while it was lost are read once it stands again.
+    void ListenForVerdicts(VerdictListener* listener) override;
     std::vector<BoardRow> Top(const std::string& board, int limit) override;
     std::vector<BoardRow> Around(const std::string& board, const std::string& device,
                                  int radius) override;
@@ -88,6 +87,11 @@ private:
     /// The runs of `device`, or, when `remove`, removes them with their content hashes.
     std::vector<StoredRun> RunsOf(const std::string& device, bool remove);
     Durability ReadDurability();
+    /// Until the storage closes: the subscription to verdicts, made again when it is lost.
+    void Subscribe();
+    void Tell(const std::string& runId);
+    /// Tells the verdicts of the runs waited for that are recorded already.
+    void TellMissed();
     std::optional<QueuedRun> LoadRun(const redisReply* entries);
     /// A device's row on a board (its rank from 1, its score; no name); nothing when it has none.
     std::optional<BoardRow> RankOf(const std::string& board, const std::string& device);
@@ -106,9 +110,12 @@ private:
     Durability durability_;
     std::mutex mutex_;
     std::vector<redisContext*> idle_;
-    std::mutex waitMutex_;
-    std::multiset<std::string> waitedOn_;  ///< the verdict lists blocked on now
-    std::chrono::steady_clock::time_point waitsEnd_ = std::chrono::steady_clock::time_point::max();
+    std::mutex listenMutex_;
+    std::condition_variable closing_;
+    VerdictListener* listener_ = nullptr;
+    bool closed_ = false;
+    int subscribedFd_ = -1;  ///< the subscription's socket while it stands
+    std::thread subscriber_;
     std::mutex topsMutex_;
     /// The last top rows read of each board and limit, the last read first, within a budget of
     /// bytes: every date names a board, so clients could ask for as many as they like.

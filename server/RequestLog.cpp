@@ -8,6 +8,7 @@
 #include "server/Crypto.h"
 #include "server/Log.h"
 #include "server/Metrics.h"
+#include "server/ParkedWaits.h"
 
 namespace orbit::server {
 
@@ -75,12 +76,14 @@ void LogRequests(httplib::Server& server, ClientAddressOf client) {
             started == std::chrono::steady_clock::time_point{}
                 ? 0
                 : std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        const std::string route = RouteOf(req.path);
-        Metrics::Get().Request(route, req.method, res.status, seconds);
-        LogLine(kModule, client(req) + " " + req.method + " " + req.path.substr(0, kLoggedPath) +
-                             " " + std::to_string(res.status) + " " +
-                             std::to_string(res.body.size()) + " " +
-                             std::to_string(static_cast<long long>(seconds * 1e6)) + "us");
+        // A parked request is logged once it is answered.
+        if (!ParkedWaits::Parked()) {
+            Metrics::Get().Request(RouteOf(req.path), req.method, res.status, seconds);
+            LogLine(kModule,
+                    client(req) + " " + req.method + " " + req.path.substr(0, kLoggedPath) + " " +
+                        std::to_string(res.status) + " " + std::to_string(res.body.size()) + " " +
+                        std::to_string(static_cast<long long>(seconds * 1e6)) + "us");
+        }
         started = {};
         SetLogRequest("");
     });

@@ -21,6 +21,9 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr long long kRetakeAfterSeconds = 60;
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
 constexpr int kBackupPagesPerStep = 256;
+/// How often verdicts recorded by other processes are looked for: a read of the file's version,
+/// and only when it changed, one query for every run waited for.
+constexpr auto kVerdictCheck = std::chrono::milliseconds(250);
 /// Connections open at once, each with its own page cache and statements: a request that finds
 /// them all busy waits for one. A thread a connection, never closed, grew the server to 881 MB.
 constexpr size_t kMaxConnections = 16;
@@ -267,7 +270,56 @@ SqliteStorage::SqliteStorage(const std::string& path) : path_(path) {
     });
 }
 
-SqliteStorage::~SqliteStorage() = default;
+SqliteStorage::~SqliteStorage() {
+    {
+        std::lock_guard lock(listenMutex_);
+        closed_ = true;
+        closing_.notify_all();
+    }
+    if (watcher_.joinable())
+        watcher_.join();
+}
+
+void SqliteStorage::ListenForVerdicts(VerdictListener* listener) {
+    std::lock_guard lock(listenMutex_);
+    listener_ = listener;
+    if (listener && !watcher_.joinable())
+        watcher_ = std::thread([this] { WatchVerdicts(); });
+}
+
+void SqliteStorage::WatchVerdicts() {
+    std::unique_ptr<Connection> db;
+    long long version = -1;
+    std::unique_lock lock(listenMutex_);
+    while (!closing_.wait_for(lock, kVerdictCheck, [this] { return closed_; })) {
+        if (!listener_)
+            continue;
+        // The version read first: a verdict committed after it is found by the next check.
+        try {
+            if (!db)
+                db = std::make_unique<Connection>(path_);
+            Statement changed(*db, "PRAGMA data_version");
+            changed.Step();
+            if (changed.Int(0) == version)
+                continue;
+            version = changed.Int(0);
+            std::string waited = "[";
+            for (const std::string& run : listener_->Waited())
+                waited += (waited.size() > 1 ? "," : "") + run;
+            if (waited.size() == 1)
+                continue;
+            Statement done(*db,
+                           "SELECT id FROM runs WHERE state = 2 AND id IN (SELECT value FROM "
+                           "json_each(?))");
+            done.Bind(1, waited + "]");
+            while (done.Step())
+                listener_->Verdict(std::to_string(done.Int(0)));
+        } catch (const StorageError&) {
+            // Logged where it failed; the next check tries again.
+            version = -1;
+        }
+    }
+}
 
 std::unique_ptr<SqliteStorage::Connection> SqliteStorage::Take() {
     std::unique_lock lock(mutex_);
@@ -471,11 +523,9 @@ Reason SqliteStorage::FinishRun(const QueuedRun& run, Reason reason, long long s
             return reason;
         });
     }
-    std::lock_guard lock(waitMutex_);
-    if (waiters_.contains(run.id)) {
-        woken_.insert(run.id);
-        verdicts_.notify_all();
-    }
+    std::lock_guard lock(listenMutex_);
+    if (listener_)
+        listener_->Verdict(run.id);
     return reason;
 }
 
@@ -537,36 +587,6 @@ std::optional<RunStatus> SqliteStorage::Status(const std::string& runId) {
         if (const auto row = RowOf(db, status.board, device))
             status.rank = row->rank;
     return status;
-}
-
-std::optional<RunStatus> SqliteStorage::AwaitStatus(const std::string& runId,
-                                                    std::chrono::milliseconds wait) {
-    // Counted as waiting before its state is read, so that a verdict between the two still wakes.
-    {
-        std::lock_guard lock(waitMutex_);
-        ++waiters_[runId];
-    }
-    std::optional<RunStatus> status = Status(runId);
-    bool woken = false;
-    {
-        std::unique_lock lock(waitMutex_);
-        const auto deadline = std::chrono::steady_clock::now() + wait;
-        if (status && status->state == RunState::Queued)
-            while (!(woken = woken_.contains(runId)) &&
-                   std::chrono::steady_clock::now() < std::min(deadline, waitsEnd_))
-                verdicts_.wait_until(lock, std::min(deadline, waitsEnd_));
-        if (--waiters_[runId] == 0) {
-            waiters_.erase(runId);
-            woken_.erase(runId);
-        }
-    }
-    return woken ? Status(runId) : status;
-}
-
-void SqliteStorage::EndWaits(std::chrono::steady_clock::time_point until) {
-    std::lock_guard lock(waitMutex_);
-    waitsEnd_ = until;
-    verdicts_.notify_all();
 }
 
 std::vector<BoardRow> SqliteStorage::Top(const std::string& board, int limit) {

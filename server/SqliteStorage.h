@@ -1,10 +1,9 @@
 #pragma once
 
 #include <condition_variable>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <thread>
 
 #include "server/Storage.h"
 
@@ -33,11 +32,9 @@ public:
     Reason FinishRun(const QueuedRun& run, Reason reason, long long score,
                      const std::vector<uint64_t>& marks) override;
     std::optional<RunStatus> Status(const std::string& runId) override;
-    /// Woken by a verdict of this process; one that another process sharing the file gives is
-    /// seen once `wait` has passed.
-    std::optional<RunStatus> AwaitStatus(const std::string& runId,
-                                         std::chrono::milliseconds wait) override;
-    void EndWaits(std::chrono::steady_clock::time_point until) override;
+    /// A verdict of this process is told as it is recorded; one of another process sharing the
+    /// file within a quarter of a second, by one thread for all the runs waited for.
+    void ListenForVerdicts(VerdictListener* listener) override;
     std::vector<BoardRow> Top(const std::string& board, int limit) override;
     std::vector<BoardRow> Around(const std::string& board, const std::string& device,
                                  int radius) override;
@@ -72,17 +69,19 @@ private:
     Reason Capped(Connection& db, const NewRun& run, const WaitingCaps& caps);
     /// Whether another device's accepted run of `run`'s day holds one of `marks`.
     bool CopiesADaily(Connection& db, const QueuedRun& run, const std::vector<uint64_t>& marks);
+    /// Until the storage closes: tells the listener of the verdicts other connections recorded.
+    void WatchVerdicts();
 
     std::string path_;
     std::mutex mutex_;
     std::condition_variable available_;
     size_t open_ = 0;
     std::vector<std::unique_ptr<Connection>> idle_;
-    std::mutex waitMutex_;
-    std::condition_variable verdicts_;
-    std::map<std::string, int> waiters_;  ///< how many wait for each run's verdict
-    std::set<std::string> woken_;         ///< the runs among them whose verdict came
-    std::chrono::steady_clock::time_point waitsEnd_ = std::chrono::steady_clock::time_point::max();
+    std::mutex listenMutex_;
+    std::condition_variable closing_;
+    VerdictListener* listener_ = nullptr;
+    bool closed_ = false;
+    std::thread watcher_;
 };
 
 }  // namespace orbit::server

@@ -113,6 +113,16 @@ struct DeviceData {
     std::vector<std::pair<std::string, BoardRow>> rows;  ///< each board it is on, and its row
 };
 
+/// Told of runs' verdicts as they are recorded, from any thread.
+class VerdictListener {
+public:
+    virtual ~VerdictListener() = default;
+    /// The runs whose verdicts are waited for now.
+    virtual std::vector<std::string> Waited() = 0;
+    /// `runId`'s verdict is recorded (told at least once; maybe again).
+    virtual void Verdict(const std::string& runId) = 0;
+};
+
 /// Devices, runs, the verification queue and the boards. Every write is durable when the call
 /// returns. Safe from any thread. Boards rank by score, best first; equal scores by who reached
 /// them first.
@@ -139,7 +149,7 @@ public:
     /// by a verifier that stopped before finishing it is handed out again.
     virtual std::optional<QueuedRun> NextRun(const std::string& consumer,
                                              std::chrono::milliseconds wait) = 0;
-    /// Records a run's verdict and wakes whoever waits for it. An accepted run enters the board
+    /// Records a run's verdict and tells the verdicts' listeners. An accepted run enters the board
     /// "all", and its day's, on each where it is its device's best, unless it is a daily run
     /// holding one of `marks` (`InputMarks`) that another device's accepted run of that day
     /// holds: then it is refused `copied`. A refused run keeps only its identity, claim and
@@ -148,11 +158,9 @@ public:
                              const std::vector<uint64_t>& marks) = 0;
     /// Where the run stands; nothing for an unknown id.
     virtual std::optional<RunStatus> Status(const std::string& runId) = 0;
-    /// As `Status`, but a queued run's is given once its verdict comes, or `wait` has passed.
-    virtual std::optional<RunStatus> AwaitStatus(const std::string& runId,
-                                                 std::chrono::milliseconds wait) = 0;
-    /// Ends every wait of `AwaitStatus` by `until` at the latest: the server is stopping.
-    virtual void EndWaits(std::chrono::steady_clock::time_point until) = 0;
+    /// Tells `listener` of the verdicts of the runs it waits for from now on, whichever process
+    /// records them; nullptr: tells no one. `listener` must outlive its time here.
+    virtual void ListenForVerdicts(VerdictListener* listener) = 0;
 
     virtual std::vector<BoardRow> Top(const std::string& board, int limit) = 0;
     /// Up to `radius` rows either side of `device`'s, its own included; empty when it has none.

@@ -24,9 +24,6 @@ using namespace orbit::server;
 namespace {
 
 constexpr const char* kModule = "server";
-/// How long a stopping server still waits for the verdicts its requests in flight wait for:
-/// with the run the verifier holds, well within the ten seconds a service manager gives.
-constexpr auto kDrainTime = std::chrono::seconds(5);
 
 std::map<std::string, std::string> Environment() {
     std::map<std::string, std::string> variables;
@@ -92,6 +89,8 @@ int main(int argc, char** argv) {
         LogLine(kModule,
                 "verifying the browser build " + web->Build() + " with " + options->webVerifier);
     }
+    // Outlives the storage, which tells it of verdicts.
+    ParkedWaits waits;
     std::unique_ptr<Storage> storage;
     try {
         storage = OpenStorage(*target);
@@ -127,6 +126,7 @@ int main(int argc, char** argv) {
     Api api(*storage, options->limits, clock, dailySecret, planets, web ? &*web : nullptr);
     api.TrustProxies(TrustedProxies(options->trustedProxies));
     if (options->role != Role::Verifier) {
+        storage->ListenForVerdicts(&waits);
         api.Install(routes);
         InstallHealth(routes, *storage);
         LogRequests(routes, [&api](const httplib::Request& req) { return api.ClientAddress(req); });
@@ -136,9 +136,10 @@ int main(int argc, char** argv) {
             std::max<time_t>(1, static_cast<time_t>(options->idleTimeout)));
         routes.set_keep_alive_max_count(kRequestsPerConnection);
         front = std::make_unique<HttpFront>(
-            routes, FrontOptions{options->host, options->port, options->tlsCert, options->tlsKey,
-                                 options->requestDeadline, options->idleTimeout,
-                                 options->maxConnectionsPerAddress, options->limits.maxBody});
+            routes, waits,
+            FrontOptions{options->host, options->port, options->tlsCert, options->tlsKey,
+                         options->requestDeadline, options->idleTimeout,
+                         options->maxConnectionsPerAddress, options->limits.maxBody});
         if (!front->Listen(error)) {
             LogError(kModule, error);
             stop = true;
@@ -154,10 +155,10 @@ int main(int argc, char** argv) {
         ReopenLogFile();
         LogLine(kModule, "the log file opened again");
     }
-    // New connections are refused at once; the requests in flight are answered, the verifier
-    // still verifying for them, then it stops after the run it holds: the rest stay queued.
+    // New connections are refused at once; the requests in flight are answered, the parked ones
+    // within a few seconds, the verifier still verifying for them; then it stops after the run
+    // it holds: the rest stay queued.
     LogLine(kModule, "stopping");
-    api.StopWaiting(std::chrono::steady_clock::now() + kDrainTime);
     if (front)
         front->Stop();
     if (listener.joinable())

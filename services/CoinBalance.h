@@ -12,7 +12,8 @@ public:
 
 private:
     void Show();
-    int shownAt_ = -1;  // coins taken in the process when the label was last written
+    int shownAt_ = -1;       // coins taken in the process when the label was last written
+    unsigned language_ = 0;  // digits are grouped as the language groups them
 };
 
 }  // namespace orbit

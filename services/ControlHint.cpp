@@ -6,32 +6,33 @@
 #include "meta/StoredKeys.h"
 #include "platform/input/Input.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 #include "services/KeyBindings.h"
 
 namespace orbit {
 
-std::string ControlHint::HintText(int scheme, Device device, const std::string& steer,
-                                  const std::string& fire) {
+std::string ControlHint::HintText(const Language& lang, int scheme, Device device,
+                                  const std::string& steer, const std::string& fire) {
     switch (device) {
         case Device::Gamepad:
-            return "Steer with the left stick\nFire with A";
+            return lang.Tr("Steer with the left stick\nFire with A");
         case Device::Touch: {
-            const char* ways[] = {"Drag the stick at the lower left to steer",
-                                  "Hold the arrows at the lower left to steer",
-                                  "Turn the wheel at the lower left to steer",
-                                  "Tilt the phone to steer"};
+            const char* ways[] = {N_("Drag the stick at the lower left to steer"),
+                                  N_("Hold the arrows at the lower left to steer"),
+                                  N_("Turn the wheel at the lower left to steer"),
+                                  N_("Tilt the phone to steer")};
             const int i = scheme >= 0 && scheme < 4 ? scheme : 0;
-            return std::string(ways[i]) + "\nTap the red button to fire";
+            return lang.Tr(ways[i]) + "\n" + lang.Tr("Tap the red button to fire");
         }
         case Device::Keys:
             break;
     }
     // Without an accelerometer, Q and E lean a simulated one.
     if (scheme == 3)
-        return "Lean with Q and E\nFire with " + fire;
-    return "Steer with " + steer + "\nFire with " + fire;
+        return lang.Tr("Lean with Q and E\nFire with %s", {fire});
+    return lang.Tr("Steer with %s\nFire with %s", {steer, fire});
 }
 
 namespace {
@@ -40,9 +41,10 @@ namespace {
 // next run's hint starts worded for it (the tap on Start, the key that restarted).
 struct LastDevice : WorldSystem {
     explicit LastDevice(World& w) : world(w) {
-        // The first run: a finger tapped Start when no mouse rests over the window.
+        // The first run: on a touch screen, or a finger tapped Start when no mouse rests over
+        // the window.
         const Input& in = w.System<Input>();
-        if (!in.MouseOver() && in.PointerPosition() != Vec2(0.0f))
+        if (in.HasTouchScreen() || (!in.MouseOver() && in.PointerPosition() != Vec2(0.0f)))
             device = ControlHint::Device::Touch;
     }
     void OnFrameEnd() override { device = Seen(world.System<Input>(), device); }
@@ -85,18 +87,20 @@ void ControlHint::OnFirstFrame() {
 
 void ControlHint::Show() {
     const Input& in = GetWorld().System<Input>();
+    const Language& lang = GetWorld().System<Language>();
+    language_ = lang.Revision();
     // "Left and Right (or A and D)": the first keys of each side, then the second ones.
     const KeyBinding& left = in.Binding(Action::SteerLeft);
     const KeyBinding& right = in.Binding(Action::SteerRight);
     auto pair = [&](size_t i) {
-        return std::string(KeyName(left[i])) + " and " + std::string(KeyName(right[i]));
+        return lang.Tr("%s and %s", {KeyName(left[i]), KeyName(right[i])});
     };
     std::string steer = pair(0);
     if (left[1] != Key::Count && right[1] != Key::Count)
-        steer += " (or " + pair(1) + ")";
+        steer += lang.Tr(" (or %s)", {pair(1)});
     if (text)
         text->text =
-            HintText(scheme_, device_, steer, bindings::Describe(in.Binding(Action::Fire)));
+            HintText(lang, scheme_, device_, steer, bindings::Describe(in.Binding(Action::Fire)));
 }
 
 void ControlHint::OnFrame() {
@@ -104,7 +108,7 @@ void ControlHint::OnFrame() {
     const Input& in = w.System<Input>();
     // Worded for the device the player last reached for.
     const Device device = LastDevice::Seen(in, device_);
-    if (device != device_) {
+    if (device != device_ || w.System<Language>().Revision() != language_) {
         device_ = device;
         Show();
     }

@@ -6,6 +6,7 @@
 
 namespace orbit {
 
+class Language;
 class Text;
 
 /// The hint of a run's first seconds: how to steer with the chosen scheme and how to fire, worded
@@ -24,9 +25,9 @@ public:
     Ref<Text> text;
 
     /// The hint for steering scheme `scheme` (0 joystick, 1 arrows, 2 wheel, 3 tilt) on `device`;
-    /// `steer` and `fire` name the keys bound to those actions.
-    static std::string HintText(int scheme, Device device, const std::string& steer,
-                                const std::string& fire);
+    /// `steer` and `fire` name the keys bound to those actions; in the language `lang`.
+    static std::string HintText(const Language& lang, int scheme, Device device,
+                                const std::string& steer, const std::string& fire);
     /// The hint shows in the next run.
     static bool Wanted(const KeyValueStore& store);
 
@@ -43,6 +44,7 @@ private:
     bool fired_ = false;
     bool counted_ = false;  // this run has been counted as followed
     float fade_ = 0.0f;     // seconds of fading so far, once followed
+    unsigned language_ = 0;
     float boxAlpha_ = 1.0f;
 };
 

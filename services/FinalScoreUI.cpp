@@ -5,6 +5,7 @@
 #include "core/Planet.h"
 #include "meta/StoredKeys.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/Text.h"
 #include "services/AudioManager.h"
@@ -29,8 +30,9 @@ void FinalScoreUI::OnEnabled() {
     if (SocialPlatforms* social = SocialPlatforms::instance.Get())
         social->ReportScore(static_cast<long long>(std::trunc(static_cast<double>(score))));
     if (auto* label = Object().GetComponent<Text>())
-        label->text = "Score : <i><b>" + FormatN0(score) + "</b></i> \n HighScore : <i><b>" +
-                      FormatN0(best) + "</b></i> \n";
+        label->text = GetWorld().System<Language>().Tr(
+            "Score : <i><b>%s</b></i> \n HighScore : <i><b>%s</b></i> \n",
+            {FormatN0(score), FormatN0(best)});
 }
 
 }  // namespace orbit

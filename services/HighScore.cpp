@@ -2,6 +2,7 @@
 
 #include "meta/StoredKeys.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/Text.h"
 
@@ -22,12 +23,13 @@ void HighScore::OnFirstFrame() {
 
 void HighScore::OnFrame() {
     // The store is read only when a best was stored.
-    if (shownAt_ != stored_)
+    if (shownAt_ != stored_ || GetWorld().System<Language>().Revision() != language_)
         Show();
 }
 
 void HighScore::Show() {
     shownAt_ = stored_;
+    language_ = GetWorld().System<Language>().Revision();
     if (auto* label = Object().GetComponent<Text>())
         label->text = FormatN0(GetWorld().Store().GetFloat(keys::kHighScore));
 }

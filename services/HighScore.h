@@ -18,6 +18,7 @@ private:
     void Show();
     static inline int stored_ = 0;  // bests stored in the process
     int shownAt_ = -1;              // `stored_` when the label was last written
+    unsigned language_ = 0;         // digits are grouped as the language groups them
 };
 
 }  // namespace orbit

@@ -6,6 +6,7 @@
 #include "platform/input/Input.h"
 #include "platform/loop/World.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/Language.h"
 
 namespace orbit::bindings {
 
@@ -34,8 +35,8 @@ void Store(World& world) {
 }  // namespace
 
 std::string_view ActionName(Action action) {
-    constexpr std::array<std::string_view, kActions> names = {"Steer left", "Steer right", "Fire",
-                                                              "Pause"};
+    constexpr std::array<std::string_view, kActions> names = {N_("Steer left"), N_("Steer right"),
+                                                              N_("Fire"), N_("Pause")};
     return names[static_cast<size_t>(action)];
 }
 

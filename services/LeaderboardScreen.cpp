@@ -5,6 +5,7 @@
 
 #include "meta/DailyChallenge.h"
 #include "platform/services/GameServices.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -48,7 +49,7 @@ void LeaderboardScreen::ToggleDay() {
 
 void LeaderboardScreen::Load() {
     if (Text* h = heading.Get())
-        h->text = board_ == opened_ ? "<b>BEST SCORES</b>" : "<b>TODAY'S BEST</b>";
+        h->text = board_ == opened_ ? N_("<b>BEST SCORES</b>") : N_("<b>TODAY'S BEST</b>");
     GameServices* services = GetWorld().FindSystem<GameServices>();
     GameServices::BoardView known;
     if (services)
@@ -72,6 +73,7 @@ void LeaderboardScreen::Watch(size_t row) {
 }
 
 void LeaderboardScreen::Fill(const GameServices::BoardView& view) {
+    const Language& lang = GetWorld().System<Language>();
     std::string text;
     int place = 0;
     bool ownShown = false;
@@ -89,11 +91,11 @@ void LeaderboardScreen::Fill(const GameServices::BoardView& view) {
         text += (text.empty() ? "" : "\n") + line;
     }
     if (view.rows.empty())
-        text = "No scores yet";
+        text = lang.Tr("No scores yet");
     if (view.localRank > 0 && !ownShown)
-        text += "\n\nYour rank: " + FormatN0(view.localRank);
+        text += "\n\n" + lang.Tr("Your rank: %s", {FormatN0(view.localRank)});
     if (view.offline) {
-        text = "offline";
+        text = lang.Tr("offline");
         ranks_.clear();
     }
     Text* shown = rows.Get();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/Planet.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/NumberFormat.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -18,8 +19,10 @@ void ScoreUI::OnFirstFrame() {
 void ScoreUI::OnFrame() {
     // The label shows whole points: a score that creeps up within one keeps its text.
     const double whole = std::round(double{Planet::Score});
-    if (text && (whole != shownScore_ || text->text != shownText_)) {
+    const unsigned language = GetWorld().System<Language>().Revision();
+    if (text && (whole != shownScore_ || text->text != shownText_ || language != language_)) {
         shownScore_ = whole;
+        language_ = language;
         shownText_ = FormatN0(whole);
         text->text = shownText_;
     }

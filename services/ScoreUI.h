@@ -22,6 +22,7 @@ private:
     // The score last shown and its text: the number is formatted again only when either changed.
     double shownScore_ = std::numeric_limits<double>::quiet_NaN();
     std::string shownText_;
+    unsigned language_ = 0;
 
 public:
     void OnFirstFrame() override;

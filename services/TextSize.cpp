@@ -6,6 +6,7 @@
 #include "platform/loop/World.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/FontLibrary.h"
+#include "platform/ui/Language.h"
 
 namespace orbit::textsize {
 
@@ -17,7 +18,7 @@ bool Valid(int size) {
 
 std::string_view Name(int size) {
     assert(Valid(size) && "one of the three text sizes");
-    constexpr std::string_view names[kCount] = {"Small", "Normal", "Large"};
+    constexpr std::string_view names[kCount] = {N_("Small"), N_("Normal"), N_("Large")};
     return names[size];
 }
 

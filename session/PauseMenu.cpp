@@ -12,6 +12,7 @@
 #include "platform/input/Input.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FocusScope.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/PopIn.h"
 #include "platform/ui/PopOut.h"
 #include "platform/ui/RawImage.h"
@@ -23,7 +24,7 @@ namespace orbit {
 namespace {
 using palette::Rgb;
 
-constexpr const char* kLeaveForMenu = "Leave for the menu?\nThis run will be lost.";
+constexpr const char* kLeaveForMenu = N_("Leave for the menu?\nThis run will be lost.");
 
 bool InRun() {
     return static_cast<bool>(GameManager::instance);
@@ -92,34 +93,34 @@ void PauseMenu::Open(World& world) {
     panel.AddComponent<PopIn>();
     panel.AddComponent<PopOut>();
     SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -20), Vec2(400, 70));
-    ui::Label(title, "<b>PAUSED</b>", 54, Rgb(255, 215, 90));
+    ui::Label(title, N_("<b>PAUSED</b>"), 54, Rgb(255, 215, 90));
 
     SceneObject& buttons = ui::Element(panel, "Buttons", Vec2(0.5f), Vec2(0), Vec2(0));
     buttons.GetComponent<RectTransform>()->Stretch();
-    ui::TextButton(buttons, "Resume", "Resume", Vec2(0, 366), Rgb(74, 206, 190),
+    ui::TextButton(buttons, "Resume", N_("Resume"), Vec2(0, 366), Rgb(74, 206, 190),
                    [this, &world] { Resume(world); });
-    ui::TextButton(buttons, "Settings", "Settings", Vec2(0, 254), Rgb(120, 130, 170), [] {
+    ui::TextButton(buttons, "Settings", N_("Settings"), Vec2(0, 254), Rgb(120, 130, 170), [] {
         if (SettingController* settings = SettingController::instance.Get())
             settings->showSetting();
     });
-    ui::TextButton(buttons, "Menu", "Menu", Vec2(0, 142), Rgb(120, 130, 170), [this, &world] {
-        Ask(kLeaveForMenu, "Leave", [this, &world] { ToMenu(world); });
+    ui::TextButton(buttons, "Menu", N_("Menu"), Vec2(0, 142), Rgb(120, 130, 170), [this, &world] {
+        Ask(kLeaveForMenu, N_("Leave"), [this, &world] { ToMenu(world); });
     });
 #ifdef __EMSCRIPTEN__
     // A page cannot close itself: Quit leaves the run for the menu.
     std::function<void()> quit = [this, &world] {
-        Ask(kLeaveForMenu, "Quit", [this, &world] { ToMenu(world); });
+        Ask(kLeaveForMenu, N_("Quit"), [this, &world] { ToMenu(world); });
     };
 #else
     std::function<void()> quit = [this] {
-        Ask("Quit the game?\nThis run will be lost.", "Quit", [this] {
+        Ask(N_("Quit the game?\nThis run will be lost."), N_("Quit"), [this] {
             if (GameManager* gm = GameManager::instance.Get())
                 gm->Abandon();
             quit_ = true;
         });
     };
 #endif
-    ui::TextButton(buttons, "Quit", "Quit", Vec2(0, 30), Rgb(220, 90, 80), std::move(quit));
+    ui::TextButton(buttons, "Quit", N_("Quit"), Vec2(0, 30), Rgb(220, 90, 80), std::move(quit));
 
     // Leaving the run asks first: the question and its Yes are set by what was chosen.
     SceneObject& confirm = ui::Element(panel, "Confirm", Vec2(0.5f), Vec2(0), Vec2(0));
@@ -134,7 +135,7 @@ void PauseMenu::Open(World& world) {
         },
         Vec2(190, 88));
     ui::TextButton(
-        confirm, "No", "Stay", Vec2(105, 30), Rgb(74, 206, 190), [this] { Ask("", "", {}); },
+        confirm, "No", N_("Stay"), Vec2(105, 30), Rgb(74, 206, 190), [this] { Ask("", "", {}); },
         Vec2(190, 88));
     confirm.SetActive(false);
     // Keys and the gamepad reach its controls; Escape and B are handled above.

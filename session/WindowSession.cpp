@@ -120,7 +120,11 @@ bool WindowSession::Open(std::ostream& err) {
         return false;
     }
     renderer_ = std::make_unique<Renderer>(*window_);
-    Attach(std::make_unique<GameHooks>(&device_, ChosenBot(), window_.get(), renderer_.get()));
+    device_ = std::make_unique<SdlInput>();
+    // Asked once the window's video part has started.
+    world_.System<Input>().SetTouchScreenPresent(SdlInput::TouchScreenPresent());
+    world_.System<Input>().SetKeyboardPresent(SdlInput::KeyboardPresent());
+    Attach(std::make_unique<GameHooks>(device_.get(), ChosenBot(), window_.get(), renderer_.get()));
     return true;
 }
 
@@ -148,12 +152,12 @@ int WindowSession::Run(std::ostream& out, std::ostream& err) {
                          LogEcho::FileOnly);
     world_.SetScreenSize(window_->DrawableSize());
     world_.SetSafeInsets(settings_.safeArea);
-    device_.LoadGamepadMappings((std::filesystem::path(folder_) / "gamecontrollerdb.txt").string(),
-                                world_.GetLog());
+    device_->LoadGamepadMappings((std::filesystem::path(folder_) / "gamecontrollerdb.txt").string(),
+                                 world_.GetLog());
     SteadyPacerClock pacerClock;
     FramePacer pacer(pacerClock, displayRate);
     if (player_) {
-        WatchReplay(world_, *player_, Hooks(), device_, *window_, pacer);
+        WatchReplay(world_, *player_, Hooks(), *device_, *window_, pacer);
         Finish();
         return 0;
     }
@@ -188,12 +192,12 @@ void WindowSession::Play(FramePacer& pacer) {
             RunFrames(clock, seconds, settings_.framesGiven ? settings_.frames - frames_ : INT_MAX);
         hooks.Render(world_, seconds);
         if (std::optional<Replay> chosen = watch_ ? watch_->Next(world_) : std::nullopt) {
-            WatchBoardRun(*chosen, world_, *window_, *renderer_, device_, pacer);
+            WatchBoardRun(*chosen, world_, *window_, *renderer_, *device_, pacer);
             // The time spent watching is not made up.
             timer.Next();
         }
         if (hooks.Away())
-            device_.WaitForEvent(250);
+            device_->WaitForEvent(250);
         else
             pacer.Pace();
     }

@@ -46,7 +46,7 @@ private:
     std::string folder_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<Renderer> renderer_;
-    SdlInput device_;
+    std::unique_ptr<SdlInput> device_;
     ReplayPlayer* player_ = nullptr;
     std::optional<BoardWatch> watch_;
 };

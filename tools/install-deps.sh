@@ -21,12 +21,16 @@ packages=(
   # libFuzzer for the fuzz targets (its runtime is only recommended by clang)
   clang libclang-rt-14-dev
   xvfb xauth
+  # the sound test measures the game's output, written by OpenAL Soft's wave-file driver
+  sox
   # the icon is drawn at build time; the run summaries are checked against their schema
   python3 python3-jsonschema
   # the tests sign as a device does, with an Ed25519 key pair of their own
   python3-cryptography
   # the server tests read its metrics with the Prometheus client library's own parser
   python3-prometheus-client
+  # the language catalogues: msgfmt --check in the tests, xgettext and msgmerge to keep them
+  gettext
 )
 
 # The browser build and its test: Emscripten, the tools that unpack and prepare Debian's sources,

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the page's fonts with only the glyphs the game can show: printable ASCII and Latin-1
-(names typed in), and every other character the game's sources and catalogue hold.
+(names typed in), and every other character the game's sources catalogue and language catalogues hold.
 
     web_fonts.py OUT_DIR FONT.ttf...   writes OUT_DIR/<the font's file name>, each only when changed
 """
@@ -17,6 +17,7 @@ SOURCES = ["app", "content", "core", "meta", "services", "world", "platform"]
 def characters():
     chars = {chr(c) for c in range(0x20, 0x7F)} | {chr(c) for c in range(0xA0, 0x100)}
     files = [os.path.join(ROOT, "content", "catalogue.json")]
+    files += glob.glob(os.path.join(ROOT, "content", "locale", "*.po"))
     for folder in SOURCES:
         for ending in ("cpp", "h"):
             files += glob.glob(os.path.join(ROOT, folder, "**", "*." + ending), recursive=True)

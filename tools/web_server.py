@@ -12,7 +12,8 @@ import sys
 
 TYPES = {".html": "text/html; charset=utf-8", ".js": "text/javascript; charset=utf-8",
          ".wasm": "application/wasm", ".data": "application/octet-stream",
-         ".png": "image/png", ".webmanifest": "application/manifest+json"}
+         ".png": "image/png", ".webmanifest": "application/manifest+json",
+         ".po": "text/x-gettext-translation; charset=utf-8"}
 ENCODINGS = (("gzip", ".gz"), ("br", ".br"))
 HASHED = re.compile(r"\.[0-9a-f]{12}\.[a-z]+$")
 

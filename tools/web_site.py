@@ -7,6 +7,7 @@ it, and a brotli copy where the brotli tool is installed.
 
     web_site.py BUILD_DIR SITE_DIR
 """
+import glob
 import hashlib
 import json
 import os
@@ -73,9 +74,16 @@ def main(argv):
     with open(os.path.join(site, "manifest.webmanifest"), "w") as f:
         json.dump(manifest, f, indent=1)
 
+    # One catalogue a language, which the page fetches only when it shows that language.
+    catalogues = []
+    for po in sorted(glob.glob(os.path.join(ROOT, "content", "locale", "*.po"))):
+        catalogues.append("locale-" + os.path.basename(po))
+        shutil.copy(po, os.path.join(site, catalogues[-1]))
+
     files = ["./", "manifest.webmanifest"] + [f"icon-{s}.png" for s in ICON_SIZES] + \
         sorted(names.values())
-    version = digest(b"".join(read(os.path.join(site, f)) for f in ["index.html"] + files[1:]))
+    version = digest(b"".join(read(os.path.join(site, f))
+                              for f in ["index.html"] + files[1:] + catalogues))
     worker = read(os.path.join(ROOT, "web", "sw.js")).decode()
     worker = worker.replace("@VERSION@", version).replace("@FILES@", json.dumps(files))
     with open(os.path.join(site, "sw.js"), "w") as f:

@@ -34,7 +34,16 @@ self.addEventListener('fetch', function (event) {
     }));
     return;
   }
+  // A language's catalogue is kept once fetched, so that the page plays offline in it.
+  var catalogue = /\/locale-[\w-]+\.po$/.test(new URL(request.url).pathname);
   event.respondWith(caches.match(request, {cacheName: CACHE, ignoreSearch: true}).then(function (hit) {
-    return hit || fetch(request);
+    if (hit || !catalogue) return hit || fetch(request);
+    return fetch(request).then(function (response) {
+      if (response.ok) {
+        var copy = response.clone();
+        caches.open(CACHE).then(function (cache) { cache.put(request, copy); });
+      }
+      return response;
+    });
   }));
 });

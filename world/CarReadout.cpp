@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/ui/Language.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "world/CarDriver.h"
@@ -15,11 +16,11 @@ void CarReadout::OnFrame() {
     if (!c)
         return;
     if (Text* t = label.Get()) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%d %s   gear %d",
-                      static_cast<int>(std::lround(CarDriver::SpeedInUnit(*c))),
-                      c->m_SpeedType == SpeedType::KPH ? "km/h" : "mph", c->GearNum() + 1);
-        t->text = text;
+        const Language& lang = GetWorld().System<Language>();
+        t->text =
+            lang.Tr("%s %s   gear %s", {std::to_string(std::lround(CarDriver::SpeedInUnit(*c))),
+                                        c->m_SpeedType == SpeedType::KPH ? "km/h" : "mph",
+                                        std::to_string(c->GearNum() + 1)});
     }
     if (RectTransform* bar = revsBar.Get())
         bar->sizeDelta.x = barWidth * Clamp01(c->Revs());

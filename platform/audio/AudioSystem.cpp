@@ -2,13 +2,16 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
@@ -24,6 +27,10 @@ struct AudioSystem::Device {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     std::unordered_map<const AudioClip*, Buffer> buffers;
+    /// The device's output clock, where the device has one.
+    LPALCGETINTEGER64VSOFT clock = nullptr;
+    /// Names of the clips played so far.
+    std::unordered_set<std::string> heard;
 };
 
 namespace {
@@ -105,6 +112,9 @@ bool AudioSystem::Open() {
     device_ = std::make_unique<Device>();
     device_->device = device;
     device_->context = context;
+    if (alcIsExtensionPresent(device, "ALC_SOFT_device_clock"))
+        device_->clock = reinterpret_cast<LPALCGETINTEGER64VSOFT>(
+            alcGetProcAddress(device, "alcGetInteger64vSOFT"));
     Bind();
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     return true;
@@ -192,7 +202,23 @@ void AudioSystem::Start(AudioSource& source) {
     const auto& clip = source.pitch < 0.0f ? source.clip->Reversed() : source.clip;
     alSourcei(source.voice_, AL_BUFFER, static_cast<ALint>(Buffer(clip)));
     alSourcePlay(source.voice_);
+    NoteFirstPlay(*source.clip);
     Apply(source);
+}
+
+void AudioSystem::NoteFirstPlay(const AudioClip& clip) {
+    if (!device_->heard.insert(clip.Name()).second)
+        return;
+    std::string line = "audio: \"" + clip.Name() + "\" first plays";
+    if (device_->clock) {
+        ALCint64SOFT nanoseconds = 0;
+        device_->clock(device_->device, ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
+        char at[64];
+        std::snprintf(at, sizeof at, " at %.3f s of the device's output",
+                      static_cast<double>(nanoseconds) / 1e9);
+        line += at;
+    }
+    world_.GetLog().Info(line, LogEcho::FileOnly);
 }
 
 void AudioSystem::StopVoice(AudioSource& source) {
@@ -283,6 +309,7 @@ void AudioSystem::PlayClipAtPoint(std::shared_ptr<AudioClip> clip, Vec3 position
         alSourcef(shot.voice, AL_REFERENCE_DISTANCE, kReferenceDistance);
         alSourcefv(shot.voice, AL_POSITION, p);
         alSourcePlay(shot.voice);
+        NoteFirstPlay(*clip);
     }
     oneShots_.push_back(shot);
 }

@@ -64,6 +64,9 @@ private:
     void Bind() const;
     unsigned int Buffer(const std::shared_ptr<AudioClip>& clip);
     void Apply(AudioSource& source);
+    /// Logs (to the file) the first time each clip plays, with where it falls in the device's
+    /// output: a bug report then says whether and when a sound was heard.
+    void NoteFirstPlay(const AudioClip& clip);
 
     // Used by AudioSource.
     void Register(AudioSource& source);

@@ -74,6 +74,13 @@ public:
     /// the tilt scheme is offered only then.
     bool HasAccelerometer() const { return hasAccelerometer_; }
     void SetAccelerometerPresent(bool present) { hasAccelerometer_ = present; }
+    /// A touch screen is present (the device layer says so; tests set it): the first hint speaks
+    /// of touches until a key or a stick is used.
+    bool HasTouchScreen() const { return hasTouchScreen_; }
+    void SetTouchScreenPresent(bool present) { hasTouchScreen_ = present; }
+    /// A keyboard is present (not on a phone or tablet): the settings offer the keys' tab.
+    bool HasKeyboard() const { return hasKeyboard_; }
+    void SetKeyboardPresent(bool present) { hasKeyboard_ = present; }
     /// Accelerometer in units of g in the screen's frame (+x right, +y up, +z out of the screen
     /// towards the player); lying flat reads (0, 0, -1).
     Vec3 Acceleration() const;
@@ -131,6 +138,8 @@ private:
 
     World& world_;
     bool hasAccelerometer_ = false;
+    bool hasTouchScreen_ = false;
+    bool hasKeyboard_ = true;
     std::optional<Vec2> mouseOver_;
     // Frame state is advanced lazily from const reads, hence mutable.
     mutable long long frame_ = 0;

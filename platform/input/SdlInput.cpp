@@ -1,6 +1,9 @@
 #include "platform/input/SdlInput.h"
 
 #include <SDL2/SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -142,6 +145,26 @@ bool SdlInput::AccelerometerPresent() {
         if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL)
             return true;
     return false;
+}
+
+bool SdlInput::TouchScreenPresent() {
+#ifdef __EMSCRIPTEN__
+    // Browsers report a touch device only once it has been touched.
+    return EM_ASM_INT({
+               return matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0 ? 1
+                                                                                              : 0;
+           }) != 0;
+#else
+    return SDL_GetNumTouchDevices() > 0;
+#endif
+}
+
+bool SdlInput::KeyboardPresent() {
+#ifdef __EMSCRIPTEN__
+    return EM_ASM_INT({ return matchMedia('(pointer: coarse)').matches ? 0 : 1; }) != 0;
+#else
+    return true;
+#endif
 }
 
 SdlInput::SdlInput() : devices_(std::make_unique<Devices>()) {

@@ -34,6 +34,11 @@ public:
     ~SdlInput();
     /// The device has an accelerometer (starts SDL's sensor part; callable before the window).
     static bool AccelerometerPresent();
+    /// The device has a touch screen (a phone, a tablet, a touch laptop; the page asks the
+    /// browser). Needs SDL's video started (a window open).
+    static bool TouchScreenPresent();
+    /// The device has a keyboard: not a phone or tablet, whose main pointer is a finger.
+    static bool KeyboardPresent();
     SdlInput(const SdlInput&) = delete;
     SdlInput& operator=(const SdlInput&) = delete;
 

@@ -8,6 +8,7 @@
 #include "platform/ui/Element.h"
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -144,11 +145,12 @@ void LocalRewardedVideo::BuildCard() {
     Fill(band, look_.panel, Vec4(1, 1, 1, 0.18f));
     band_ = band.HandleTo(band.GetComponent<RectTransform>());
     SceneObject& title = ui::Element(panel, "Title", Vec2(0.5f, 1), Vec2(0, -40), Vec2(640, 70));
-    ui::Label(title, "<b>REWARDED VIDEO</b>", 52, Vec4(1));
+    ui::Label(title, N_("<b>REWARDED VIDEO</b>"), 52, Vec4(1));
     SceneObject& line = ui::Element(panel, "Line", Vec2(0.5f, 1), Vec2(0, -120), Vec2(640, 50));
-    ui::Label(line,
-              mode_ == Mode::Finish ? "Drive on once it ends" : "Watch to the end to drive on", 32,
-              Vec4(1, 1, 1, 0.9f));
+    ui::Label(
+        line,
+        mode_ == Mode::Finish ? N_("Drive on once it ends") : N_("Watch to the end to drive on"),
+        32, Vec4(1, 1, 1, 0.9f));
 
     SceneObject& track = ui::Element(panel, "Track", Vec2(0.5f, 0), Vec2(0, 40), Vec2(170));
     track.AddComponent<Image>().texture = look_.ring;
@@ -179,7 +181,7 @@ void LocalRewardedVideo::BuildCard() {
         button.navigable = false;
         button.hoverTint.w = 1.8f;  // faint white: the mouse shows by its opacity
         SceneObject& caption = ui::Element(skip, "Text", Vec2(0.5f), Vec2(0), Vec2(200, 88));
-        ui::Label(caption, "Skip", 34, Vec4(1));
+        ui::Label(caption, N_("Skip"), 34, Vec4(1));
     }
     // Escape or B skips; while the card shows keys and the gamepad leave the game under it alone.
     // One held as the card opens skips only once released and pressed again.

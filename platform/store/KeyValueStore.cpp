@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/loop/Log.h"
+#include "platform/loop/Translatable.h"
 #include "platform/store/SqliteStore.h"
 
 namespace orbit {
@@ -91,27 +92,27 @@ std::string_view Describe(StoreFailure failure) {
         case StoreFailure::None:
             return "";
         case StoreFailure::DiskFull:
-            return "the disk is full";
+            return N_("the disk is full");
         case StoreFailure::DiskError:
-            return "the disk could not be written";
+            return N_("the disk could not be written");
         case StoreFailure::Busy:
-            return "another program is holding the saved game";
+            return N_("another program is holding the saved game");
         case StoreFailure::ReadOnly:
-            return "the saved game may not be written";
+            return N_("the saved game may not be written");
         case StoreFailure::Damaged:
-            return "the saved game is damaged";
+            return N_("the saved game is damaged");
         case StoreFailure::NoPermission:
-            return "there is no permission to write the saved game";
+            return N_("there is no permission to write the saved game");
         case StoreFailure::NotAFile:
-            return "the saved game is not a regular file";
+            return N_("the saved game is not a regular file");
         case StoreFailure::BadFolder:
-            return "the data folder cannot hold the saved game";
+            return N_("the data folder cannot hold the saved game");
         case StoreFailure::InUse:
-            return "another copy of the game is playing on this saved game";
+            return N_("another copy of the game is playing on this saved game");
         case StoreFailure::Other:
             break;
     }
-    return "an unexpected error";
+    return N_("an unexpected error");
 }
 
 StoreOpenResult OpenSqliteStore(const std::string& path, Log& log) {

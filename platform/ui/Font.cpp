@@ -19,7 +19,7 @@ constexpr int kAtlasWidth = 512;
 constexpr long long kAtlasKeepFrames = 180;
 
 // Printable ASCII, Latin-1, and the punctuation number formats and texts commonly use.
-std::vector<char32_t> BakedCodepoints() {
+std::vector<char32_t> BasicCodepoints() {
     std::vector<char32_t> cps;
     for (char32_t c = 32; c < 127; ++c)
         cps.push_back(c);
@@ -62,7 +62,7 @@ const Glyph& GlyphAtlas::Find(char32_t c) const {
     return glyphs.at(U'?');
 }
 
-Font::Font() = default;
+Font::Font() : baked_(BasicCodepoints()) {}
 Font::~Font() = default;
 
 std::unique_ptr<Font> Font::Load(const Files& files) {
@@ -95,6 +95,19 @@ const Font::Face& Font::FaceFor(uint8_t style) const {
             return *faces_[kStyleBold];
     }
     return *faces_[0];
+}
+
+bool Font::Has(char32_t c) const {
+    return stbtt_FindGlyphIndex(&faces_[0]->info, static_cast<int>(c)) != 0;
+}
+
+void Font::AddGlyphs(std::u32string_view glyphs) {
+    const size_t before = baked_.size();
+    for (char32_t c : glyphs)
+        if (c >= U' ' && std::find(baked_.begin(), baked_.end(), c) == baked_.end())
+            baked_.push_back(c);
+    if (baked_.size() != before)
+        atlases_.clear();
 }
 
 bool Font::Slanted(uint8_t style) const {
@@ -151,7 +164,7 @@ std::unique_ptr<GlyphAtlas> Font::Bake(uint8_t style, int pixelHeight) const {
         int ax = 0, ay = 0;  // place in the atlas
     };
     std::vector<Box> boxes;
-    for (char32_t cp : BakedCodepoints()) {
+    for (char32_t cp : baked_) {
         const int glyph = stbtt_FindGlyphIndex(&face.info, static_cast<int>(cp));
         if (glyph == 0 && cp != U'?')
             continue;

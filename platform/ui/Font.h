@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -50,6 +51,12 @@ public:
     static std::unique_ptr<Font> Load(const Files& files);
     ~Font();
 
+    /// The regular face has a glyph of its own for `c`.
+    bool Has(char32_t c) const;
+    /// Bakes `glyphs` too, beyond ASCII, Latin-1 and common punctuation, from the next atlas on
+    /// (the atlases made before are dropped).
+    void AddGlyphs(std::u32string_view glyphs);
+
     /// Horizontal advance of `c` in `style` (`FontStyleBits`) for a line height of `size`.
     float Advance(char32_t c, uint8_t style, float size) const;
     /// Kerning between `a` and `b` for a line height of `size` (usually negative or 0).
@@ -77,6 +84,7 @@ private:
 
     std::array<std::unique_ptr<Face>, 4> faces_;  // indexed by style bits; regular always present
     std::vector<CachedAtlas> atlases_;
+    std::vector<char32_t> baked_;
 };
 
 }  // namespace orbit

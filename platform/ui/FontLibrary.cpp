@@ -45,6 +45,7 @@ FontLoadResult FontLibrary::LoadFont(const std::vector<Font::Files>& candidates)
     for (const Font::Files& files : candidates) {
         if (auto font = Font::Load(files)) {
             font_ = std::move(font);
+            font_->AddGlyphs(glyphs_);
             return {true, {}};
         }
     }
@@ -73,13 +74,24 @@ Font* FontLibrary::Get(Font::Use use) {
 FontLoadResult FontLibrary::LoadDisplayFont(const std::vector<Font::Files>& candidates) {
     triedDisplay_ = true;
     for (const Font::Files& files : candidates)
-        if ((display_ = Font::Load(files)))
+        if ((display_ = Font::Load(files))) {
+            display_->AddGlyphs(glyphs_);
             return {true, {}};
+        }
     std::string warning = "ui: no display font found, titles use the body font; tried:";
     for (const Font::Files& files : candidates)
         warning += " " + files.regular;
     world_.GetLog().Warning(warning);
     return {false, warning};
+}
+
+void FontLibrary::AddGlyphs(std::u32string_view glyphs) {
+    for (char32_t c : glyphs)
+        if (glyphs_.find(c) == std::u32string::npos)
+            glyphs_ += c;
+    for (Font* font : {font_.get(), display_.get()})
+        if (font)
+            font->AddGlyphs(glyphs);
 }
 
 void FontLibrary::SetTextScale(float scale) {

@@ -43,6 +43,9 @@ public:
     /// The font for `use`: the display font, or the body font where it has none.
     Font* Get(Font::Use use);
 
+    /// Has both fonts, and those loaded later, bake `glyphs` too (a language's letters).
+    void AddGlyphs(std::u32string_view glyphs);
+
     /// Every text label is laid out and drawn at its font size times this: the player's text
     /// size, the same on every screen. 1 at first; greater than 0.
     float TextScale() const { return textScale_; }
@@ -55,6 +58,7 @@ private:
     bool tried_ = false;
     bool triedDisplay_ = false;
     float textScale_ = 1.0f;
+    std::u32string glyphs_;
 };
 
 }  // namespace orbit

@@ -104,7 +104,7 @@ private:
     void AddLabel(const SceneObject& obj, Text& text, const UiFrame& frame,
                   const std::string& path) {
         if (!text.Fits(frame.rect))
-            problems_.push_back({path, "label \"" + text.text + "\" does not fit its box"});
+            problems_.push_back({path, "label \"" + text.Shown() + "\" does not fit its box"});
         Add(obj, OnScreen(frame, text.FittedRect(frame.rect)), path);
     }
 

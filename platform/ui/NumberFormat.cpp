@@ -3,7 +3,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <stdexcept>
 
 namespace orbit {
 
@@ -88,14 +87,6 @@ const std::locale& NumberLocale() {
 
 void SetNumberLocale(const std::locale& locale) {
     CurrentNumberLocale() = locale;
-}
-
-std::locale PlatformNumberLocale() {
-    try {
-        return std::locale("");
-    } catch (const std::runtime_error&) {
-        return std::locale::classic();
-    }
 }
 
 }  // namespace orbit

@@ -12,12 +12,10 @@ std::string FormatN0(double value, const std::locale& locale);
 /// "n0" in the number locale below.
 std::string FormatN0(double value);
 
-/// The locale whose grouping "n0" follows: the C locale until the app sets the player's. Kept apart
-/// from the global locale, so that no other text (logs, saved keys, reports) changes with it.
+/// The locale whose grouping "n0" follows: the C locale until the player's language sets its own
+/// (`Language`). Kept apart from the global locale, so that no other text (logs, saved keys,
+/// reports) changes with it.
 const std::locale& NumberLocale();
 void SetNumberLocale(const std::locale& locale);
-/// The player's number locale as the platform reports it (the environment's LC_ALL, LC_NUMERIC or
-/// LANG on desktop); the C locale when it reports none or one that is not installed.
-std::locale PlatformNumberLocale();
 
 }  // namespace orbit

@@ -1,21 +1,23 @@
 #include "platform/ui/SaveNotice.h"
 
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Language.h"
+#include "platform/ui/NumberFormat.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
 namespace orbit {
 
-std::string SaveNotice::Message(const SaveState& state) {
+std::string SaveNotice::Message(const Language& lang, const SaveState& state) {
     if (state.Saved() || (state.unsaved == 0 && !state.inMemory))
         return "";
-    std::string text = std::string(state.inMemory ? "Progress will not be saved: "
-                                                  : "Your progress could not be saved: ") +
-                       std::string(Describe(state.failure));
+    const std::string why = lang.Translate(std::string(Describe(state.failure)));
+    std::string text = state.inMemory ? lang.Tr("Progress will not be saved: %s", {why})
+                                      : lang.Tr("Your progress could not be saved: %s", {why});
     if (state.unsaved > 0)
-        text += " (" + std::to_string(state.unsaved) + (state.unsaved == 1 ? " value" : " values") +
-                " not saved)";
+        text += lang.TrN(" (%s value not saved)", " (%s values not saved)",
+                         static_cast<unsigned long>(state.unsaved), {FormatN0(state.unsaved)});
     return text;
 }
 
@@ -30,7 +32,8 @@ void SaveNotice::OnFrameEnd() {
         if (toldFor_ > kToldSeconds)
             told_.clear();
     }
-    const std::string message = !told_.empty() ? told_ : Message(world_.Store().Saving());
+    const std::string message =
+        !told_.empty() ? told_ : Message(world_.System<Language>(), world_.Store().Saving());
     if (message.empty()) {
         if (canvas_)
             canvas_->SetActive(false);

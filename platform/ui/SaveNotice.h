@@ -7,6 +7,8 @@
 
 namespace orbit {
 
+class Language;
+
 class Text;
 
 /// A small notice at the bottom of the screen while values the game wrote are not on disk ("Your
@@ -21,7 +23,7 @@ public:
     void OnFrameEnd() override;
 
     /// What the notice says about `state`; empty while nothing is to be told.
-    static std::string Message(const SaveState& state);
+    static std::string Message(const Language& lang, const SaveState& state);
     /// Shows `message` for `kToldSeconds` (of interface time), before any saving trouble.
     void Tell(std::string message);
 

@@ -6,6 +6,7 @@
 #include "platform/loop/World.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/FontLibrary.h"
+#include "platform/ui/Language.h"
 
 namespace orbit {
 
@@ -19,19 +20,29 @@ Font* Text::GetFont() {
     return GetWorld().System<FontLibrary>().Get(font);
 }
 
+Font* Text::FallbackFont(const Font& face) {
+    Font* body = GetWorld().System<FontLibrary>().Get();
+    return body != &face ? body : nullptr;
+}
+
+const std::string& Text::Shown() {
+    return translate ? GetWorld().System<Language>().Translate(text) : text;
+}
+
 float Text::ScaledSize() {
     return fontSize * GetWorld().System<FontLibrary>().TextScale();
 }
 
 void Text::Layout(Font& face, Vec2 box) {
     const float size = ScaledSize();
-    if (text == laidOutText_ && size == laidOutSize_ && box == laidOutBox_ &&
+    const std::string& shown = Shown();
+    if (shown == laidOutText_ && size == laidOutSize_ && box == laidOutBox_ &&
         lineSpacing == laidOutSpacing_ && richText == laidOutRich_ && &face == laidOutFont_)
         return;
-    if (text != laidOutText_ || richText != laidOutRich_)
-        ParseRichText(text, richText, chars_);
+    if (shown != laidOutText_ || richText != laidOutRich_)
+        ParseRichText(shown, richText, chars_);
     laidOutFont_ = &face;
-    laidOutText_ = text;
+    laidOutText_ = shown;
     laidOutSize_ = size;
     laidOutBox_ = box;
     laidOutSpacing_ = lineSpacing;
@@ -40,8 +51,9 @@ void Text::Layout(Font& face, Vec2 box) {
     const bool bounded = box.x > 0.0f && box.y > 0.0f;
     const float floor = size * kShrinkFloor;
     float fitted = size;
+    Font* fallback = FallbackFont(face);
     for (;;) {
-        LayoutAt(face, fitted, bounded ? box.x : 0.0f);
+        LayoutAt(face, fallback, fitted, bounded ? box.x : 0.0f);
         const bool fits = blockSize_.x <= box.x + 0.01f && blockSize_.y <= box.y + 0.01f;
         if (!bounded || fits || fitted <= floor)
             break;
@@ -50,7 +62,7 @@ void Text::Layout(Font& face, Vec2 box) {
     fittedSize_ = fitted;
 }
 
-void Text::LayoutAt(Font& face, float size, float width) {
+void Text::LayoutAt(Font& face, Font* fallback, float size, float width) {
     constexpr size_t kNone = static_cast<size_t>(-1);
     placed_.clear();
     lines_.clear();
@@ -61,6 +73,7 @@ void Text::LayoutAt(Font& face, float size, float width) {
     size_t lastSpace = kNone;  // in `placed_`, on the current line
     char32_t previous = 0;
     uint8_t previousStyle = 0;
+    const Font* previousFace = nullptr;
     for (const StyledChar& c : chars_) {
         if (c.codepoint == U'\n') {
             lines_.push_back({penX, lineStart, placed_.size() - lineStart});
@@ -71,9 +84,10 @@ void Text::LayoutAt(Font& face, float size, float width) {
             previous = 0;
             continue;
         }
-        if (previous != 0 && previousStyle == c.style)
-            penX += face.Kern(previous, c.codepoint, c.style, size);
-        const float advance = face.Advance(c.codepoint, c.style, size);
+        Font& glyphFace = fallback && !face.Has(c.codepoint) ? *fallback : face;
+        if (previous != 0 && previousStyle == c.style && previousFace == &glyphFace)
+            penX += glyphFace.Kern(previous, c.codepoint, c.style, size);
+        const float advance = glyphFace.Advance(c.codepoint, c.style, size);
         if (width > 0.0f && c.codepoint != U' ' && penX + advance > width && lastSpace != kNone) {
             // The words after the last space go down to a new line; the space itself is dropped.
             const size_t next = lastSpace + 1;
@@ -88,10 +102,12 @@ void Text::LayoutAt(Font& face, float size, float width) {
         }
         if (c.codepoint == U' ')
             lastSpace = placed_.size();
-        placed_.push_back({c.codepoint, c.style, c.hasColor, c.color, Vec2(penX, baseline)});
+        placed_.push_back(
+            {c.codepoint, c.style, c.hasColor, c.color, Vec2(penX, baseline), &glyphFace});
         penX += advance;
         previous = c.codepoint;
         previousStyle = c.style;
+        previousFace = &glyphFace;
     }
     lines_.push_back({penX, lineStart, placed_.size() - lineStart});
 
@@ -162,7 +178,7 @@ void Text::Draw(const UiFrame& frame, Overlay2D& out) {
         const float left = LineLeft(r, line.width);
         for (size_t i = line.first; i < line.first + line.count; ++i) {
             const Placed& p = placed_[i];
-            const GlyphAtlas& atlas = face->Atlas(p.style, bakePixels, frameNumber);
+            const GlyphAtlas& atlas = p.face->Atlas(p.style, bakePixels, frameNumber);
             const Glyph& g = atlas.Find(p.codepoint);
             if (g.max.x <= g.min.x || g.max.y <= g.min.y)
                 continue;
@@ -177,7 +193,7 @@ void Text::Draw(const UiFrame& frame, Overlay2D& out) {
             q.texture = atlas.texture.get();
             q.color = p.hasColor ? Vec4(Vec3(p.color) * Vec3(stateTint), p.color.w * base.w) : base;
             out.Push(q);
-            if (face->SynthesizedBold(p.style)) {
+            if (p.face->SynthesizedBold(p.style)) {
                 const UiRect shifted{local.min + Vec2(size * kBoldOffset, 0.0f),
                                      local.max + Vec2(size * kBoldOffset, 0.0f)};
                 q.center = QuadFor(frame, shifted).center;

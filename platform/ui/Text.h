@@ -28,7 +28,9 @@ enum class TextAlignment {
 /// too big for the rectangle is drawn smaller, down to `kShrinkFloor` of its size (and past the
 /// rectangle beyond that, which `AuditLayout` reports). With `richText`, the tags <b>, <i> and
 /// <color=#rrggbb> or <color=#rrggbbaa> (each closed by </b>, </i>, </color>) style the text and
-/// are not drawn. Without a font it draws nothing.
+/// are not drawn. With `translate`, the text shown is the translation of `text` in the world's
+/// `Language` (the text itself where there is none). A display text draws the glyphs its font
+/// lacks from the body font. Without a font it draws nothing.
 class Text : public Graphic {
 public:
     /// The smallest a label shrinks to fit, as a fraction of its size at the player's text size.
@@ -41,9 +43,14 @@ public:
     Font::Use font = Font::Use::Body;
     TextAlignment alignment = TextAlignment::UpperLeft;
     bool richText = true;
+    /// `text` is a source text, shown in the player's language; off for texts already made in it
+    /// and for what the player typed.
+    bool translate = true;
     /// Distance between baselines, in line heights.
     float lineSpacing = 1.0f;
 
+    /// The text as it shows: in the player's language.
+    const std::string& Shown();
     /// Width and height of the laid-out text in canvas units, at the player's text size, on lines
     /// of any length (0, 0 without a font).
     Vec2 PreferredSize();
@@ -62,6 +69,7 @@ private:
         bool hasColor;
         Vec4 color;
         Vec2 pen;  // baseline origin relative to the top-left of the text block, canvas units
+        Font* face;
     };
     struct Line {
         float width;
@@ -70,12 +78,14 @@ private:
     };
 
     Font* GetFont();
+    /// The font of the glyphs `GetFont()` lacks: the body font under a display font, else none.
+    Font* FallbackFont(const Font& face);
     /// The line height before fitting.
     float ScaledSize();
     /// Lays the text out to fit `box` (canvas units; none when zero), shrinking as it must.
     void Layout(Font& face, Vec2 box);
     /// Lays the text out at line height `size`, breaking lines longer than `width` (none when 0).
-    void LayoutAt(Font& face, float size, float width);
+    void LayoutAt(Font& face, Font* fallback, float size, float width);
     /// Left and top edges of the block inside `r`, by the alignment.
     float BlockTop(const UiRect& r) const;
     float LineLeft(const UiRect& r, float width) const;

@@ -32,6 +32,9 @@ TEST(CommandLineTest, EdgeValuesAreTakenAsGiven) {
     EXPECT_EQ(Parsed({"--submit", "run.rpl", "--claim", "0"}).claim, 0) << "a claim of nothing";
     EXPECT_EQ(Parsed({"--bot-runs", "100000"}).botRuns, 100000);
     EXPECT_EQ(Parsed({"--bot-runs", "1"}).botRuns, 1);
+    EXPECT_EQ(Parsed({}).language, -1) << "the saved choice, else the device's";
+    EXPECT_EQ(Parsed({"--language", "pt-BR"}).language, 4);
+    EXPECT_EQ(Parsed({"--language", "ru"}).language, 7);
 
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
              {"--bot-runs", "100001"},
@@ -39,6 +42,8 @@ TEST(CommandLineTest, EdgeValuesAreTakenAsGiven) {
              {"--safe-area", "1,2,3"},
              {"--safe-area", "1,2,3,4097"},
              {"--frames", "-1"},
+             {"--language", "xx"},
+             {"--language", "de_DE.UTF-8"},
          }) {
         std::string error;
         EXPECT_FALSE(ParseOptions(bad, error)) << bad[0] << " " << bad[1];

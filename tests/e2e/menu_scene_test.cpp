@@ -177,6 +177,41 @@ TEST_F(MenuSceneTest, ControlsOfferWhatTheDeviceHasAndDownFromSteeringReachesVib
     }
 }
 
+TEST_F(MenuSceneTest, TheLanguageChosenInTheSettingsWordsTheMenuAnewAtOnceAndIsKept) {
+    Open();
+    auto shown = [&](const char* name) {
+        return world.Find(name)->GetComponentInChildren<Text>()->Shown();
+    };
+    EXPECT_EQ(shown("SettingsButton"), "Settings");
+    EXPECT_EQ(shown("Leaderboard"), "Scores");
+    FocusOn("SettingsButton");
+    Press(Key::Enter);
+    FocusOn("TextTab");
+    Press(Key::Enter);
+    FocusOn("LanguageSelector");
+    EXPECT_EQ(shown("LanguageSelector"), "English");
+    Press(Key::Right);
+    Frames(1);
+    EXPECT_EQ(world.Store().GetInt("Language"), 1);
+    EXPECT_EQ(shown("LanguageSelector"), "Deutsch");
+    EXPECT_EQ(shown("SettingsButton"), "Optionen");
+    EXPECT_EQ(shown("Leaderboard"), "Rekorde");
+    EXPECT_EQ(shown("TextTab"), "Text");
+    EXPECT_EQ(shown("BestScore"), "REKORD");
+    EXPECT_EQ(shown("Daily").rfind("<b>HEUTE</b> ", 0), 0u) << shown("Daily");
+
+    Press(Key::Left);
+    Press(Key::Left);
+    Frames(1);
+    EXPECT_EQ(world.Store().GetInt("Language"), 7);
+    EXPECT_EQ(shown("SettingsButton"), "Опции");
+    EXPECT_EQ(shown("TextTab"), "Текст");
+    // The next scene is built in the chosen language.
+    world.LoadScene("Garage");
+    Frames(2);
+    EXPECT_EQ(shown("Back"), "Меню");
+}
+
 TEST_F(MenuSceneTest, TheTextSizeChosenInTheSettingsScalesEveryLabelAndHoldsInTheNextRun) {
     Open();
     Text* title = world.Find("Title")->GetComponent<Text>();

@@ -6,10 +6,12 @@
 #include "content/Textures.h"
 #include "core/GameManager.h"
 #include "meta/VehicleController.h"
+#include "platform/input/Input.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/LocalRewardedVideo.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FontLibrary.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/LayoutAudit.h"
 #include "platform/ui/Text.h"
 #include "services/LeaderboardScreen.h"
@@ -57,20 +59,26 @@ protected:
     }
     ~ScreensLayoutTest() override { world.SetSafeInsets({}); }
 
-    /// Audits the screen drawn by `roots` (and what they hold) at every size and text size.
+    /// Audits the screen drawn by `roots` (and what they hold) in every language, at every size
+    /// and text size.
     void ExpectFits(const std::string& screen, const std::vector<const SceneObject*>& roots) {
         FontLibrary& fonts = world.System<FontLibrary>();
-        for (const ScreenSize& s : kSizes)
-            for (int text = 0; text < textsize::kCount; ++text) {
-                world.SetScreenSize(s.size);
-                world.SetSafeInsets(s.insets);
-                fonts.SetTextScale(textsize::Scale(text));
-                Frames(1);
-                for (const LayoutProblem& p : AuditLayout(roots))
-                    ADD_FAILURE() << screen << " at " << s.size.x << "x" << s.size.y << ", "
-                                  << textsize::Name(text) << " text: " << p.control << ": "
-                                  << p.what;
-            }
+        Language& language = world.System<Language>();
+        for (int lang = 0; lang < static_cast<int>(Language::All().size()); ++lang) {
+            ASSERT_TRUE(language.Set(lang));
+            for (const ScreenSize& s : kSizes)
+                for (int text = 0; text < textsize::kCount; ++text) {
+                    world.SetScreenSize(s.size);
+                    world.SetSafeInsets(s.insets);
+                    fonts.SetTextScale(textsize::Scale(text));
+                    Frames(1);
+                    for (const LayoutProblem& p : AuditLayout(roots))
+                        ADD_FAILURE() << screen << " in " << language.Info().code << " at "
+                                      << s.size.x << "x" << s.size.y << ", " << textsize::Name(text)
+                                      << " text: " << p.control << ": " << p.what;
+                }
+        }
+        ASSERT_TRUE(language.Set(0));
         world.SetScreenSize({1280, 720});
         world.SetSafeInsets({});
         fonts.SetTextScale(1.0f);
@@ -81,13 +89,20 @@ protected:
         const SceneObject* panel = parent.Child("Settings");
         ASSERT_TRUE(panel && panel->ActiveSelf());
         const char* tabs[] = {"Sound", "Controls", "Text", "Keys"};
-        for (int tab = 0; tab < 4; ++tab) {
+        const int count = static_cast<int>(SettingController::instance->panels.size());
+        for (int tab = 0; tab < count; ++tab) {
             SettingController::instance->PanelAnim(tab);
             Frames(kSettle);
             ExpectFits(screen + ", " + tabs[tab] + " tab", {panel});
         }
+        SceneObject* key = world.Find("Steer right Key");
+        if (!key) {
+            SettingController::instance->hideSetting();
+            Frames(1);
+            return;
+        }
         // Waiting for a key: its prompt covers the panel and takes every touch.
-        world.Find("Steer right Key")->GetComponent<Button>()->Submit();
+        key->GetComponent<Button>()->Submit();
         const SceneObject* capture = panel->Child("KeyCapture");
         ASSERT_TRUE(capture->ActiveSelf());
         ExpectFits(screen + ", choosing a key", {capture});
@@ -129,6 +144,18 @@ TEST_F(ScreensLayoutTest, MenuItsSettingsTheLeaderboardAndTheDebugOverlay) {
     ExpectOverlayFits("debug overlay over the menu", canvas);
 
     ExpectFits("leaderboard over the menu", {ShowFullBoard(canvas)});
+
+    // A phone has no keyboard: no keys' tab, and the three tabs left fit.
+    world.System<Input>().SetKeyboardPresent(false);
+    world.LoadSceneNow("Menu 1");
+    Frames(2);
+    ExpectSettingsFit("phone menu settings", Canvas());
+    SettingController::instance->showSetting();
+    Frames(1);
+    EXPECT_EQ(world.Find("KeysTab"), nullptr);
+    EXPECT_NE(world.Find("TextTab"), nullptr);
+    SettingController::instance->hideSetting();
+    world.System<Input>().SetKeyboardPresent(true);
 
     // Without energy: START carries the wait, and a press of it opens the card of what is free.
     world.Store().SetInt("Bar", 0);
@@ -178,7 +205,11 @@ TEST_F(ScreensLayoutTest, RunHudPauseItsSettingsTheQuitQuestionGameOverReviveAnd
     GameManager::instance->EndGame();
     Seconds(GameManager::kPanelDelay);
     Frames(kSettle);
+    // Held on its panel: the audit's frames in every language would outlast its countdown.
+    world.KeepAwake(canvas);
+    world.SetFrozen(true);
     ExpectFits("game over", {&canvas});
+    world.SetFrozen(false);
 
     world.SetSystem<RewardedVideo>(std::make_unique<LocalRewardedVideo>(
         world, LocalRewardedVideo::Mode::Watch,

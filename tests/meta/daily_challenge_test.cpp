@@ -7,6 +7,7 @@
 #include "meta/DailyPanel.h"
 #include "meta/StoredKeys.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/Language.h"
 #include "tests/support/TestWorld.h"
 
 namespace orbit {
@@ -114,14 +115,19 @@ TEST_F(DailyCacheTest, AServedDayIsKeptForThatDayOnly) {
     EXPECT_FALSE(StoredDaily(store, "2026-12-25", 5));
 }
 
-TEST(DailyPanelTest, TheCaptionTellsTheDayTheTimeLeftAndTheStanding) {
+TEST(DailyPanelTest, TheCaptionTellsTheDayTheTimeLeftAndTheStandingInThePlayersLanguage) {
     const DailyChallenge day{"2026-12-25", 1, 0, "daily-2026-12-25", true};
-    EXPECT_EQ(DailyPanel::Caption(day, 3 * 3600 + 62, std::nullopt),
+    World w;
+    Language& lang = w.System<Language>();
+    EXPECT_EQ(DailyPanel::Caption(lang, day, 3 * 3600 + 62, std::nullopt),
               "<b>DAILY</b> 2026-12-25\n3:01:02 left\nno run yet");
-    EXPECT_EQ(DailyPanel::Caption(day, 86400, DailyStanding{1234, 3}),
+    EXPECT_EQ(DailyPanel::Caption(lang, day, 86400, DailyStanding{1234, 3}),
               "<b>DAILY</b> 2026-12-25\n24:00:00 left\nbest 1,234 \xC2\xB7 #3");
-    EXPECT_EQ(DailyPanel::Caption(day, 5, DailyStanding{0, 0}),
+    EXPECT_EQ(DailyPanel::Caption(lang, day, 5, DailyStanding{0, 0}),
               "<b>DAILY</b> 2026-12-25\n0:00:05 left\nbest 0");
+    ASSERT_TRUE(lang.Set(*Language::Find("de")));
+    EXPECT_EQ(DailyPanel::Caption(lang, day, 86400, DailyStanding{1234, 3}),
+              "<b>HEUTE</b> 2026-12-25\nnoch 24:00:00\nRekord 1.234 \xC2\xB7 #3");
 }
 
 }  // namespace

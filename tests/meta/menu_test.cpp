@@ -18,6 +18,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/FocusScope.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/RawImage.h"
 #include "platform/ui/Text.h"
 #include "services/AudioManager.h"
@@ -268,7 +269,7 @@ TEST_F(MenuTest, CountdownToTheNextBar) {
         World w;
         for (size_t i = 0; i < c.ago.size(); ++i)
             w.Store().SetInt("TimeBar-" + std::to_string(i + 1), nowStamp - c.ago[i]);
-        EXPECT_EQ(energy::NextBarText(w.Store(), nowStamp), c.text) << c.name;
+        EXPECT_EQ(energy::NextBarText(w.System<Language>(), w.Store(), nowStamp), c.text) << c.name;
     }
 }
 

@@ -80,27 +80,6 @@ TEST(FormatN0Test, DotGroupingAndTheCLocaleSideBySideAndTheGlobalLocaleLeftAlone
     EXPECT_EQ(FormatN0(1234567.4), "1,234,567");
 }
 
-TEST(FormatN0Test, ThePlatformLocaleFallsBackToCWhenTheOneAskedForIsMissing) {
-    struct Env {
-        explicit Env(const char* value) : old(std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "") {
-            setenv("LC_ALL", value, 1);
-        }
-        ~Env() {
-            if (old.empty())
-                unsetenv("LC_ALL");
-            else
-                setenv("LC_ALL", old.c_str(), 1);
-        }
-        std::string old;
-    };
-    {
-        Env missing("xx_NOWHERE.UTF-8");
-        EXPECT_EQ(FormatN0(1234567, PlatformNumberLocale()), "1,234,567");
-    }
-    Env c("C");
-    EXPECT_EQ(FormatN0(1234567, PlatformNumberLocale()), "1,234,567");
-}
-
 TEST(FormatN0Test, InstalledLocale) {
     for (const char* name : {"de_DE.UTF-8", "en_US.UTF-8"}) {
         std::locale l;

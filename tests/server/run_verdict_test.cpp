@@ -2,10 +2,14 @@
 #include <hiredis/hiredis.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "platform/net/Base64.h"
+#include "server/ParkedWaits.h"
+#include "tests/server/RawClient.h"
 #include "tests/server/ServerProcess.h"
 #include "tests/support/Process.h"
 
@@ -40,6 +44,14 @@ long long StoredReplayLength(const TestStorage& storage, const std::string& id) 
     freeReplyObject(r);
     redisFree(c);
     return length;
+}
+
+/// The reads of a run's state parked now, as the server's metrics tell; -1 when they do not.
+long long Parked(httplib::Client& client) {
+    const auto res = client.Get("/metrics");
+    const std::string_view name = "\norbit_parked_waits ";
+    const size_t at = res ? res->body.find(name) : std::string::npos;
+    return at == std::string::npos ? -1 : std::stoll(res->body.substr(at + name.size()));
 }
 
 class RunVerdictTest : public ::testing::TestWithParam<StorageKind> {
@@ -96,6 +108,47 @@ TEST_P(RunVerdictTest, ARunIsAnsweredAtOnceAndAWaitingReadGetsItsVerdict) {
     for (const char* bad : {"?wait=26", "?wait=-1", "?wait=x"})
         EXPECT_EQ(ReasonOf(client.Get((path + bad).c_str())), "bad_request") << bad;
     EXPECT_EQ(ReasonOf(client.Get("/v1/runs/12345")), "bad_request") << "an unknown run";
+}
+
+// Reads waiting for a verdict hold no thread: more of them than the server has workers wait at
+// once while other requests are answered, one more than an address may park is refused, and the
+// verdict, recorded by another process, answers them all.
+TEST_P(RunVerdictTest, ManyReadsWaitForAVerdictOnNoThreadAndAnotherProcesssVerdictAnswersThem) {
+    using server::ParkedWaits;
+    const TestServer api(storage_, dir_.Path(), {"--role", "api"});
+    auto client = api.Client();
+    const TestDevice device = TestDevice::Register(client, "Ada");
+    const auto queued = device.Post(client, "/v1/runs", Body(run_.bytes, run_.score));
+    ASSERT_TRUE(queued);
+    ASSERT_EQ(queued->status, 202) << queued->body;
+    const std::string path = "/v1/runs/" + json::parse(queued->body)["run"].get<std::string>();
+    const std::string read = "GET " + path + "?wait=25 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    std::vector<std::unique_ptr<RawClient>> waiting;
+    for (size_t i = 0; i < ParkedWaits::kPerAddress; ++i) {
+        waiting.push_back(std::make_unique<RawClient>(api.Port()));
+        ASSERT_TRUE(waiting.back()->Send(read));
+    }
+    const auto all = static_cast<long long>(ParkedWaits::kPerAddress);
+    for (int i = 0; i < 2000 && Parked(client) < all; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(Parked(client), all);
+    for (const char* other : {"/v1/daily", "/v1/boards/all"}) {
+        const auto res = client.Get(other);
+        EXPECT_TRUE(res && res->status == 200) << other;
+    }
+    const auto refused = client.Get((path + "?wait=25").c_str());
+    EXPECT_EQ(ReasonOf(refused), "rate_limited") << "one more than an address may park";
+    EXPECT_EQ(Parked(client), all) << "the others were answered only once the waits ended";
+
+    const std::string other = dir_.Path() + "/verifier";
+    std::filesystem::create_directory(other);
+    const TestServer verifier(storage_, other);
+    for (const auto& c : waiting) {
+        const std::string answer = c->ReadAnswer();
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+        EXPECT_NE(answer.find("\"state\":\"accepted\""), std::string::npos) << answer;
+    }
+    EXPECT_EQ(Parked(client), 0);
 }
 
 TEST_P(RunVerdictTest, RunsWaitingAreCappedByDeviceAndByAddress) {

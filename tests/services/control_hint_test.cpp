@@ -119,6 +119,15 @@ TEST_F(ControlHintTest, StartsWordedForTheDeviceThatStartedTheRun) {
     EXPECT_EQ(HintText(), touch) << "a finger in the menu between runs";
 }
 
+TEST_F(ControlHintTest, ATouchScreenSpeaksOfTouchesFromTheFirstFrameUntilAKeyIsUsed) {
+    input.SetTouchScreenPresent(true);
+    Run();
+    EXPECT_EQ(HintText(), "Drag the stick at the lower left to steer\nTap the red button to fire");
+    input.SetKey(Key::Left, true);
+    Frames(1);
+    EXPECT_EQ(HintText().rfind("Steer with Left and Right", 0), 0u);
+}
+
 TEST_F(ControlHintTest, ShowHintsInTheSettingsBringsItBack) {
     world.Store().SetInt("HintsFollowed", 2);
     world.LoadSceneNow("Menu 1");

@@ -278,6 +278,7 @@ class Server:
         self.port = free_port()
         self.site = SITE
         self.sent = 0
+        self.paths = []
         self.http = None
 
     def start(self):
@@ -289,6 +290,7 @@ class Server:
             def send_header(self, keyword, value):
                 if keyword == "Content-Length" and self.command == "GET":
                     owner.sent += int(value)
+                    owner.paths.append(self.path)
                 super().send_header(keyword, value)
 
         self.http = http.server.ThreadingHTTPServer(("127.0.0.1", self.port), Counting)
@@ -647,6 +649,23 @@ def phone(page):
     return fps
 
 
+def languages(page, server):
+    """A browser that asks for German gets the page in German: it fetches German's catalogue and
+    no other language's."""
+    agent = page.dev.evaluate("navigator.userAgent")
+    page.dev.call("Network.enable")
+    page.dev.call("Network.setUserAgentOverride", userAgent=agent, acceptLanguage="de-DE,de")
+    server.paths = []
+    page.load(reload=True)
+    wait_for("German's catalogue", lambda: any(p.startswith("/locale-de.po") for p in server.paths),
+             10)
+    others = [p for p in server.paths if p.startswith("/locale-") and
+              not p.startswith("/locale-de.po")]
+    page.check(not others, f"a German page fetched other catalogues too: {others}")
+    page.dev.call("Network.setUserAgentOverride", userAgent=agent, acceptLanguage="en-US,en")
+    page.load(reload=True)
+
+
 def offline(page, server):
     """With the server stopped the page starts from its service worker's copy."""
     try:
@@ -847,6 +866,7 @@ def main():
         errors = dev.call("Page.getInstallabilityErrors").get("installabilityErrors", [])
         page.check(not errors, f"Chromium finds the page not installable: {errors}")
         fps = phone(page)
+        languages(page, server)
         offline(page, server)
         update_bytes = update(page, server)
         for error in dev.errors:
