@@ -37,6 +37,7 @@
 #include "platform/ui/SaveNotice.h"
 #include "replay/Replay.h"
 #include "replay/ReplayCheck.h"
+#include "replay/Simulation.h"
 #include "services/LanguageChoice.h"
 #include "session/GhostRace.h"
 #include "session/HeadlessSession.h"
@@ -171,10 +172,8 @@ bool TakeReplay(Options& run, std::optional<Replay>& replay, std::optional<Daily
         err << "orbit-rush: " << error << "\n";
         return false;
     }
-    if (replay->build != BuildId()) {
-        err << "orbit-rush: replay: \"" << run.replay << "\" is refused: it was recorded by "
-            << "build " << replay->build << "; this is build " << BuildId()
-            << ", which may play it differently\n";
+    if (const std::string refusal = SimulationRefusal(*replay); !refusal.empty()) {
+        err << "orbit-rush: replay: \"" << run.replay << "\" is refused: " << refusal << "\n";
         return false;
     }
     run.seed = replay->seed;

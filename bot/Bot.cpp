@@ -188,8 +188,11 @@ void Bot::InMenu(World& world) {
     if (now < nextTap_)
         return;
     nextTap_ = now + kMenuWait;
-    const SceneObject* start = world.Find("Start");
-    const RectTransform* rect = start ? start->GetComponent<RectTransform>() : nullptr;
+    Tap(world, world.Find("Start"));
+}
+
+void Bot::Tap(World& world, const SceneObject* control) {
+    const RectTransform* rect = control ? control->GetComponent<RectTransform>() : nullptr;
     if (!rect)
         return;
     // A quick tap, down and up within one frame, as a finger on a phone often does.
@@ -242,8 +245,9 @@ void Bot::PressRevive(World& world) {
     revivedRun_ = GameManager::instance;
 }
 
-void Bot::Shop(World& world, VehicleController& shop) {
-    // One action every third of a second, as a player's taps.
+void Bot::Shop(World& world, const VehicleController& shop) {
+    // One tap every third of a second, as a player's, on the garage's own controls: the replay
+    // records the taps, and the shop does what they ask.
     if (world.GetTime().frameCount % 20 != 0)
         return;
     const Item* item = shop.Shown();
@@ -251,17 +255,18 @@ void Bot::Shop(World& world, VehicleController& shop) {
     if (!item || category < 0)
         return;
     if (!item->is_acquired && world.Store().GetFloat(keys::kCoin) >= item->price) {
-        shop.BuyItem();
+        Tap(world, world.Find("Buy"));
     } else if (item->is_acquired && !item->is_used) {
-        shop.SetItem();
+        Tap(world, world.Find("Fit"));
     } else if (category == 0 && !item->is_used) {
-        shop.nextItem();  // back to the vehicle in use
+        Tap(world, world.Find("Next"));  // back to the vehicle in use
     } else if (category > 0 && browsed_ < shop.ListLength() - 1) {
         ++browsed_;
-        shop.nextItem();
+        Tap(world, world.Find("Next"));
     } else if (category < VehicleController::kCategories - 1) {
         browsed_ = 0;
-        shop.setIndex(category + 1);
+        const SceneObject* tabs = world.Find("Tabs");
+        Tap(world, tabs ? tabs->Child(static_cast<size_t>(category + 1)) : nullptr);
     }
 }
 

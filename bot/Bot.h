@@ -37,8 +37,10 @@ public:
     void Drive(World& world);
 
 private:
-    void Shop(World& world, VehicleController& shop);
+    void Shop(World& world, const VehicleController& shop);
     void InMenu(World& world);
+    /// Taps the middle of `control`'s rectangle, when it has one.
+    void Tap(World& world, const SceneObject* control);
     /// A hazard as the look-ahead sees it: a sphere round its solid parts.
     struct Seen {
         Vec3 centre;

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "core/GameManager.h"
+#include "replay/Simulation.h"
 
 namespace orbit {
 
@@ -30,9 +31,8 @@ std::unique_ptr<Ghost> Ghost::Load(const std::string& path, bool drawn, std::str
     std::optional<Replay> replay = LoadReplay(path, error);
     if (!replay)
         return nullptr;
-    if (replay->build != BuildId()) {
-        error = "ghost: \"" + path + "\" is refused: it was recorded by build " + replay->build +
-                "; this is build " + BuildId() + ", which may play it differently";
+    if (const std::string refusal = SimulationRefusal(*replay); !refusal.empty()) {
+        error = "ghost: \"" + path + "\" is refused: " + refusal;
         return nullptr;
     }
     std::unique_ptr<Ghost> ghost = Open(std::move(*replay), drawn, error);

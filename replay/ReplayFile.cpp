@@ -302,8 +302,6 @@ bool FrameReader::Next(ReplayFrame& frame, std::string& error) {
 
 std::string BuildId() {
 #ifdef __EMSCRIPTEN__
-    // WebAssembly's arithmetic differs from the native build's in the last bits: the browser
-    // build's runs are its own.
     return ORBIT_BUILD_ID ".web";
 #else
     return ORBIT_BUILD_ID;
@@ -315,6 +313,7 @@ bool EncodeReplay(const Replay& replay, std::vector<uint8_t>& bytes, std::string
     Writer w(bytes);
     w.U32(replay.formatVersion);
     w.Str(replay.build);
+    w.U32(replay.simulation);
     w.U64(replay.seed);
     w.Str(replay.scene);
     w.U32(static_cast<uint32_t>(replay.settings.size()));
@@ -378,6 +377,7 @@ std::optional<Replay> ParseReplay(const uint8_t* data, size_t size, std::string&
         return std::nullopt;
     }
     replay.build = r.Str();
+    replay.simulation = r.U32();
     replay.seed = r.U64();
     replay.scene = r.Str();
     const uint32_t settings = r.U32();

@@ -7,6 +7,7 @@
 
 #include "platform/input/InputEvent.h"
 #include "platform/store/KeyValueStore.h"
+#include "replay/Simulation.h"
 
 namespace orbit {
 
@@ -14,7 +15,7 @@ namespace orbit {
 /// frame time, every input event, every reading of the wall clock), with state hashes to check a
 /// replay against.
 struct Replay {
-    static constexpr uint32_t kFormatVersion = 1;
+    static constexpr uint32_t kFormatVersion = 2;
     /// A state hash is kept every this many frames.
     static constexpr int kHashInterval = 60;
 
@@ -24,7 +25,9 @@ struct Replay {
     };
 
     uint32_t formatVersion = kFormatVersion;
-    std::string build;
+    std::string
+        build;  ///< the build that recorded it, for a person: it plays on any of `simulation`
+    uint32_t simulation = kSimulationVersion;  ///< the simulation's version it needs
     uint64_t seed = 1;
     std::string scene;
     /// Settings that choose how the run's outside services answered (name, value).
@@ -91,8 +94,8 @@ std::optional<Replay> ParseReplay(const uint8_t* data, size_t size, std::string&
 /// hash at every `kHashInterval` frames. Empty when it is, else what differs, for a person.
 std::string NotAsWritten(const Replay& replay, const uint8_t* data, size_t size);
 
-/// The build a replay must come from: the version and the source revision it was built from, and
-/// ".web" after them in the browser build.
+/// The build that records a replay: the version and the source revision it was built from, and
+/// ".web" after them in the browser build (whose runs need the browser build's simulation).
 std::string BuildId();
 
 }  // namespace orbit

@@ -298,7 +298,7 @@ void Api::DownloadReplay(const httplib::Request& req, httplib::Response& res) {
         return Refuse(res, Reason::BadRequest);
     const std::optional<std::string> replay = storage_.ReplayAt(query.value->board, *rank);
     if (!replay)
-        return Refuse(res, Reason::BadRequest);
+        return Refuse(res, Reason::NotFound);
     res.set_content(*replay, "application/octet-stream");
 }
 

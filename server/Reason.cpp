@@ -35,6 +35,7 @@ constexpr std::array kTable = {
     Entry{Reason::Unavailable, "unavailable", 503,
           "The server cannot answer now; the run stays queued."},
     Entry{Reason::Banned, "banned", 403, "This device may not submit runs."},
+    Entry{Reason::NotFound, "not_found", 404, "The board has no row at that rank."},
 };
 
 const Entry& Find(Reason reason) {

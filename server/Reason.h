@@ -22,6 +22,7 @@ enum class Reason {
     BadRequest,
     Unavailable,
     Banned,
+    NotFound,
 };
 
 /// The code the answer's "reason" holds: "build", "too_long"; empty for `None`.

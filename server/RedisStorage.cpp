@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "server/Log.h"
 
@@ -78,7 +79,7 @@ end
 
 /// Offers a run (`Storage::OfferRun`), at once. KEYS: its identity's, its seed's (or ""), the
 /// device's and the address's waiting runs, the stream. ARGV: device, claim, replay, board,
-/// address, the two caps. Gives {refusal} or {"", id}.
+/// address, the two caps, the time (unix seconds). Gives {refusal} or {"", id}.
 const RedisScript kOfferScript(R"(
 local function capped()
   return redis.call('SCARD', KEYS[3]) >= tonumber(ARGV[6]) or
@@ -87,7 +88,7 @@ end
 local function queue(id)
   redis.call('HSET', 'orbit:run:' .. id, 'device', ARGV[1], 'claim', ARGV[2], 'replay', ARGV[3],
              'board', ARGV[4], 'address', ARGV[5], 'state', 'queued', 'reason', '', 'hash',
-             KEYS[1])
+             KEYS[1], 'queued_at', ARGV[8])
   redis.call('SADD', KEYS[3], id)
   redis.call('SADD', KEYS[4], id)
   redis.call('XADD', KEYS[5], '*', 'run', id)
@@ -153,7 +154,10 @@ if reason == '' then
 else
   redis.call('HDEL', KEYS[1], 'replay')
 end
-if ARGV[6] ~= '' then redis.call('XACK', KEYS[4], ARGV[5], ARGV[6]) end
+if ARGV[6] ~= '' then
+  redis.call('XACK', KEYS[4], ARGV[5], ARGV[6])
+  redis.call('XDEL', KEYS[4], ARGV[6])
+end
 redis.call('INCR', KEYS[5])
 redis.call('PUBLISH', 'orbit:verdicts', run)
 return reason
@@ -211,7 +215,60 @@ return 1
 )")
                                     .c_str());
 
+/// Drops the replays of the runs KEYS (run keys) nothing shows (`Storage::DropReplays`). ARGV:
+/// the time before which a run is old. Gives how many.
+const RedisScript kDropReplaysScript(R"(
+local dropped = 0
+for _, key in ipairs(KEYS) do
+  local f = redis.call('HMGET', key, 'state', 'reason', 'queued_at', 'device', 'board')
+  if f[1] == 'done' and f[4] and redis.call('HEXISTS', key, 'replay') == 1 then
+    local run = string.sub(key, #'orbit:run:' + 1)
+    local ranked = redis.call('HGET', 'orbit:best:all', f[4]) == run or
+        (f[5] and f[5] ~= '' and redis.call('HGET', 'orbit:best:' .. f[5], f[4]) == run)
+    local old = tonumber(f[3] or '0') < tonumber(ARGV[1])
+    if f[2] ~= '' or (old and not ranked) then
+      redis.call('HDEL', key, 'replay')
+      dropped = dropped + 1
+    end
+  end
+end
+return dropped
+)");
+
+/// Frees the seeds among KEYS (seed keys) that the device ARGV[1] holds. Gives how many.
+const RedisScript kFreeSeedsScript(R"(
+local freed = 0
+for _, key in ipairs(KEYS) do
+  if redis.call('GET', key) == ARGV[1] then
+    redis.call('DEL', key)
+    freed = freed + 1
+  end
+end
+return freed
+)");
+
+/// Removes the device ARGV[1]'s marks from the day's marks KEYS. Gives how many.
+const RedisScript kDropMarksScript(R"(
+local dropped = 0
+for _, key in ipairs(KEYS) do
+  local marks = redis.call('HGETALL', key)
+  for i = 1, #marks, 2 do
+    if marks[i + 1] == ARGV[1] then
+      redis.call('HDEL', key, marks[i])
+      dropped = dropped + 1
+    end
+  end
+end
+return dropped
+)");
+
 constexpr std::string_view kBoardPrefix = "orbit:board:";
+
+long long UnixNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 }  // namespace
 
@@ -445,7 +502,8 @@ Offered RedisStorage::OfferRun(const NewRun& run, const WaitingCaps& caps) {
                 run.seed.empty() ? std::string() : "orbit:seed:" + run.seed,
                 WaitingKey("device", run.device), WaitingKey("address", run.address), kStream},
                {run.device, std::to_string(run.claim), run.replay, run.board, run.address,
-                std::to_string(caps.perDevice), std::to_string(caps.perAddress)});
+                std::to_string(caps.perDevice), std::to_string(caps.perAddress),
+                std::to_string(UnixNow())});
     if (r->type != REDIS_REPLY_ARRAY || r->elements == 0)
         throw StorageError("the run's offer gave no answer");
     const std::string refused = Text(r->element[0]);
@@ -465,8 +523,11 @@ std::optional<QueuedRun> RedisStorage::LoadRun(const redisReply* entries) {
     run.ticket = Text(entry->element[0]);
     run.id = Text(entry->element[1]->element[1]);
     const Reply fields = Command({"HMGET", RunKey(run.id), "device", "claim", "replay", "board"});
-    if (fields->elements != 4 || IsNil(fields->element[0]))
+    if (fields->elements != 4 || IsNil(fields->element[0])) {
+        // Its run was removed (its device deleted) before it was verified: nothing to hand out.
+        Pipeline({{"XACK", kStream, kGroup, run.ticket}, {"XDEL", kStream, run.ticket}});
         return std::nullopt;
+    }
     run.device = Text(fields->element[0]);
     run.claim = std::atoll(Text(fields->element[1]).c_str());
     run.replay = Text(fields->element[2]);
@@ -726,16 +787,39 @@ QueueState RedisStorage::Queue() {
     return {pending + lag, std::max(0.0, static_cast<double>(now - oldest) / 1000)};
 }
 
-std::vector<std::string> RedisStorage::Keys(const std::string& pattern) {
-    std::vector<std::string> keys;
+void RedisStorage::Scan(const std::string& pattern,
+                        const std::function<void(const std::vector<std::string>&)>& batch) {
     std::string cursor = "0";
     do {
         const Reply r = Command({"SCAN", cursor, "MATCH", pattern, "COUNT", "1000"});
         cursor = Text(r->element[0]);
+        std::vector<std::string> keys;
         for (size_t i = 0; i < r->element[1]->elements; ++i)
             keys.push_back(Text(r->element[1]->element[i]));
+        if (!keys.empty())
+            batch(keys);
     } while (cursor != "0");
-    return keys;
+}
+
+std::vector<std::string> RedisStorage::Keys(const std::string& pattern) {
+    std::vector<std::string> all;
+    Scan(pattern, [&](const std::vector<std::string>& keys) {
+        all.insert(all.end(), keys.begin(), keys.end());
+    });
+    return all;
+}
+
+long long RedisStorage::Sweep(const std::string& pattern, const RedisScript& script,
+                              const std::vector<std::string>& args) {
+    long long total = 0;
+    Scan(pattern, [&](const std::vector<std::string>& keys) {
+        total += Script(script, keys, args)->integer;
+    });
+    return total;
+}
+
+long long RedisStorage::DropReplays(long long before) {
+    return Sweep("orbit:run:*", kDropReplaysScript, {std::to_string(before)});
 }
 
 void RedisStorage::Unrank(const std::string& device, const std::string& run) {
@@ -771,11 +855,14 @@ bool RedisStorage::BanDevice(const std::string& id) {
 std::vector<StoredRun> RedisStorage::RunsOf(const std::string& device, bool remove) {
     std::vector<StoredRun> runs;
     for (const std::string& key : Keys("orbit:run:*")) {
-        const Reply r = Command(
-            {"HMGET", key, "device", "state", "reason", "claim", "score", "replay", "hash"});
-        if (r->elements != 7 || Text(r->element[0]) != device)
+        const Reply r = Command({"HMGET", key, "device", "state", "reason", "claim", "score",
+                                 "replay", "hash", "address"});
+        if (r->elements != 8 || Text(r->element[0]) != device)
             continue;
         if (remove) {
+            // A queued run counts against its address no longer.
+            Command({"SREM", WaitingKey("address", Text(r->element[7])),
+                     key.substr(std::string_view("orbit:run:").size())});
             Command({"DEL", key});
             if (!IsNil(r->element[6]))
                 Command({"DEL", Text(r->element[6])});
@@ -796,7 +883,10 @@ bool RedisStorage::DeleteDevice(const std::string& id) {
         return false;
     Unrank(id, "");
     RunsOf(id, true);
-    Command({"DEL", DeviceKey(id)});
+    // Its worlds may be played by another device now; its inputs no longer make a copy.
+    Sweep("orbit:seed:*", kFreeSeedsScript, {id});
+    Sweep("orbit:marks:*", kDropMarksScript, {id});
+    Command({"DEL", DeviceKey(id), WaitingKey("device", id)});
     return true;
 }
 

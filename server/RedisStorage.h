@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -57,6 +58,7 @@ public:
     bool BanDevice(const std::string& id) override;
     bool DeleteDevice(const std::string& id) override;
     std::optional<DeviceData> ExportDevice(const std::string& id) override;
+    long long DropReplays(long long before) override;
     void Backup(const std::string& path) override;
 
 private:
@@ -80,8 +82,14 @@ private:
     /// A new connection, signed in with the password when there is one.
     redisContext* Connect();
     void MakeGroup();
-    /// Every key matching `pattern`, walked with SCAN.
+    /// Every key matching `pattern`, walked with SCAN, a batch at a time.
+    void Scan(const std::string& pattern,
+              const std::function<void(const std::vector<std::string>&)>& batch);
     std::vector<std::string> Keys(const std::string& pattern);
+    /// Runs `script` on each batch of the keys matching `pattern` (its KEYS) with `args`; the sum
+    /// of what it gives.
+    long long Sweep(const std::string& pattern, const RedisScript& script,
+                    const std::vector<std::string>& args);
     /// Takes `device`'s rows off every board (only those of `run` unless it is empty).
     void Unrank(const std::string& device, const std::string& run);
     /// The runs of `device`, or, when `remove`, removes them with their content hashes.

@@ -6,6 +6,7 @@
 #include "replay/ReplayFile.h"
 #include "replay/RunIdentity.h"
 #include "replay/SavedGameCheck.h"
+#include "replay/Simulation.h"
 #include "server/DailyChallenge.h"
 #include "server/Log.h"
 #include "server/Metrics.h"
@@ -33,22 +34,30 @@ std::optional<Replay> Parse(const std::string& bytes) {
     return ParseReplay(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), error);
 }
 
+/// Whether `replay` is played by `web` rather than by this server's own simulation.
+bool ForWeb(const Replay& replay, const WebVerifier* web) {
+    return web && NeededSimulation(replay) == web->Simulation();
+}
+
 }  // namespace
 
 Inspection InspectReplay(const std::string& bytes, const WebVerifier* web) {
     Inspection inspection{Reason::None, Parse(bytes), ""};
     const std::optional<Replay>& replay = inspection.replay;
-    if (!replay)
+    if (!replay) {
         inspection.reason = OtherFormatVersion(bytes) ? Reason::Format : Reason::Damaged;
-    else if (replay->build != BuildId() && !(web && replay->build == web->Build()))
+    } else if (!SimulationRefusal(*replay).empty() && !ForWeb(*replay, web)) {
         inspection.reason = Reason::Build;
-    else if (replay->frameCount > kMaxRunFrames)
+        inspection.why = std::string(Message(Reason::Build)) + " It needs simulation " +
+                         NeededSimulation(*replay) + "; this server verifies simulation " +
+                         ThisSimulation() + (web ? " and " + web->Simulation() : "") + ".";
+    } else if (replay->frameCount > kMaxRunFrames) {
         inspection.reason = Reason::TooLong;
-    else if (!ImplausibleSavedGame(replay->store).empty())
+    } else if (!ImplausibleSavedGame(replay->store).empty()) {
         inspection.reason = Reason::Mismatch;
-    else if (std::string why = NotAsWritten(*replay, reinterpret_cast<const uint8_t*>(bytes.data()),
-                                            bytes.size());
-             !why.empty()) {
+    } else if (std::string why = NotAsWritten(
+                   *replay, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+               !why.empty()) {
         inspection.reason = Reason::Format;
         inspection.why = "The replay is not in the form the game writes: " + why + ".";
     }
@@ -63,7 +72,7 @@ RunVerdict VerifyRun(const QueuedRun& run, const WebVerifier* web) {
     // even when verified after the day ended.
     const Replay& replay = *inspection.replay;
     ReplayCheck check;
-    if (replay.build == BuildId()) {
+    if (!ForWeb(replay, web)) {
         check = CheckReplay(replay);
     } else {
         std::string error;

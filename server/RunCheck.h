@@ -17,7 +17,8 @@ inline constexpr unsigned kMaxRunFrames = 30 * 60 * 60;
 
 /// What can be told of a replay file without playing it.
 struct Inspection {
-    /// `damaged`, `format`, `build` (neither this build's nor, given `web`, the browser build's),
+    /// `damaged`, `format`, `build` (a simulation neither this build's nor, given `web`, the
+    /// browser build's module's: `why` names the one it needs),
     /// `too_long`, `mismatch` for a saved game the game could not hold, `format` for a file that is
     /// not in the one form the game writes (`NotAsWritten`); `None` when it is worth verifying.
     Reason reason = Reason::None;

@@ -123,6 +123,13 @@ bool Set(ServerOptions& o, const std::string& name, const std::string& v, std::s
             return false;
         }
         o.maxConnectionsPerAddress = static_cast<int>(*cap);
+    } else if (name == "keep-replays-days") {
+        const auto days = WholeNumber(v, 1, 36500);
+        if (!days) {
+            error = a + " takes whole days, 1 to 36500";
+            return false;
+        }
+        o.keepReplaysDays = static_cast<int>(*days);
     } else {
         error = "unknown option \"" + a + "\"";
         return false;
@@ -257,6 +264,7 @@ std::optional<StorageTarget> StorageTargetOf(const ServerOptions& o, std::string
 std::string ServerUsage() {
     return "usage: orbit-rush-server [options]\n"
            "       orbit-rush-server admin ... (admin --help: the operator's commands)\n"
+           "  --help, -h           print this and exit\n"
            "  --config FILE        read options from this TOML file first (each key an option's\n"
            "                       name); ORBIT_RUSH_SERVER_<NAME> variables go over it, and the\n"
            "                       command line over both\n"
@@ -287,6 +295,9 @@ std::string ServerUsage() {
            "  --idle-timeout S     seconds a kept-alive connection waits for its next request (5)\n"
            "  --max-connections-per-address N\n"
            "                       connections open at once from one address (256)\n"
+           "  --keep-replays-days N\n"
+           "                       keep an accepted run's replay this many days once it is on\n"
+           "                       no board (30); a board's rows keep theirs, refused runs none\n"
            "  --log-file FILE      append the log to this file, opened again on SIGHUP\n"
            "                       (standard error)\n";
 }

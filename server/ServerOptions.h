@@ -45,6 +45,8 @@ struct ServerOptions {
     double requestDeadline = 10;
     double idleTimeout = 5;
     int maxConnectionsPerAddress = 256;
+    /// Days an accepted run's replay is kept once it is on no board.
+    int keepReplaysDays = 30;
 };
 
 /// The options of the configuration file that `--config FILE` (or ORBIT_RUSH_SERVER_CONFIG)

@@ -737,6 +737,16 @@ std::optional<DeviceData> SqliteStorage::ExportDevice(const std::string& id) {
     return data;
 }
 
+long long SqliteStorage::DropReplays(long long before) {
+    Lease db(*this);
+    Statement(db,
+              "UPDATE runs SET replay = X'' WHERE state = 2 AND length(replay) > 0 AND (reason != "
+              "'' OR (COALESCE(queued_at, 0) < ? AND id NOT IN (SELECT run FROM best)))")
+        .Bind(1, before)
+        .Step();
+    return sqlite3_changes(db);
+}
+
 void SqliteStorage::Backup(const std::string& path) {
     Lease db(*this);
     sqlite3* copy = nullptr;

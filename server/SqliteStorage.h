@@ -46,6 +46,7 @@ public:
     bool BanDevice(const std::string& id) override;
     bool DeleteDevice(const std::string& id) override;
     std::optional<DeviceData> ExportDevice(const std::string& id) override;
+    long long DropReplays(long long before) override;
     void Backup(const std::string& path) override;
 
 private:

@@ -185,6 +185,10 @@ public:
     /// Removes the device and everything stored of it; false when there is no such device.
     virtual bool DeleteDevice(const std::string& id) = 0;
     virtual std::optional<DeviceData> ExportDevice(const std::string& id) = 0;
+    /// Drops the replays nothing shows any longer: those of refused runs, and of accepted runs
+    /// queued before `before` (unix seconds) that are no board's row (a ghost or a download is
+    /// always of a row's run). Queued runs, and the rows' replays, are kept. Returns how many.
+    virtual long long DropReplays(long long before) = 0;
     /// A consistent copy of the whole storage in the file `path`, taken while it serves; throws
     /// `StorageError` where the storage cannot (Redis keeps its own files).
     virtual void Backup(const std::string& path) = 0;

@@ -222,8 +222,12 @@ private:
 
 }  // namespace
 
-WebVerifier::WebVerifier(std::string node, std::string module, std::string build)
-    : node_(std::move(node)), module_(std::move(module)), build_(std::move(build)) {}
+WebVerifier::WebVerifier(std::string node, std::string module, std::string build,
+                         std::string simulation)
+    : node_(std::move(node)),
+      module_(std::move(module)),
+      build_(std::move(build)),
+      simulation_(std::move(simulation)) {}
 
 std::optional<WebVerifier> WebVerifier::Open(const std::string& node, const std::string& module,
                                              std::string& error) {
@@ -237,13 +241,16 @@ std::optional<WebVerifier> WebVerifier::Open(const std::string& node, const std:
         error = "the web verifier " + module + " did not run: " + error;
         return std::nullopt;
     }
-    const std::optional<json> answer = Answer(ran->out, 1);
-    if (!answer || !answer->contains("build") || !(*answer)["build"].is_string() ||
-        (*answer)["build"].get_ref<const std::string&>().empty()) {
-        error = "the web verifier " + module + " did not tell its build id";
+    const std::optional<json> answer = Answer(ran->out, 2);
+    const auto told = [&answer](const char* key) {
+        return answer && answer->contains(key) && (*answer)[key].is_string() &&
+               !(*answer)[key].get_ref<const std::string&>().empty();
+    };
+    if (!told("build") || !told("simulation")) {
+        error = "the web verifier " + module + " did not tell its build id and simulation";
         return std::nullopt;
     }
-    return WebVerifier(node, module, (*answer)["build"]);
+    return WebVerifier(node, module, (*answer)["build"], (*answer)["simulation"]);
 }
 
 std::optional<ReplayCheck> WebVerifier::Check(const std::string& bytes, std::string& error) const {

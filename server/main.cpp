@@ -14,6 +14,7 @@
 #include "server/HttpFront.h"
 #include "server/Log.h"
 #include "server/RequestLog.h"
+#include "server/Retention.h"
 #include "server/Routes.h"
 #include "server/RunCheck.h"
 #include "server/ServerOptions.h"
@@ -86,8 +87,8 @@ int main(int argc, char** argv) {
             LogLine(kModule, error);
             return 2;
         }
-        LogLine(kModule,
-                "verifying the browser build " + web->Build() + " with " + options->webVerifier);
+        LogLine(kModule, "verifying the browser build " + web->Build() + " (simulation " +
+                             web->Simulation() + ") with " + options->webVerifier);
     }
     // Outlives the storage, which tells it of verdicts.
     ParkedWaits waits;
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
     if (options->clockOffset != 0)
         LogLine(kModule,
                 "the clock runs " + std::to_string(options->clockOffset) + " s off the system's");
+    const Retention retention(*storage, clock, options->keepReplaysDays);
     DailySecret dailySecret(*storage, std::move(fileSecret));
     const auto planets =
         static_cast<int>(orbit::CatalogueTemplates::Get().catalogue.planets.size());

@@ -37,7 +37,7 @@ void AudioManager::Play(std::string_view sound) {
     Sound* s = Find(sound);
     if (!s || !s->source)
         return;
-    Random& random = GetWorld().GetRandom();
+    Random& random = GetWorld().CosmeticRandom();
     s->source->volume =
         s->volume * (1.0f + random.Range(-s->volumeVariance / 2.0f, s->volumeVariance / 2.0f));
     s->source->pitch =

@@ -4,6 +4,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/ServerApi.h"
 #include "platform/services/OnlineGameServices.h"
+#include "replay/Simulation.h"
 #include "services/LeaderboardScreen.h"
 
 namespace orbit {
@@ -35,8 +36,8 @@ std::optional<Replay> BoardWatch::Next(World& world) {
             }
             std::string error;
             ready_ = ParseReplay(bytes->data(), bytes->size(), error);
-            if (ready_ && ready_->build != BuildId())
-                error = "it was recorded by build " + ready_->build;
+            if (ready_)
+                error = SimulationRefusal(*ready_);
             if (!error.empty()) {
                 log.Warning("watch: the run of " + run + " cannot be played: " + error);
                 ready_.reset();

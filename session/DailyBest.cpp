@@ -11,6 +11,7 @@
 #include "platform/loop/FileReplace.h"
 #include "platform/loop/Log.h"
 #include "replay/ReplayFile.h"
+#include "replay/Simulation.h"
 
 namespace orbit {
 
@@ -124,9 +125,9 @@ void DailyBest::Offer(const Replay& replay, long long score, int64_t nowSeconds)
 std::optional<Replay> DailyBest::Read(const std::string& path, const std::string& date,
                                       std::string& error) const {
     std::optional<Replay> replay = LoadReplay(path, error);
-    if (replay && replay->build != BuildId())
-        error = "it was recorded by build " + replay->build + "; this is build " + BuildId();
-    else if (replay && replay->Setting(kDailySetting) != date)
+    if (replay)
+        error = SimulationRefusal(*replay);
+    if (replay && error.empty() && replay->Setting(kDailySetting) != date)
         error = "it is no run of " + date;
     if (!error.empty())
         return std::nullopt;

@@ -6,6 +6,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/ServerApi.h"
 #include "platform/services/OnlineGameServices.h"
+#include "replay/Simulation.h"
 #include "session/DailyBest.h"
 
 namespace orbit {
@@ -101,8 +102,8 @@ void GhostRace::Download(const std::string& board, int rank) {
 void GhostRace::Take(const std::vector<uint8_t>& bytes, const std::string& board) {
     std::string error;
     std::optional<Replay> replay = ParseReplay(bytes.data(), bytes.size(), error);
-    if (replay && replay->build != BuildId())
-        error = "it was recorded by build " + replay->build;
+    if (replay)
+        error = SimulationRefusal(*replay);
     if (replay && error.empty())
         ghost_ = Ghost::Open(std::move(*replay), drawn_, error);
     if (!ghost_)

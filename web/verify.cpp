@@ -2,7 +2,7 @@
 // WebAssembly's arithmetic differs from the native build's in the last bits, so a run recorded
 // in the page is verified by this module, built from the same objects as the page.
 //
-//   node orbit-rush-verify.js --build-id     {"build":"..."}
+//   node orbit-rush-verify.js --build-id     {"build":"...","simulation":"N.web"}
 //   node orbit-rush-verify.js FILE|-         {"verified":..,"best_score":..,"final_hash":"..",
 //                                             "frames":..,"error":".."}
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "replay/Replay.h"
 #include "replay/ReplayCheck.h"
 #include "replay/ReplayFile.h"
+#include "replay/Simulation.h"
 
 namespace {
 
@@ -43,7 +44,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (args[0] == "--build-id") {
-        std::cout << nlohmann::json{{"build", orbit::BuildId()}}.dump() << "\n";
+        std::cout << nlohmann::json{{"build", orbit::BuildId()},
+                                    {"simulation", orbit::ThisSimulation()}}
+                         .dump()
+                  << "\n";
         return 0;
     }
     if (!std::filesystem::exists(kCopy))
@@ -52,10 +56,8 @@ int main(int argc, char** argv) {
     std::optional<orbit::Replay> replay = orbit::LoadReplay(kCopy, check.error);
     if (!replay)
         return Print(check);
-    if (replay->build != orbit::BuildId()) {
-        check.error = "it was recorded by build " + replay->build + "; this is " + orbit::BuildId();
+    if (check.error = orbit::SimulationRefusal(*replay); !check.error.empty())
         return Print(check);
-    }
     std::string error;
     if (!orbit::CatalogueTemplates::Load(error)) {
         std::cerr << "orbit-rush-verify: " << error << "\n";

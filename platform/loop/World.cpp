@@ -34,7 +34,10 @@ std::suspend_always Routine::promise_type::await_transform(NextFrame) {
 }
 
 World::World(std::unique_ptr<KeyValueStore> store, uint64_t seed)
-    : random_(seed), store_(std::move(store)), clock_(std::make_unique<Clock>()) {
+    : random_(seed),
+      cosmeticRandom_(~seed),
+      store_(std::move(store)),
+      clock_(std::make_unique<Clock>()) {
     if (!store_) {
         StoreOpenResult r = OpenSqliteStore(":memory:", log_);
         assert(r.store && "an in-memory store always opens");

@@ -104,7 +104,11 @@ public:
     static World* MakeCurrent(World* world);
 
     Log& GetLog() { return log_; }
+    /// The simulation's generator: every draw that can change a run, and nothing else.
     Random& GetRandom() { return random_; }
+    /// What only looks or sounds different draws from this one (particles, a sound's variation),
+    /// so that a new effect changes no run.
+    Random& CosmeticRandom() { return cosmeticRandom_; }
     KeyValueStore& Store() { return *store_; }
     const Time& GetTime() const { return time_; }
     /// The current scene's physics.
@@ -261,6 +265,7 @@ private:
     World* previous_ = nullptr;
     Log log_;
     Random random_;
+    Random cosmeticRandom_;
     std::unique_ptr<KeyValueStore> store_;
     std::unique_ptr<Clock> clock_;
     std::unique_ptr<PhysicsWorld> physics_;

@@ -104,7 +104,7 @@ void ParticleSystem::Simulate(float dt) {
 }
 
 void ParticleSystem::Emit(int count) {
-    Random& random = GetWorld().GetRandom();
+    Random& random = GetWorld().CosmeticRandom();
     const Transform& t = GetTransform();
     const bool world = simulationSpace == Space::World;
     const Vec3 origin = world ? t.Position() : Vec3(0.0f);

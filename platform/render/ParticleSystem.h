@@ -9,7 +9,7 @@ namespace orbit {
 
 /// Emits camera-facing coloured particles from its object. Simulated in the frame step (so runs
 /// without a renderer behave the same), drawn by the renderer with every other system in one call.
-/// Random draws come from the world's generator.
+/// Random draws come from the world's cosmetic generator: no effect changes a run.
 class ParticleSystem : public Behaviour {
 public:
     enum class Shape { Sphere, Cone };

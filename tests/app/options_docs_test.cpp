@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -7,15 +8,22 @@
 #include <string>
 
 #include "app/Options.h"
+#include "server/ServerOptions.h"
+#include "tests/server/LoopbackProcess.h"
+#include "tests/support/Process.h"
 
 namespace orbit {
 namespace {
 
-std::string ReadDoc(const std::string& relative) {
-    std::ifstream f(std::string(ORBIT_SOURCE_DIR) + "/" + relative);
+std::string ReadPath(const std::string& path) {
+    std::ifstream f(path);
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+std::string ReadDoc(const std::string& relative) {
+    return ReadPath(std::string(ORBIT_SOURCE_DIR) + "/" + relative);
 }
 
 std::set<std::string> TableNames() {
@@ -60,6 +68,31 @@ TEST(OptionsDocsTest, ThePageAndTheManualPageListExactlyTheOptionsTheGameTakes) 
         for (const std::string& name : listed)
             EXPECT_TRUE(table.count(name))
                 << d.file << " documents " << name << ", which the game no longer takes";
+    }
+}
+
+// The options the server's --help prints and those of its manual page's OPTIONS are the same,
+// and the server takes each of them.
+TEST(OptionsDocsTest, TheServersHelpAndManualPageListTheSameOptionsAndItTakesEach) {
+    const test::TempDir dir;
+    const std::string out = dir.Path() + "/help.out";
+    test::ChildProcess help({ORBIT_SERVER_BINARY, "--help"}, out);
+    ASSERT_EQ(help.Wait(std::chrono::seconds(60)), 0);
+    const std::regex option(R"((\\-\\-|--)[a-z][a-z\\-]*[a-z])");
+    const std::set<std::string> printed =
+        Listed(ReadPath(out), std::regex(R"(\n  (--[a-z][^\n]*))"), option);
+    const std::string page = ReadDoc("docs/man/orbit-rush-server.8");
+    const size_t from = page.find(".SH OPTIONS");
+    const size_t to = page.find(".SH", from + 1);
+    ASSERT_NE(from, std::string::npos);
+    const std::set<std::string> documented =
+        Listed(page.substr(from, to - from), std::regex(R"(\.TP\n(\.B[IR]? [^\n]*))"), option);
+    EXPECT_TRUE(printed.contains("--help"));
+    EXPECT_EQ(printed, documented);
+    for (const std::string& name : printed) {
+        std::string error;
+        server::ParseServerOptions({name, "1"}, {}, error);
+        EXPECT_EQ(error.find("unknown option"), std::string::npos) << name << ": " << error;
     }
 }
 

@@ -10,6 +10,7 @@ import hashlib
 import http.client
 import json
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -177,6 +178,23 @@ def main(server, game):
         assert status == 200 and board["rows"] == [], board
         status, _ = api.call("GET", "/v1/boards/all?limit=1000", "/v1/boards/{board}")
         assert status == 400, status
+        status, missing = api.call("GET", "/v1/boards/all/runs/99/replay",
+                                   "/v1/boards/{board}/runs/{rank}/replay")
+        assert status == 404 and missing["reason"] == "not_found", missing
+        banned = subprocess.run([server, "admin", "--db", os.path.join(tmp, "board.db"), "ban",
+                                 device["device"]], capture_output=True, text=True, env=env,
+                                timeout=60)
+        assert banned.returncode == 0, banned.stderr
+        status, refused = api.call("POST", "/v1/runs", "/v1/runs",
+                                   {"claim": score, "replay": encoded}, sign)
+        assert status == 403 and refused["reason"] == "banned", refused
+        # Every reason the server has is documented, and no other.
+        with open(os.path.join(ROOT, "server", "Reason.cpp")) as f:
+            codes = set(re.findall(r'Entry\{\s*Reason::\w+,\s*"([a-z_]+)"', f.read()))
+        documented = {r["const"] for r in
+                      document["components"]["schemas"]["Error"]["properties"]["reason"]["oneOf"]}
+        assert codes == documented, "the server's reasons %s, documented %s" % (
+            sorted(codes), sorted(documented))
         print("openapi test: %d requests and answers match the document" % api.checked)
         return 0
     except (AssertionError, jsonschema.ValidationError) as e:

@@ -84,17 +84,31 @@ TEST(ReplayRunTest, AVerificationWritesNoSavedGameAndADivergenceSaysWhereAndWhat
     EXPECT_EQ(Snapshot(data.Path()), before) << "a verification writes nothing in the folder";
 }
 
-TEST(ReplayRunTest, AReplayOfAnotherBuildOrADamagedOneIsRefusedWithItsReason) {
+TEST(ReplayRunTest, AReplayOfAnotherSimulationOrADamagedOneIsRefusedWithItsReason) {
     TempDir data;
-    Replay foreign;
-    foreign.build = "0.0.1+feedfacecafe";
-    foreign.scene = "Main";
-    const std::string other = data.Path() + "/other.rpl";
+    const std::string file = data.Path() + "/run.rpl";
+    ASSERT_EQ(RunGameBinary({"--headless", "--bot", "--frames", "120", "--data-dir", data.Path(),
+                             "--record", file})
+                  .exitCode,
+              0);
     std::string error;
-    ASSERT_TRUE(SaveReplay(foreign, other, error)) << error;
+    std::optional<Replay> recorded = LoadReplay(file, error);
+    ASSERT_TRUE(recorded) << error;
+    // Another build of the same simulation plays it; a run of another simulation is refused,
+    // named by the version it needs.
+    recorded->build = "0.0.1+feedfacecafe";
+    ASSERT_TRUE(SaveReplay(*recorded, file, error)) << error;
+    const auto same = RunGameBinary({"--headless", "--replay", file, "--data-dir", data.Path()});
+    EXPECT_EQ(same.exitCode, 0) << same.err;
+    EXPECT_EQ(Field(same.LastLine(), "replay_verified"), "true");
+    recorded->simulation = kSimulationVersion + 1;
+    const std::string other = data.Path() + "/other.rpl";
+    ASSERT_TRUE(SaveReplay(*recorded, other, error)) << error;
     const auto r = RunGameBinary({"--headless", "--replay", other, "--data-dir", data.Path()});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_NE(r.err.find("build 0.0.1+feedfacecafe; this is build"), std::string::npos) << r.err;
+    const std::string needs = "it needs simulation " + std::to_string(kSimulationVersion + 1) +
+                              "; this build plays simulation " + std::to_string(kSimulationVersion);
+    EXPECT_NE(r.err.find(needs), std::string::npos) << r.err;
 
     const auto missing = RunGameBinary(
         {"--headless", "--replay", data.Path() + "/none.rpl", "--data-dir", data.Path()});

@@ -107,10 +107,11 @@ TEST_F(ParticleTest, MotionFollowsSpeedConeGravityAndSpace) {
     }
     // A world-space particle stays where it was emitted when the emitter moves.
     p.gravityModifier = 1.0f;
+    const float rising = p.Particles()[0].velocity.y;
     p.Object().GetTransform().SetPosition(Vec3(0, 50, 0));
     world.Run(50, kDt);  // one second
     const auto& q = p.Particles()[0];
-    EXPECT_NEAR(q.position.y, -0.5f * 9.81f, 0.15f) << "fell under gravity from y = 0";
+    EXPECT_NEAR(q.position.y, rising - 0.5f * 9.81f, 0.15f) << "fell under gravity from y = 0";
     EXPECT_GT(q.position.x, 5.0f + 1.5f);
 
     ParticleSystem& local = Make();

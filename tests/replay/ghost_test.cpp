@@ -143,13 +143,13 @@ TEST(GhostTest, TheGhostPlaysItsReplayExactlyToTheEnd) {
     EXPECT_TRUE(run->Parts().empty()) << "a finished ghost shows nothing of its own";
 }
 
-/// The bot's run of seed 10 as the game records it: it crashes, its revive fails, and its next
-/// run starts at frame 565 (the game's summary says 1 run after 564 frames, 2 after 565).
-constexpr int kCrashingRunEnds = 565;
+/// The bot's run of seed 106 as the game records it: it crashes, its revive fails, and its next
+/// run starts at frame 475 (the game's summary says 1 run after 474 frames, 2 after 475).
+constexpr int kCrashingRunEnds = 475;
 Replay CrashingRun(const test::TempDir& dir) {
     const std::string path = dir.Path() + "/crashing.rpl";
     const test::ProcessResult r =
-        test::RunGameBinary({"--headless", "--bot", "--frames", "900", "--seed", "10", "--ads",
+        test::RunGameBinary({"--headless", "--bot", "--frames", "900", "--seed", "106", "--ads",
                              "fail", "--record", path});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.LastLine().find(R"("runs":2,"crashes":1,"revives":0)"), std::string::npos)

@@ -175,7 +175,7 @@ TEST(ReplayTest, FilesThatCannotBeAReplayAreRefusedWithTheirReason) {
     cases.push_back({"bit flipped", flipped, "damaged"});
     auto version = bytes;
     version[8] = 7;
-    cases.push_back({"another version", version, "format version 7; this build reads version 1"});
+    cases.push_back({"another version", version, "format version 7; this build reads version 2"});
     // A whole file, its checksum right, whose header counts frames it does not hold.
     for (const int64_t off : {1, -1}) {
         Replay miscounted = recorded;

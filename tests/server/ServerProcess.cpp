@@ -6,12 +6,15 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string_view>
 #include <thread>
 
+#include "content/CatalogueTemplates.h"
 #include "platform/net/Base64.h"
 #include "platform/net/DeviceSigner.h"
+#include "replay/ReplayCheck.h"
 #include "tests/support/Process.h"
 
 namespace orbit::test {
@@ -191,6 +194,16 @@ RecordedRun RecordRun(const std::string& dir, int frames, long long seed,
     std::ifstream f(path, std::ios::binary);
     RecordedRun run{std::string(std::istreambuf_iterator<char>(f), {}), 0};
     run.score = std::stoll(Field(r.LastLine(), "score"));
+    // After a crash the score counts on behind the game-over panel: the run's own is the one
+    // the panel showed, which the game claims. Played here, one at a time (the game's run is
+    // process-wide), for the few runs that crash.
+    if (Field(r.LastLine(), "crashes") != "0") {
+        static std::mutex playing;
+        std::lock_guard lock(playing);
+        std::string error;
+        EXPECT_TRUE(CatalogueTemplates::Load(error)) << error;
+        run.score = CheckReplay(ParseBytes(run.bytes)).bestScore;
+    }
     return run;
 }
 

@@ -87,7 +87,8 @@ struct TestDevice {
 /// else the run's state once it is no longer queued.
 httplib::Result Verdict(httplib::Client& client, httplib::Result answer);
 
-/// A run of the bot recorded by the game: the replay file's bytes and its score.
+/// A run of the bot recorded by the game: the replay file's bytes and the score the game claims
+/// for it.
 struct RecordedRun {
     std::string bytes;
     long long score = 0;

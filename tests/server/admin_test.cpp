@@ -54,6 +54,9 @@ protected:
         runs_ = new TempDir;
         first_ = RecordRun(runs_->Path(), 500, 31);
         second_ = RecordRun(runs_->Path(), 700, 32);
+        // Bob's run ranks first: the higher scoring of the two, whichever the seeds make it.
+        if (first_.score > second_.score)
+            std::swap(first_, second_);
     }
     static void TearDownTestSuite() {
         delete runs_;
@@ -125,7 +128,7 @@ TEST_P(AdminTest, ARemovedRunLeavesTheBoardWithItsReplay) {
     auto client = server_->Client();
     const auto replay = client.Get("/v1/boards/all/runs/2/replay");
     ASSERT_TRUE(replay);
-    EXPECT_EQ(replay->status, 400);
+    EXPECT_EQ(replay->status, 404);
     EXPECT_TRUE(json::parse(Run({"export-device", bob_.id}).output)["runs"].empty());
     EXPECT_EQ(Run({"remove-run", runs.at(bob_.id)}).status, 1) << "it is gone";
 }
@@ -154,7 +157,27 @@ TEST_P(AdminTest, ADeletedDeviceLeavesNothingBehind) {
     EXPECT_EQ(unknown->status, 401);
     const auto again = bob_.Submit(client, first_.bytes, first_.score);
     ASSERT_TRUE(again);
-    EXPECT_NE(ReasonOf(again), "duplicate") << "its runs' traces went with it";
+    EXPECT_EQ(again->status, 200) << again->body << ": its runs and its seeds went with it";
+}
+
+// A replay that is on no board any more is kept for --keep-replays-days; a row's stays.
+TEST_P(AdminTest, AReplayOnNoBoardIsDroppedAfterItsDaysAndTheRowsReplaysStay) {
+    EXPECT_EQ(Run({"ban", bob_.id}).status, 0);
+    server_.reset();
+    const std::string later = dir_.Path() + "/later";
+    std::filesystem::create_directory(later);
+    const TestServer server(
+        storage_, later,
+        {"--clock-offset", std::to_string(2 * 24 * 60 * 60), "--keep-replays-days", "1"});
+    ASSERT_TRUE(AwaitText(later + "/server.log", "dropped 1 replays"));
+    EXPECT_EQ(json::parse(Run({"export-device", bob_.id}).output)["runs"][0]["replay"], "");
+    EXPECT_EQ(json::parse(Run({"export-device", ada_.id}).output)["runs"][0]["replay"],
+              Base64(first_.bytes));
+    auto client = server.Client();
+    const auto ghost = client.Get("/v1/boards/all/runs/1/replay");
+    ASSERT_TRUE(ghost);
+    EXPECT_EQ(ghost->status, 200);
+    EXPECT_EQ(ghost->body, first_.bytes);
 }
 
 TEST_P(AdminTest, AWrongCommandLineIsRefused) {

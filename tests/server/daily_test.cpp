@@ -174,8 +174,12 @@ TEST_P(DailyTest, OnlyTodaysAndInItsFirstHourYesterdaysRunsAreRankedOnTheirDaysB
     const json answer = json::parse(accepted->body);
     EXPECT_EQ(answer["board"], "daily-2031-03-14");
     EXPECT_EQ(answer["rank"], 1);
-    EXPECT_EQ(answer["all_rank"],
-              noon.Board("all", "?around=" + late.id)["around"].front()["rank"]);
+    json allRank;
+    const json all = noon.Board("all", "?around=" + late.id);
+    for (const json& row : all["around"])
+        if (row["device"] == late.id)
+            allRank = row["rank"];
+    EXPECT_EQ(answer["all_rank"], allRank);
 
     const json daily = noon.Board("daily-2031-03-14");
     ASSERT_EQ(daily["rows"].size(), 1u) << "no refused run is on the day's board";

@@ -36,8 +36,9 @@ std::vector<uint8_t> Declaring(uint32_t frames, uint32_t frameBytes) {
     std::vector<uint8_t> bytes;
     std::string error;
     EXPECT_TRUE(EncodeReplay(replay, bytes, error)) << error;
-    // The magic, the version, the build, the seed, the scene, no settings, no saved game.
-    const size_t at = 8 + 4 + 2 + replay.build.size() + 8 + 2 + replay.scene.size() + 4 + 4;
+    // The magic, the version, the build, the simulation, the seed, the scene, no settings, no
+    // saved game.
+    const size_t at = 8 + 4 + 2 + replay.build.size() + 4 + 8 + 2 + replay.scene.size() + 4 + 4;
     PutU32(bytes, at, frames);
     PutU32(bytes, at + 4, frameBytes);
     const size_t checked = bytes.size() - 4;

@@ -34,13 +34,13 @@ std::string Refusal(const std::vector<std::string>& args, const Environment& env
 
 /// The fields every option below sets, compared at once.
 std::string Summary(const ServerOptions& o) {
-    std::string s = o.host + "|" + std::to_string(o.port) + "|" + o.db + "|" + o.redis + "|" +
-                    o.redisPasswordFile + "|" + std::to_string(o.allowVolatileRedis) + "|" +
-                    std::to_string(static_cast<int>(o.role)) + "|" + o.tlsCert + "|" + o.tlsKey +
-                    "|" + o.dailySecretFile + "|" + std::to_string(o.clockOffset) + "|" +
-                    o.webVerifier + "|" + o.node + "|" + o.logFile + "|" +
-                    std::to_string(o.limits.perAddressPerMinute) + "|" +
-                    std::to_string(o.limits.perDevicePerMinute) + "|";
+    std::string s =
+        o.host + "|" + std::to_string(o.port) + "|" + o.db + "|" + o.redis + "|" +
+        o.redisPasswordFile + "|" + std::to_string(o.allowVolatileRedis) + "|" +
+        std::to_string(static_cast<int>(o.role)) + "|" + o.tlsCert + "|" + o.tlsKey + "|" +
+        o.dailySecretFile + "|" + std::to_string(o.clockOffset) + "|" + o.webVerifier + "|" +
+        o.node + "|" + o.logFile + "|" + std::to_string(o.limits.perAddressPerMinute) + "|" +
+        std::to_string(o.limits.perDevicePerMinute) + "|" + std::to_string(o.keepReplaysDays) + "|";
     for (const std::string& origin : o.corsOrigins)
         s += origin + ",";
     return s + "|" + std::to_string(o.trustedProxies.size());
@@ -67,6 +67,7 @@ node = "/usr/bin/node"
 log-file = "/var/log/orbit.log"
 rate-address = 120
 rate-device = 30.5
+keep-replays-days = 7
 )");
     const Environment env{{"ORBIT_RUSH_SERVER_HOST", "0.0.0.0"},
                           {"ORBIT_RUSH_SERVER_PORT", "9000"},
@@ -86,6 +87,7 @@ rate-device = 30.5
                           {"ORBIT_RUSH_SERVER_LOG_FILE", "/var/log/orbit.log"},
                           {"ORBIT_RUSH_SERVER_RATE_ADDRESS", "120"},
                           {"ORBIT_RUSH_SERVER_RATE_DEVICE", "30.5"},
+                          {"ORBIT_RUSH_SERVER_KEEP_REPLAYS_DAYS", "7"},
                           {"UNRELATED", "x"}};
     const std::vector<std::string> flags{"--host",
                                          "0.0.0.0",
@@ -125,7 +127,9 @@ rate-device = 30.5
                                          "--rate-address",
                                          "120",
                                          "--rate-device",
-                                         "30.5"};
+                                         "30.5",
+                                         "--keep-replays-days",
+                                         "7"};
     const auto fromFile = Parse({"--config", file});
     const auto fromEnv = Parse({}, env);
     const auto fromFlags = Parse(flags);
@@ -187,6 +191,7 @@ TEST(ServerConfigTest, ARefusalNamesItsSource) {
         {{"--trusted-proxy", "10.0.0.0/33"}, {}, "--trusted-proxy takes"},
         {{"--trusted-proxy", "proxy.lan"}, {}, "--trusted-proxy takes"},
         {{"--port"}, {}, "--port needs a value"},
+        {{"--keep-replays-days", "0"}, {}, "--keep-replays-days takes whole days"},
         {{"stray"}, {}, "unknown argument"},
     };
     for (const auto& c : cases)

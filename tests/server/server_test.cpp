@@ -55,8 +55,12 @@ TEST_P(ServerTest, AnAcceptedRunIsRankedUnderItsNameAndItsReplayCanBeDownloaded)
     const TestDevice b = TestDevice::Register(client, "Bob_2");
     ASSERT_GT(first_.score, 0);
     ASSERT_LT(first_.score, second_.score) << "the longer run scores more";
-    const RecordedRun& low = first_;
+    RecordedRun low = first_;
     const RecordedRun& high = second_;
+    // Any build of the simulation a run needs verifies it.
+    Replay elsewhere = ParseBytes(low.bytes);
+    elsewhere.build = "0.0.1+elsewhere";
+    low.bytes = ReplayBytes(elsewhere, dir_.Path());
 
     const auto accepted = a.Submit(client, low.bytes, low.score);
     ASSERT_TRUE(accepted && accepted->status == 200) << (accepted ? accepted->body : "");
@@ -134,9 +138,10 @@ TEST_P(ServerTest, EveryRefusalGivesItsReasonAndStoresNothing) {
                                   }),
                                   first_.score);
          }},
-        {{"another build's replay", "build", 400},
+        {{"another simulation's replay", "build", 400},
          [&] {
-             return device.Submit(client, edited([](Replay& r) { r.build = "0.0.1+elsewhere"; }),
+             return device.Submit(client,
+                                  edited([](Replay& r) { r.simulation = kSimulationVersion + 1; }),
                                   first_.score);
          }},
         {{"another format version", "format", 400},
@@ -196,7 +201,7 @@ TEST_P(ServerTest, EveryRefusalGivesItsReasonAndStoresNothing) {
         {{"an unknown board", "bad_request", 400}, [&] { return client.Get("/v1/boards/day"); }},
         {{"a limit above 100", "bad_request", 400},
          [&] { return client.Get("/v1/boards/all?limit=101"); }},
-        {{"a rank with no row", "bad_request", 400},
+        {{"a rank with no row", "not_found", 404},
          [&] { return client.Get("/v1/boards/all/runs/1/replay"); }},
     };
     for (const Case& c : cases) {
@@ -205,6 +210,13 @@ TEST_P(ServerTest, EveryRefusalGivesItsReasonAndStoresNothing) {
         EXPECT_EQ(res ? res->status : 0, c.expected.status) << c.expected.what;
         if (res) {
             EXPECT_EQ(res->get_header_value("Content-Type"), "application/json") << c.expected.what;
+        }
+        if (res && c.expected.reason == std::string("build")) {
+            const std::string needs =
+                "It needs simulation " + std::to_string(kSimulationVersion + 1) + ";";
+            EXPECT_NE(json::parse(res->body)["message"].get<std::string>().find(needs),
+                      std::string::npos)
+                << res->body;
         }
     }
     EXPECT_TRUE(Board()["rows"].empty()) << "no refused run is on the board";

@@ -20,12 +20,18 @@ constexpr const char* kWebBuild = "0.1.0+test.web";
 constexpr const char* kGoodAnswer =
     R"({"verified":true,"best_score":412,"final_hash":"00ff00ff00ff00ff","frames":3600,"error":""})";
 
+/// What the module tells of itself: its build, and the simulation it plays.
+std::string Identity(const std::string& simulation) {
+    return nlohmann::json{{"build", kWebBuild}, {"simulation", simulation}}.dump() + "\n";
+}
+/// The simulation a replay of the browser build needs.
+const std::string kWebSimulation = std::to_string(kSimulationVersion) + ".web";
+
 /// A stand-in for orbit-rush-verify.js, run by the real Node: it tells `build`, and for a replay
 /// keeps what it was given (the file's path and bytes, in `dir`), then writes `answer` as it is
 /// and ends with `exitCode`.
 std::string FakeModule(const std::string& dir, const std::string& answer, int exitCode = 0,
-                       const std::string& build = std::string("{\"build\":\"") + kWebBuild +
-                                                  "\"}\n") {
+                       const std::string& build = Identity(kWebSimulation)) {
     const std::string path = dir + "/verify.js";
     std::ofstream(path) << "const fs = require('fs');\n"
                         << "if (process.argv[2] === '--build-id') {\n"
@@ -56,6 +62,7 @@ TEST(WebVerifierTest, TellsItsBuildAndReadsTheVerdictOnTheReplayItWasGiven) {
         WebVerifier::Open("node", FakeModule(dir.Path(), std::string(kGoodAnswer) + "\n"), error);
     ASSERT_TRUE(web) << error;
     EXPECT_EQ(web->Build(), kWebBuild);
+    EXPECT_EQ(web->Simulation(), kWebSimulation);
     const std::string bytes = WebReplay(dir.Path());
     const auto check = web->Check(bytes, error);
     ASSERT_TRUE(check) << error;
@@ -130,10 +137,11 @@ TEST(WebVerifierTest, OpeningFailsWithoutAModuleThatTellsItsBuild) {
     const std::vector<Case> cases = {
         {"no module there", "node", dir.Path() + "/missing.js", "is not there"},
         {"no Node there", dir.Path() + "/node", FakeModule(dir.Path(), kGoodAnswer), "cannot run"},
-        {"an empty build id", "node", FakeModule(dir.Path(), kGoodAnswer, 0, "{\"build\":\"\"}\n"),
-         "did not tell its build id"},
-        {"another answer", "node", FakeModule(dir.Path(), kGoodAnswer, 0, "{\"id\":\"x\"}\n"),
-         "did not tell its build id"},
+        {"an empty simulation", "node", FakeModule(dir.Path(), kGoodAnswer, 0, Identity("")),
+         "did not tell its build id and simulation"},
+        {"no simulation", "node",
+         FakeModule(dir.Path(), kGoodAnswer, 0, "{\"build\":\"0.1.0+x.web\",\"id\":\"x\"}\n"),
+         "did not tell its build id and simulation"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -179,11 +187,18 @@ TEST(WebVerifierTest, ABrowserRunIsTakenOnlyWithTheModuleAndGetsItsVerdict) {
             server::VerifyRun({"1", "device", c.claim, bytes, "", ""}, &*web);
         EXPECT_EQ(verdict.reason, c.expected) << c.what;
     }
-    // A module of another build does not make the server take this one.
-    const auto other = WebVerifier::Open(
-        "node", FakeModule(dir.Path(), kGoodAnswer, 0, "{\"build\":\"0.1.0+other.web\"}\n"), error);
+    // A module of another simulation does not make the server take this one, and the refusal
+    // names the simulation the run needs.
+    const auto other =
+        WebVerifier::Open("node",
+                          FakeModule(dir.Path(), kGoodAnswer, 0,
+                                     Identity(std::to_string(kSimulationVersion + 1) + ".web")),
+                          error);
     ASSERT_TRUE(other) << error;
-    EXPECT_EQ(server::InspectReplay(bytes, &*other).reason, Reason::Build);
+    const server::Inspection refused = server::InspectReplay(bytes, &*other);
+    EXPECT_EQ(refused.reason, Reason::Build);
+    EXPECT_NE(refused.why.find("It needs simulation " + kWebSimulation + ";"), std::string::npos)
+        << refused.why;
 }
 
 }  // namespace

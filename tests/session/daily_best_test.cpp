@@ -87,10 +87,10 @@ TEST_F(DailyBestTest, AKeptRunThatCannotRaceIsIgnoredWithOneLineAndReplacedByAny
         {"damaged", [](const std::string& path) { std::ofstream(path) << "not a replay"; }},
         {"truncated",
          [](const std::string& path) { fs::resize_file(path, fs::file_size(path) / 2); }},
-        {"another build",
+        {"another simulation",
          [&](const std::string& path) {
              Replay other = DailyRun(today);
-             other.build = "0.0.0-elsewhere";
+             other.simulation = kSimulationVersion + 1;
              std::string error;
              ASSERT_TRUE(SaveReplay(other, path, error)) << error;
          }},
