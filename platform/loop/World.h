@@ -196,7 +196,8 @@ public:
     const std::vector<std::shared_ptr<SceneObject>>& Objects() const { return objects_; }
 
     // The frame.
-    /// Runs one game frame of `dt` seconds in the house plan's order, up to its end of frame.
+    /// Runs one game frame of `dt` seconds in the order docs/ARCHITECTURE.md gives under "The
+    /// frame", up to its end of frame.
     void Frame(float dt);
     /// Runs `n` frames of `dt`.
     void Run(int n, float dt);

@@ -11,7 +11,8 @@ class Collider;
 struct Contact;
 
 /// A component with game logic. Every callback is optional; the frame loop calls them in the order
-/// the house plan gives (creation, enabled, first frame, physics step, frame, destroyed, contacts).
+/// of a frame in docs/ARCHITECTURE.md (creation, enabled, first frame, physics step, frame,
+/// destroyed, contacts).
 class Behaviour : public Component {
 public:
     /// Creation step: when created at run time, or after a loaded scene is fully built.
