@@ -25,8 +25,9 @@ class World;
 /// can reach safely, and weaves gently when the road is clear. It plays through the same input the
 /// player uses (the gamepad stick) and the launch control. After a crash it taps the revive control
 /// once a run, a moment after the game-over panel offers it. In the menu it taps the start control
-/// after a moment, and again every moment while no run starts. In the garage it shops: it buys
-/// what the coins pay for and fits what is owned, for the vehicle in use, category by category.
+/// after a moment, and again every moment while no run starts. In the garage it shops by tapping
+/// the garage's controls: it buys what the coins pay for and fits what is owned, for the vehicle in
+/// use, category by category.
 /// Where there is no vehicle of the run it drives the sandbox's car. On a server, its weave follows
 /// the device, so two devices' bots play the day's run two ways.
 class Bot {

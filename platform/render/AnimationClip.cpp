@@ -4,8 +4,8 @@
 #include <cassert>
 #include <cmath>
 
+#include "platform/render/AnimatedColor.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/ui/Graphic.h"
 
 namespace orbit {
 
@@ -159,11 +159,11 @@ bool AnimationClip::Apply(std::vector<Binding>& bindings, float time) const {
                 break;
             case Channel::Color:
             case Channel::Alpha:
-                if (Graphic* g = target->GetComponent<Graphic>()) {
+                if (AnimatedColor* g = target->GetComponent<AnimatedColor>()) {
                     if (curve.channel == Channel::Color)
-                        g->color = v;
+                        g->AnimatedRgba() = v;
                     else
-                        g->color.w = v.x;
+                        g->AnimatedRgba().w = v.x;
                 } else {
                     complete = false;
                 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/render/AnimatedColor.h"
 #include "platform/render/Overlay2D.h"
 #include "platform/scene/Behaviour.h"
 #include "platform/scene/Math.h"
@@ -10,7 +11,7 @@
 namespace orbit {
 
 /// Something a canvas draws: an image or a text. Draws inside its object's `RectTransform`.
-class Graphic : public Behaviour {
+class Graphic : public Behaviour, public AnimatedColor {
 public:
     /// Tint, RGBA in 0..1.
     Vec4 color{1.0f};
@@ -19,6 +20,9 @@ public:
 
     /// Pushes this graphic's quads for an element placed at `frame`.
     virtual void Draw(const UiFrame& frame, Overlay2D& out) = 0;
+
+    /// Animation clips set `color`.
+    Vec4& AnimatedRgba() override { return color; }
 
     /// `color` with `stateTint` applied, at most opaque.
     Vec4 DrawColor() const {
