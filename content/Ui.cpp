@@ -8,6 +8,7 @@
 #include "core/GameOverHud.h"
 #include "core/GameOverStatus.h"
 #include "core/PlayerController.h"
+#include "meta/DailyChallenge.h"
 #include "platform/loop/World.h"
 #include "platform/ui/ArrowButtons.h"
 #include "platform/ui/Button.h"
@@ -145,6 +146,17 @@ void ScoreLabels(SceneObject& canvas) {
 
     ui::BestScoreLabel(canvas, Vec2(24, -24));
     ui::CoinLabel(canvas, Vec2(24, -72));
+
+    // The day's run for everyone looks it: DAILY and its date under the coins.
+    World& w = *canvas.GetWorld();
+    if (const DailyChallenge* daily = ActiveDaily(w)) {
+        SceneObject& tag =
+            ui::Element(canvas, "DailyTag", Vec2(0, 1), Vec2(24, -120), Vec2(220, 40));
+        Text& text = ui::Label(tag, w.System<Language>().Tr("<b>DAILY</b> %s", {daily->date}), 26,
+                               Rgb(74, 206, 190));
+        text.alignment = TextAlignment::MiddleLeft;
+        text.translate = false;
+    }
 }
 
 /// The power-up gauge: a ring in the colour of the running power-up that shrinks as its time runs
@@ -169,10 +181,11 @@ void PowerUpGauge(SceneObject& canvas) {
     name.SetActive(false);
 }
 
-/// How to steer and fire, under the score, in a new player's first runs.
+/// How to steer and fire, under the score (and a daily run's tag), in a new player's first runs.
 void Hint(SceneObject& canvas) {
+    const float top = ActiveDaily(*canvas.GetWorld()) ? -168.0f : -116.0f;
     SceneObject& hint =
-        ui::Element(canvas, "ControlHint", Vec2(0.5f, 1), Vec2(0, -116), Vec2(760, 84));
+        ui::Element(canvas, "ControlHint", Vec2(0.5f, 1), Vec2(0, top), Vec2(760, 84));
     Picture(hint, textures::RoundedBox(), Rgb(20, 24, 48, 170));
     SceneObject& line = ui::Element(hint, "Text", Vec2(0.5f), Vec2(0), Vec2(740, 84));
     hint.AddComponent<ControlHint>().text = line.HandleTo(&ui::Label(line, "", 28, Vec4(1)));

@@ -2,7 +2,10 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+// OpenAL Soft's extensions; the browser's OpenAL has none.
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#endif
 
 #include <algorithm>
 #include <cassert>
@@ -27,8 +30,10 @@ struct AudioSystem::Device {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     std::unordered_map<const AudioClip*, Buffer> buffers;
+#ifdef ALC_SOFT_device_clock
     /// The device's output clock, where the device has one.
     LPALCGETINTEGER64VSOFT clock = nullptr;
+#endif
     /// Names of the clips played so far.
     std::unordered_set<std::string> heard;
 };
@@ -112,9 +117,11 @@ bool AudioSystem::Open() {
     device_ = std::make_unique<Device>();
     device_->device = device;
     device_->context = context;
+#ifdef ALC_SOFT_device_clock
     if (alcIsExtensionPresent(device, "ALC_SOFT_device_clock"))
         device_->clock = reinterpret_cast<LPALCGETINTEGER64VSOFT>(
             alcGetProcAddress(device, "alcGetInteger64vSOFT"));
+#endif
     Bind();
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     return true;
@@ -210,6 +217,7 @@ void AudioSystem::NoteFirstPlay(const AudioClip& clip) {
     if (!device_->heard.insert(clip.Name()).second)
         return;
     std::string line = "audio: \"" + clip.Name() + "\" first plays";
+#ifdef ALC_SOFT_device_clock
     if (device_->clock) {
         ALCint64SOFT nanoseconds = 0;
         device_->clock(device_->device, ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
@@ -218,6 +226,7 @@ void AudioSystem::NoteFirstPlay(const AudioClip& clip) {
                       static_cast<double>(nanoseconds) / 1e9);
         line += at;
     }
+#endif
     world_.GetLog().Info(line, LogEcho::FileOnly);
 }
 

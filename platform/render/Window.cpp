@@ -58,6 +58,40 @@ bool StartVideo(std::string& error) {
 
 }  // namespace
 
+glm::ivec2 Window::FitToDesktop(glm::ivec2 size, glm::ivec2 usable, glm::ivec2 frame) {
+    const glm::vec2 room(usable - frame);
+    const float scale =
+        std::min({1.0f, room.x / static_cast<float>(size.x), room.y / static_cast<float>(size.y)});
+    if (scale >= 1.0f || room.x <= 0.0f || room.y <= 0.0f)
+        return size;
+    return glm::max(glm::ivec2(glm::round(glm::vec2(size) * scale)), glm::ivec2(1));
+}
+
+#ifndef __EMSCRIPTEN__
+namespace {
+
+/// A window that with its title bar would run off the desktop (a 720-pixel window on a
+/// 720-pixel screen) is made smaller, its shape kept, and centred again.
+void FitWindowToDesktop(SDL_Window* window) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &usable) != 0)
+        return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    // Unknown until the window manager says (then all 0): the desktop alone bounds it.
+    SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right);
+    glm::ivec2 size;
+    SDL_GetWindowSize(window, &size.x, &size.y);
+    const glm::ivec2 fitted =
+        Window::FitToDesktop(size, {usable.w, usable.h}, {left + right, top + bottom});
+    if (fitted == size)
+        return;
+    SDL_SetWindowSize(window, fitted.x, fitted.y);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+}  // namespace
+#endif
+
 std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string& error) {
     if (!StartVideo(error))
         return nullptr;
@@ -92,6 +126,10 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
                 std::string(tried.empty() ? "" : "; ") + kind.name + ": window: " + SDL_GetError();
             continue;
         }
+#ifndef __EMSCRIPTEN__
+        if (!settings.hidden && !settings.fullscreen)
+            FitWindowToDesktop(w->window_);
+#endif
         w->context_ = SDL_GL_CreateContext(w->window_);
         if (w->context_) {
             w->es_ = kind.profile == SDL_GL_CONTEXT_PROFILE_ES;

@@ -33,6 +33,9 @@ public:
     /// what was asked for and what SDL answered.
     [[nodiscard]] static std::unique_ptr<Window> Open(const WindowSettings& settings,
                                                       std::string& error);
+    /// The largest window of the shape of `size` no larger than it whose frame (the title bar
+    /// and borders, `frame` in all) still fits in `usable`, the desktop less its panels.
+    static glm::ivec2 FitToDesktop(glm::ivec2 size, glm::ivec2 usable, glm::ivec2 frame);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

@@ -128,11 +128,11 @@ std::optional<int> Language::Find(std::string_view code) {
 
 int Language::FromDevice() {
 #ifdef __EMSCRIPTEN__
-    char* found = static_cast<char*>(EM_ASM_PTR({
+    char* found = reinterpret_cast<char*>(static_cast<intptr_t>(EM_ASM_INT({
         var list = navigator.languages && navigator.languages.length ? navigator.languages
                                                                      : [navigator.language || ''];
         return stringToNewUTF8(list.join(' '));
-    }));
+    })));
     std::istringstream codes(found);
     std::free(found);
     for (std::string code; codes >> code;)

@@ -217,6 +217,9 @@ TEST_F(DailyMenuTest, TheControlStartsTheDaysRunAndShowsItsStandingAfter) {
     EXPECT_TRUE(playing->local);
     Frames(1);
     EXPECT_EQ(ShownPlanet(world), PlanetClone(today.planet));
+    EXPECT_EQ(world.Find("DailyTag")->GetComponentInChildren<Text>()->text,
+              "<b>DAILY</b> 2026-12-25")
+        << "the HUD says whose run it is";
     EXPECT_EQ(world.Store().GetInt(keys::kPlanet), other);
     EXPECT_EQ(world.Store().GetInt(keys::kBar), 4) << "a bar spent like any run's";
 

@@ -5,6 +5,7 @@
 
 #include "content/Textures.h"
 #include "core/GameManager.h"
+#include "meta/DailyChallenge.h"
 #include "meta/VehicleController.h"
 #include "platform/input/Input.h"
 #include "platform/render/Renderer.h"
@@ -225,6 +226,14 @@ TEST_F(ScreensLayoutTest, RunHudPauseItsSettingsTheQuitQuestionGameOverReviveAnd
     Frames(1);
 
     ExpectFits("leaderboard over game over", {ShowFullBoard(canvas)});
+}
+
+TEST_F(ScreensLayoutTest, DailyRunHud) {
+    world.System<RunChallenge>().Set(LocalDailyChallenge("2026-12-25", 3));
+    world.LoadSceneNow("Main");
+    Frames(2);
+    ASSERT_NE(world.Find("DailyTag"), nullptr);
+    ExpectFits("daily run HUD", {&Canvas()});
 }
 
 TEST_F(ScreensLayoutTest, SandboxHud) {

@@ -547,12 +547,15 @@ def context_loss(page):
                       ".getContext('webgl2').getExtension('WEBGL_lose_context'); "
                       "testLoss.loseContext(); true")
     time.sleep(0.5)
+    shown = "getComputedStyle(document.getElementById('lost')).display !== 'none'"
+    page.check(page.dev.evaluate(shown), "no message of the page's own while the GL context is lost")
     lost = page.summary()
     time.sleep(1)
     page.check(page.summary()["game_time_s"] == lost["game_time_s"],
                "the game went on while its GL context was lost")
     page.dev.evaluate("testLoss.restoreContext(); true")
     time.sleep(1.5)
+    page.check(not page.dev.evaluate(shown), "the lost-context message stays after the restore")
     page.check(page.screenshot("restored.png").varied(),
                "the screen is one flat colour after the GL context came back")
     page.key("Escape", "Escape", 27)  # off the pause screen: after its count the run goes on
