@@ -25,6 +25,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "content/CatalogueTemplates.h"
@@ -47,6 +48,7 @@ constexpr int kVerifications = 5;
 constexpr int kReaders = 200;
 constexpr int kReadsEach = 50;
 constexpr int kBoardScores = 1000;
+constexpr long long kFillSeeds = 1'000'000'000;
 constexpr int kRankScores = 1'000'000;
 constexpr int kLookups = 200;
 constexpr int kSlowClients = 300;
@@ -135,7 +137,9 @@ void FillBoard(Storage& storage, int count) {
         const std::string id = DeviceId(i);
         storage.AddDevice({id, "Player " + std::to_string(i), std::string(64, '0')});
         const Offered run = storage.OfferRun(
-            {id, "bench", "identity" + std::to_string(i), std::to_string(i), "", i, "replay"},
+            // Seeds no recorded run plays: those belong to the siege's devices.
+            {id, "bench", "identity" + std::to_string(i), std::to_string(kFillSeeds + i), "", i,
+             "replay"},
             {count, count});
         storage.FinishRun({run.id, id, i, "replay", "", storage.NextRun("bench", {})->ticket},
                           Reason::None, i * 7 % 5000, {});
@@ -422,10 +426,18 @@ httplib::Result PostRun(httplib::Client& client, const BenchDevice& device,
 }
 
 /// Submits `replay` claiming `claim`, waiting at most a second for the answer; its status, or 0.
+/// The first refusal of each status is printed.
 int SubmitRun(int port, const BenchDevice& device, const std::string& replay, long long claim) {
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(std::chrono::seconds(1));
     const auto res = PostRun(client, device, replay, claim);
+    static std::mutex printed;
+    static std::set<int> seen;
+    if (res && res->status >= 400) {
+        std::lock_guard lock(printed);
+        if (seen.insert(res->status).second)
+            std::printf("  a flood run was answered %d %s\n", res->status, res->body.c_str());
+    }
     return res ? res->status : 0;
 }
 
@@ -449,7 +461,12 @@ double HonestRun(int port, const BenchDevice& device, const std::string& replay,
         const std::string id = nlohmann::json::parse(res->body)["run"];
         res = client.Get("/v1/runs/" + id + "?wait=25");
     }
-    return res && res->status == 200 ? Seconds(start) : -1.0;
+    if (res && res->status == 200)
+        return Seconds(start);
+    std::printf("  the honest run was answered %s\n",
+                res ? (std::to_string(res->status) + " " + res->body).c_str()
+                    : httplib::to_string(res.error()).c_str());
+    return -1.0;
 }
 
 /// `count` runs that each play `base` whole and fail at its end: 1, 2, 3 ... idle frames more
@@ -459,11 +476,20 @@ std::vector<std::string> FailingRuns(const std::string& base, int count) {
     const auto replay =
         orbit::ParseReplay(reinterpret_cast<const uint8_t*>(base.data()), base.size(), error);
     std::vector<std::string> runs;
-    for (int extra = 1; replay && extra <= count; ++extra) {
+    if (!replay)
+        return runs;
+    // The game writes a frame that keeps the last frame time in a shorter record than one that
+    // changes it: the idle frames take another time, so that the file is as the game writes it.
+    orbit::FrameReader frames(replay->frames);
+    orbit::ReplayFrame frame;
+    while (frames.Next(frame, error)) {
+    }
+    const float idle = frame.frameTime == 1.0f / 30.0f ? 1.0f / 60.0f : 1.0f / 30.0f;
+    for (int extra = 1; extra <= count; ++extra) {
         orbit::Replay longer = *replay;
         orbit::FrameWriter writer(longer.frames);
         for (int i = 0; i < extra; ++i)
-            writer.BeginFrame(1.0f / 60.0f);
+            writer.BeginFrame(idle);
         longer.frameCount += static_cast<uint32_t>(extra);
         std::vector<uint8_t> bytes;
         if (orbit::EncodeReplay(longer, bytes, error))

@@ -12,6 +12,7 @@
 #include "meta/StoredKeys.h"
 #include "meta/VehicleController.h"
 #include "platform/input/Input.h"
+#include "platform/math/SimMath.h"
 #include "platform/physics/Collider.h"
 #include "platform/services/GameServices.h"
 #include "platform/ui/RectTransform.h"
@@ -396,7 +397,7 @@ void Bot::Drive(World& world) {
     if (bestAhead < 1e9f)
         steer += std::fmax(-1.0f, std::fmin(1.0f, 4.0f * pickupSide / bestAhead));
     else
-        steer += 0.35f * static_cast<float>(std::sin(now * 0.7 + WeavePhase(world, *player)));
+        steer += 0.35f * static_cast<float>(simmath::Sin(now * 0.7 + WeavePhase(world, *player)));
 
     // Look ahead with rays along the way the stick would take; where it runs into something,
     // take the clearest of the ways a held stick would drive, the nearest to the wish on a tie.

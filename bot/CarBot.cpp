@@ -6,6 +6,7 @@
 #include "content/Sandbox.h"
 #include "platform/input/Input.h"
 #include "platform/loop/World.h"
+#include "platform/math/SimMath.h"
 #include "platform/physics/RigidBody.h"
 #include "world/Ball.h"
 #include "world/CarDriver.h"
@@ -24,7 +25,7 @@ constexpr int kBrakingPoints = 8;  // about 40 m ahead
 
 /// Degrees from `forward` to `to` about the up axis; positive to the right.
 float SignedAngle(Vec3 forward, Vec3 to) {
-    return std::atan2(glm::cross(forward, to).y, glm::dot(forward, to)) * kRadToDeg;
+    return simmath::Atan2(glm::cross(forward, to).y, glm::dot(forward, to)) * kRadToDeg;
 }
 }  // namespace
 

@@ -16,10 +16,6 @@ if(NOT TARGET SDL2::SDL2)
   add_library(SDL2::SDL2 ALIAS SDL2::SDL2-static)
 endif()
 
-set(BULLET_INCLUDE_DIRS ${ORBIT_WEB_PREFIX}/include/bullet)
-set(BULLET_LIBRARIES ${ORBIT_WEB_PREFIX}/lib/libBulletDynamics.a
-    ${ORBIT_WEB_PREFIX}/lib/libBulletCollision.a ${ORBIT_WEB_PREFIX}/lib/libLinearMath.a)
-
 enable_language(C)
 add_library(orbit_sqlite STATIC ${ORBIT_SQLITE_SOURCE}/sqlite3.c)
 target_include_directories(orbit_sqlite SYSTEM PUBLIC ${ORBIT_SQLITE_SOURCE})

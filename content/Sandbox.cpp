@@ -8,6 +8,7 @@
 #include "content/Textures.h"
 #include "content/Ui.h"
 #include "platform/loop/World.h"
+#include "platform/math/SimMath.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/WheelCollider.h"
@@ -169,15 +170,15 @@ const std::vector<Vec3>& sandbox::TrackLine() {
         const int arc = static_cast<int>(std::round(kPi * kTurnRadius / step));
         for (int i = 0; i < arc; ++i) {
             const float a = kPi * static_cast<float>(i) / static_cast<float>(arc);
-            points.emplace_back(kTurnRadius * std::cos(a), 0,
-                                kStraightHalf + kTurnRadius * std::sin(a));
+            points.emplace_back(kTurnRadius * simmath::Cos(a), 0,
+                                kStraightHalf + kTurnRadius * simmath::Sin(a));
         }
         for (float z = kStraightHalf; z > -kStraightHalf; z -= step)
             points.emplace_back(-kTurnRadius, 0, z);
         for (int i = 0; i < arc; ++i) {
             const float a = kPi + kPi * static_cast<float>(i) / static_cast<float>(arc);
-            points.emplace_back(kTurnRadius * std::cos(a), 0,
-                                -kStraightHalf + kTurnRadius * std::sin(a));
+            points.emplace_back(kTurnRadius * simmath::Cos(a), 0,
+                                -kStraightHalf + kTurnRadius * simmath::Sin(a));
         }
         return points;
     }();

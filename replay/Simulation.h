@@ -12,7 +12,7 @@ struct Replay;
 /// ghost or shows it. Raise it whenever a rule, a constant, a content value, a dependency or a
 /// compiler setting changes what a run does; the golden corpus test (tests/golden) fails until it
 /// is raised and the corpus recorded again (tools/record-golden.sh).
-inline constexpr uint32_t kSimulationVersion = 1;
+inline constexpr uint32_t kSimulationVersion = 2;
 
 /// The simulation this build plays, as replays are matched and refusals name it: the version,
 /// and ".web" after it in the browser build, whose WebAssembly arithmetic differs from the

@@ -5,7 +5,9 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang-format git
-  libsdl2-dev libglm-dev libbullet-dev libopenal-dev libsqlite3-dev libstb-dev zlib1g-dev
+  # Bullet is compiled from Debian's source package (tools/sources.sh), with the game's own flags
+  dpkg-dev
+  libsdl2-dev libglm-dev libopenal-dev libsqlite3-dev libstb-dev zlib1g-dev
   # GL through glvnd, and Mesa's drivers behind it (llvmpipe where there is no GPU)
   libgl-dev libgles-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0 libgbm1
   # the body font, and the rounded display font of titles, buttons and the score
@@ -51,10 +53,15 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "install-deps: installing ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
 
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-echo "install-deps: installing ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# The sources the build compiles itself: Bullet always; SDL2, SQLite and zlib for the page.
+sources=(bullet)
+[ "${1:-}" = web ] && sources+=(libsdl2 sqlite3 zlib)
+bash "$(dirname "$0")/sources.sh" "${sources[@]}"

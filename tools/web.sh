@@ -3,8 +3,8 @@
 # compressed copies) and serves it on http://127.0.0.1:8080/; --build-only builds without serving.
 # Beside the site, build/web/verifier/ gets the leaderboard server's verifier of the page's runs
 # (orbit-rush-verify.js, run by Node; see docs/server.md). Emscripten and the sources of SDL2,
-# Bullet, SQLite and zlib come from Debian's packages (the sources through apt with a private
-# list, the system untouched).
+# Bullet, SQLite and zlib come from Debian's packages (the sources through tools/sources.sh, the
+# system untouched); Bullet is compiled inside the game's build, as natively.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -29,33 +29,11 @@ say() { echo "web: $*"; }
 export EM_CACHE=$deps/emcache NODE_PATH=/usr/share/nodejs
 [ -d "$EM_CACHE" ] || cp -r /usr/share/emscripten/cache "$EM_CACHE"
 
-# The sources of the libraries, as Debian ships them.
-src=$deps/src
-if [ ! -f "$src/.fetched" ]; then
-  say "fetching the sources of SDL2, Bullet, SQLite and zlib from Debian"
-  mkdir -p "$src/apt/lists/partial" "$src/apt/cache/archives/partial" "$src/apt/parts"
-  python3 - "$src/apt/parts/orbit.sources" <<'PY'
-import glob, sys
-stanzas = []
-for f in sorted(glob.glob('/etc/apt/sources.list.d/*.sources')):
-    for st in open(f).read().strip().split('\n\n'):
-        # Security updates ship binaries only here; the source packages are in the main archive.
-        if 'Types: deb' in st and 'security' not in st and 'debian' in st:
-            stanzas.append(st.replace('Types: deb\n', 'Types: deb-src\n'))
-open(sys.argv[1], 'w').write('\n\n'.join(stanzas) + '\n')
-PY
-  apt_private=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$src/apt/parts"
-               -o "Dir::State::Lists=$src/apt/lists" -o "Dir::Cache=$src/apt/cache")
-  apt-get "${apt_private[@]}" update -qq
-  (cd "$src" && apt-get "${apt_private[@]}" source --download-only -qq libsdl2 bullet sqlite3 zlib 2>&1 |
-     grep -v "unsandboxed as root" || true)
-  (cd "$src" && for d in *.dsc; do dpkg-source -x --no-check "$d" >/dev/null; done)
-  touch "$src/.fetched"
-fi
-sdl_src=$(ls -d "$src"/libsdl2-*/ | head -1)
-bullet_src=$(ls -d "$src"/bullet-*/ | head -1)
-sqlite_src=$(ls -d "$src"/sqlite3-*/ | head -1)
-zlib_src=$(ls -d "$src"/zlib-*/ | head -1)
+# The sources of the libraries, as Debian ships them (fetched by tools/install-deps.sh web).
+src=$root/build/deps/src
+sdl_src=$src/libsdl2
+sqlite_src=$src/sqlite3
+zlib_src=$src/zlib
 prefix=$deps/prefix
 
 build_dep() {  # name, source folder, cmake options...
@@ -72,9 +50,6 @@ build_dep() {  # name, source folder, cmake options...
   touch "$deps/.$name"
 }
 build_dep sdl2 "$sdl_src" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
-build_dep bullet "$bullet_src" -DBUILD_SHARED_LIBS=OFF -DBUILD_BULLET2_DEMOS=OFF \
-  -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_EXTRAS=OFF \
-  -DBUILD_PYBULLET=OFF -DINSTALL_LIBS=ON -DUSE_GLUT=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF
 if [ ! -f "$deps/.zlib" ]; then
   # Debian's zlib source lacks the Windows files its CMake build names; its own script serves.
   say "building zlib for the web"

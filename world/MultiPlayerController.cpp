@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "platform/math/SimMath.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/WheelCollider.h"
 
@@ -22,7 +23,7 @@ float AngleBetween(Vec3 a, Vec3 b) {
     const float lengths = glm::length(a) * glm::length(b);
     if (lengths < 1e-15f)
         return 0.0f;
-    return std::acos(std::clamp(glm::dot(a, b) / lengths, -1.0f, 1.0f)) * kRadToDeg;
+    return simmath::Acos(std::clamp(glm::dot(a, b) / lengths, -1.0f, 1.0f)) * kRadToDeg;
 }
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "platform/loop/Random.h"
 
+#include "platform/math/SimMath.h"
+
 #include <cmath>
 
 namespace orbit {
@@ -67,7 +69,7 @@ Vec3 Random::OnUnitSphere() {
     const float z = Range(-1.0f, 1.0f);
     const float phi = Range(0.0f, 2.0f * kPi);
     const float r = std::sqrt(std::fmax(0.0f, 1.0f - z * z));
-    return Vec3(r * std::cos(phi), r * std::sin(phi), z);
+    return Vec3(r * simmath::Cos(phi), r * simmath::Sin(phi), z);
 }
 
 }  // namespace orbit

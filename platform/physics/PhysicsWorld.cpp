@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "platform/math/SimMath.h"
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/scene/SceneObject.h"
 
@@ -91,7 +92,7 @@ uint64_t PairKey(const Collider& a, const Collider& b, bool trigger) {
 
 float DampingFor(float drag, float dt) {
     // Bullet scales velocity by (1 - d)^dt per step; this d makes that 1 / (1 + drag * dt).
-    return drag > 0.0f ? 1.0f - std::pow(1.0f + drag * dt, -1.0f / dt) : 0.0f;
+    return drag > 0.0f ? 1.0f - simmath::Pow(1.0f + drag * dt, -1.0f / dt) : 0.0f;
 }
 
 // Closest hit on a solid, enabled collider.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/loop/World.h"
+#include "platform/math/SimMath.h"
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/scene/SceneObject.h"
 
@@ -237,7 +238,7 @@ void WheelSet::Tyre(WheelCollider::Internal& w, const btWheelInfo& info, float s
     const float radius = c.Radius();
     const btMatrix3x3& basis = chassis.getCenterOfMassTransform().getBasis();
     const float steer = c.SteerAngle() * kDegToRad;
-    const btVector3 heading = basis * btVector3(std::sin(steer), 0, std::cos(steer));
+    const btVector3 heading = basis * btVector3(simmath::Sin(steer), 0, simmath::Cos(steer));
     const btVector3 up = basis * -kDown;
     const btVector3& n = info.m_raycastInfo.m_contactNormalWS;
     const btVector3& point = info.m_raycastInfo.m_contactPointWS;
@@ -264,7 +265,7 @@ void WheelSet::Tyre(WheelCollider::Internal& w, const btWheelInfo& info, float s
     const float across = -vs / chassis.computeImpulseDenominator(point, right) * share;
 
     const float limit = s.grip * load * dt;
-    const float asked = std::hypot(along, across);
+    const float asked = simmath::Hypot(along, across);
     const float kept = asked > limit ? limit / asked : 1.0f;
     if (asked > 0.0f) {
         const float scale = std::max(asked, limit);

@@ -1,7 +1,6 @@
 #include "platform/scene/Math.h"
 
 #include <cmath>
-#include <glm/gtx/quaternion.hpp>
 #include <limits>
 
 namespace orbit {
@@ -13,12 +12,12 @@ Vec3 ToEuler(Quat q) {
     const float sx = -m[2][1];
     float x, y, z;
     if (std::fabs(sx) < 0.99999f) {
-        x = std::asin(sx);
-        y = std::atan2(m[2][0], m[2][2]);
-        z = std::atan2(m[0][1], m[1][1]);
+        x = simmath::Asin(sx);
+        y = simmath::Atan2(m[2][0], m[2][2]);
+        z = simmath::Atan2(m[0][1], m[1][1]);
     } else {
         x = sx > 0 ? kPi / 2 : -kPi / 2;
-        y = std::atan2(-m[0][2], m[0][0]);
+        y = simmath::Atan2(-m[0][2], m[0][0]);
         z = 0.0f;
     }
     auto wrap = [](float rad) {
@@ -49,11 +48,36 @@ Quat FromToRotation(Vec3 from, Vec3 to) {
     const Vec3 b = Normalize(to);
     if (glm::length(a) == 0.0f || glm::length(b) == 0.0f)
         return Identity();
-    return glm::rotation(a, b);
+    const float cosTheta = glm::dot(a, b);
+    const float epsilon = std::numeric_limits<float>::epsilon();
+    if (cosTheta >= 1.0f - epsilon)
+        return Identity();
+    if (cosTheta < -1.0f + epsilon) {
+        // Opposite: half a turn about any axis square to them.
+        Vec3 axis = glm::cross(Vec3(0, 0, 1), a);
+        if (glm::dot(axis, axis) < epsilon)
+            axis = glm::cross(Vec3(1, 0, 0), a);
+        return AngleAxis(180.0f, axis);
+    }
+    const Vec3 axis = glm::cross(a, b);
+    const float s = std::sqrt((1.0f + cosTheta) * 2.0f);
+    return Quat(s * 0.5f, axis / s);
 }
 
 Quat Slerp(Quat a, Quat b, float t) {
-    return glm::normalize(glm::slerp(a, b, Clamp01(t)));
+    t = Clamp01(t);
+    float cosTheta = glm::dot(a, b);
+    if (cosTheta < 0.0f) {
+        b = -b;
+        cosTheta = -cosTheta;
+    }
+    // Nearly the same rotation: the sines below would divide by almost nothing.
+    if (cosTheta > 1.0f - std::numeric_limits<float>::epsilon())
+        return Nlerp(a, b, t);
+    const float angle = simmath::Acos(cosTheta);
+    const Quat q =
+        (simmath::Sin((1.0f - t) * angle) * a + simmath::Sin(t * angle) * b) / simmath::Sin(angle);
+    return glm::normalize(q);
 }
 
 Quat Nlerp(Quat a, Quat b, float t) {
@@ -70,7 +94,7 @@ Vec3 Lerp(Vec3 a, Vec3 b, float t) {
 
 float Angle(Quat a, Quat b) {
     const float d = std::fmin(std::fabs(glm::dot(glm::normalize(a), glm::normalize(b))), 1.0f);
-    return 2.0f * std::acos(d) * kRadToDeg;
+    return 2.0f * simmath::Acos(d) * kRadToDeg;
 }
 
 Vec3 SmoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float maxSpeed,

@@ -3,6 +3,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/math/SimMath.h"
+
 namespace orbit {
 
 using Vec2 = glm::vec2;
@@ -29,7 +31,8 @@ inline Vec3 Normalize(Vec3 v) {
 
 /// Rotation by `degrees` about `axis` (positive about +Y turns +Z towards +X).
 inline Quat AngleAxis(float degrees, Vec3 axis) {
-    return glm::angleAxis(degrees * kDegToRad, Normalize(axis));
+    const float half = degrees * kDegToRad * 0.5f;
+    return Quat(simmath::Cos(half), Normalize(axis) * simmath::Sin(half));
 }
 
 /// Euler angles in degrees, applied about Z, then X, then Y (q = Ry * Rx * Rz).

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/math/SimMath.h"
 #include "platform/scene/SceneObject.h"
 
 namespace orbit {
@@ -14,7 +15,7 @@ float NavigationSurface::Distance(Vec3 a, Vec3 b) const {
     const Vec3 v = Normalize(b - centre);
     // atan2 keeps its precision for points close together and for points nearly opposite, where
     // an arc cosine of the dot product loses it.
-    return radius * std::atan2(glm::length(glm::cross(u, v)), glm::dot(u, v));
+    return radius * simmath::Atan2(glm::length(glm::cross(u, v)), glm::dot(u, v));
 }
 
 Vec3 NavigationSurface::Heading(Vec3 from, Vec3 to) const {

@@ -5,6 +5,7 @@
 
 #include "platform/input/Input.h"
 #include "platform/loop/World.h"
+#include "platform/math/SimMath.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/RectTransform.h"
 
@@ -47,7 +48,7 @@ void SteeringWheel::Refresh() const {
     const float deadRadius = kCentreDeadZone * 0.5f * glm::length(Vec2(f.toScreen[0])) *
                              std::min(f.rect.Size().x, f.rect.Size().y);
     const auto touchAngle = [&](Vec2 p) {
-        return std::atan2(p.y - centre.y, p.x - centre.x) * kRadToDeg;
+        return simmath::Atan2(p.y - centre.y, p.x - centre.x) * kRadToDeg;
     };
 
     const Touch* touch = capture_.Update(input, *wheel);
