@@ -7,7 +7,6 @@
 #include <map>
 #include <ostream>
 
-#include "app/RunSummary.h"
 #include "bot/Bot.h"
 #include "content/Content.h"
 #include "core/Planet.h"
@@ -18,6 +17,7 @@
 #include "platform/services/LocalGameServices.h"
 #include "services/PowerUpManager.h"
 #include "session/GameHooks.h"
+#include "session/RunSummary.h"
 
 namespace orbit {
 

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <thread>
 
-#include "app/RunSummary.h"
 #include "platform/services/OnlineGameServices.h"
+#include "session/RunSummary.h"
 
 namespace orbit {
 

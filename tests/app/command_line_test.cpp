@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "app/RunSummary.h"
 #include "content/CatalogueTemplates.h"
 #include "services/KeyBindings.h"
+#include "session/RunSummary.h"
 #include "tests/support/GameWorld.h"
 
 namespace orbit {

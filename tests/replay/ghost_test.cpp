@@ -5,7 +5,6 @@
 #include <optional>
 #include <sstream>
 
-#include "app/RunSummary.h"
 #include "bot/Bot.h"
 #include "core/GameManager.h"
 #include "core/Planet.h"
@@ -19,6 +18,7 @@
 #include "services/PowerUpManager.h"
 #include "services/RewardedAdsScript.h"
 #include "session/GameHooks.h"
+#include "session/RunSummary.h"
 #include "tests/support/GameWorld.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestWorld.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <utility>
@@ -14,6 +15,8 @@ class World;
 std::string JsonNumber(double v, int decimals);
 /// A text as a JSON string; control characters are left out.
 std::string JsonString(const std::string& s);
+/// A state hash as the summary shows it: a JSON string of 16 hex digits.
+std::string HashJson(uint64_t hash);
 
 /// What a headless run prints at its end: a few readable lines, then one JSON object.
 class RunSummary {

@@ -1,4 +1,4 @@
-#include "app/BoardWatch.h"
+#include "session/BoardWatch.h"
 
 #include "platform/loop/World.h"
 #include "platform/net/HttpClient.h"

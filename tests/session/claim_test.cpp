@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/DailyBest.h"
-#include "app/RunUploads.h"
 #include "bot/Bot.h"
 #include "content/CatalogueTemplates.h"
 #include "core/GameManager.h"
@@ -20,8 +18,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "replay/ReplayCheck.h"
+#include "session/DailyBest.h"
 #include "session/GameHooks.h"
 #include "session/PauseMenu.h"
+#include "session/RunUploads.h"
 #include "tests/support/Process.h"
 
 namespace orbit {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "replay/Ghost.h"
+#include "session/SessionPart.h"
 
 namespace orbit {
 
@@ -16,18 +17,18 @@ class OnlineGameServices;
 /// server (off the frame thread), or the player's own best of the day, the one kept on this
 /// machine, else the server's. The player's own kept best also races when the day's best cannot
 /// be downloaded.
-class GhostRace {
+class GhostRace : public SessionPart {
 public:
     /// `given` races every run; without it, daily runs race theirs from `kept` (null: none kept)
     /// and `serverUrl` (empty: no server). `online` signs the player's rows in.
     GhostRace(World& world, std::unique_ptr<Ghost> given, std::string serverUrl,
               OnlineGameServices* online, const DailyBest* kept, bool drawn);
-    ~GhostRace();
+    ~GhostRace() override;
     GhostRace(const GhostRace&) = delete;
     GhostRace& operator=(const GhostRace&) = delete;
 
-    /// After each game frame of the player's world.
-    void AfterFrame(World& world, float seconds);
+    /// After each game frame of the player's world: a ghost's frame.
+    void EndFrame() override;
     /// The ghost being raced, null while none.
     const Ghost* Current() const { return ghost_.get(); }
 

@@ -1,12 +1,13 @@
-#include "app/GhostRace.h"
+#include "session/GhostRace.h"
 
-#include "app/DailyBest.h"
 #include "content/GhostChoice.h"
 #include "meta/DailyChallenge.h"
+#include "platform/loop/GameFrameClock.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/ServerApi.h"
 #include "platform/services/OnlineGameServices.h"
 #include "replay/Simulation.h"
+#include "session/DailyBest.h"
 
 namespace orbit {
 
@@ -22,14 +23,14 @@ GhostRace::GhostRace(World& world, std::unique_ptr<Ghost> given, std::string ser
 
 GhostRace::~GhostRace() = default;
 
-void GhostRace::AfterFrame(World& world, float seconds) {
+void GhostRace::EndFrame() {
     if (!given_ && (!serverUrl_.empty() || kept_)) {
         if (http_)
             http_->Poll();
         // Read only: what the run plays and what the player chose.
-        const RunChallenge* challenge = world.FindSystem<RunChallenge>();
+        const RunChallenge* challenge = world_.FindSystem<RunChallenge>();
         const DailyChallenge* daily = challenge ? challenge->Active() : nullptr;
-        const int choice = daily ? static_cast<int>(StoredGhostChoice(world.Store()))
+        const int choice = daily ? static_cast<int>(StoredGhostChoice(world_.Store()))
                                  : static_cast<int>(GhostChoice::Off);
         if (choice == static_cast<int>(GhostChoice::Off)) {
             ghost_.reset();
@@ -44,7 +45,7 @@ void GhostRace::AfterFrame(World& world, float seconds) {
         }
     }
     if (ghost_)
-        ghost_->AfterFrame(world, seconds);
+        ghost_->AfterFrame(world_, GameFrameClock::kGameFrameTime);
 }
 
 void GhostRace::AskForDaily(const std::string& board) {

@@ -1,4 +1,4 @@
-#include "app/RunSummary.h"
+#include "session/RunSummary.h"
 
 #include <cmath>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "platform/input/Input.h"
 #include "platform/loop/World.h"
 #include "platform/store/KeyValueStore.h"
+#include "replay/Replay.h"
 #include "services/PowerUpManager.h"
 #include "services/RewardedAdsScript.h"
 #include "services/TextSize.h"
@@ -30,6 +31,10 @@ std::string JsonNumber(double v, int decimals) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
+}
+
+std::string HashJson(uint64_t hash) {
+    return "\"" + HashHex(hash) + "\"";
 }
 
 std::string JsonString(const std::string& s) {

@@ -1,4 +1,4 @@
-#include "app/RunUploads.h"
+#include "session/RunUploads.h"
 
 #include "core/GameManager.h"
 #include "meta/DailyChallenge.h"

@@ -1,4 +1,4 @@
-#include "app/DailyBest.h"
+#include "session/DailyBest.h"
 
 #include <gtest/gtest.h>
 

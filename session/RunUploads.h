@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/loop/World.h"
+#include "session/SessionPart.h"
 
 namespace orbit {
 
@@ -25,7 +26,7 @@ struct Replay;
 /// world: the generator is seeded anew (from the session's own generator, which keeps a session
 /// repeatable), the input starts with nothing held and the outside services that answer the game
 /// start afresh.
-class RunUploads {
+class RunUploads : public SessionPart {
 public:
     /// A run that ended, with the score it claims.
     using Finished = std::function<void(const Replay& replay, long long score)>;
@@ -35,15 +36,15 @@ public:
     /// scene being played. `finished` (may be empty) gets every run that ended.
     RunUploads(World& world, OnlineGameServices* services, std::string ads,
                std::function<void()> freshServices, GameHooks* hooks, Finished finished);
-    ~RunUploads();
+    ~RunUploads() override;
     RunUploads(const RunUploads&) = delete;
     RunUploads& operator=(const RunUploads&) = delete;
 
     /// Before each frame: a scene that loads in it begins a recording of its own.
-    void BeginFrame(float frameTime);
-    void EndFrame();
+    void BeginFrame(float frameTime) override;
+    void EndFrame() override;
     /// The session ends: a run under way counts as ended here.
-    void Finish();
+    void Finish() override;
 
 private:
     void EndRecording();
