@@ -394,12 +394,12 @@ std::optional<MessageCatalogue> MessageCatalogue::Parse(std::string_view po, std
 }
 
 const std::string* MessageCatalogue::Find(std::string_view msgid) const {
-    const auto it = entries_.find(std::string(msgid));
+    const auto it = entries_.find(msgid);
     return it == entries_.end() ? nullptr : &it->second[0];
 }
 
 const std::string* MessageCatalogue::FindPlural(std::string_view msgid, unsigned long n) const {
-    const auto it = entries_.find(std::string(msgid));
+    const auto it = entries_.find(msgid);
     if (it == entries_.end())
         return nullptr;
     const size_t index = PluralIndex(n);

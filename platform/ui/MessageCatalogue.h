@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,7 +40,12 @@ private:
     bool ReadHeader(std::string_view header, std::string& error);
     unsigned long Evaluate(int node, unsigned long n) const;
 
-    std::unordered_map<std::string, std::vector<std::string>> entries_;
+    // Found by a view of the text, without a copy: labels look theirs up as they draw.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::vector<std::string>, Hash, std::equal_to<>> entries_;
     std::vector<Node> plural_;
     int pluralRoot_ = -1;
     size_t pluralCount_ = 2;
